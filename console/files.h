@@ -1,0 +1,58 @@
+// File helpers: existence, copy, delete, lock files, the DOS text-line reader and
+// the case-blind lookup of names that come from a case-blind system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// True when the name is a regular file that can be opened for reading.
+bool file_exists(const std::string& name);
+
+// The name as it exists on disk: the name itself when it exists exactly,
+// otherwise the first entry of its directory (in byte order) that matches its
+// last component without regard to case; the name itself when none matches.
+std::string find_file_case(const std::string& name);
+
+// Copies source to destination byte for byte (destination created or emptied).
+void copy_file(const std::string& source, const std::string& destination);
+
+// Deletes the file when it exists.
+void delete_if_exists(const std::string& name);
+
+// The lock name: the name with its last character replaced by "X".
+std::string lock_name(const std::string& name);
+
+// Waits until the lock for the name is gone (a lock older than 55 ticks is
+// stale and removed), then creates it with an exclusive create.
+void lock_file(const std::string& name);
+
+// Removes the lock for the name, when there is one.
+void unlock_file(const std::string& name);
+
+// A DOS text file read line by line: a line ends at CR, CR LF or LF, a byte 26
+// ends the file, and a line longer than `max_line` is cut and its rest skipped
+// (max_line 0: no limit).
+struct text_reader {
+  int fd = -1;
+  std::string path;
+  std::string buffer;
+  std::size_t pos = 0;
+  bool eof_seen = false;     // no more bytes in the file
+  bool ctrl_z_seen = false;  // a byte 26 ended the file
+  std::size_t max_line = 255;
+};
+
+// Opens the file for reading; false (errno set) when it cannot be opened.
+bool open_text(text_reader& reader, const std::string& path, std::size_t max_line = 255);
+
+// Reads the next line (empty at the end).
+std::string read_text_line(text_reader& reader);
+
+// True when nothing is left to read.
+bool text_at_end(text_reader& reader);
+
+// Closes the file.
+void close_text(text_reader& reader);
+
+// Elapsed timer ticks of 1/18.2 second since an arbitrary start.
+std::int64_t timer_ticks();

@@ -1,0 +1,46 @@
+// Text helpers: numbers with and without separators, number reading, upper-casing,
+// runs of blanks and the removal of colour codes. Texts hold at most 255 characters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr std::size_t max_text = 255;
+
+// The text cut to at most `limit` characters.
+std::string cut_text(std::string_view text, std::size_t limit = max_text);
+
+// Decimal text of the value, "-" for negatives.
+std::string number_text(std::int32_t value);
+
+// Decimal text with "," between groups of three digits; never "," right after "-".
+std::string thousands_text(std::int32_t value);
+
+// Outcome of the conversion rule: a value, or the position (from 1) where it failed.
+struct parsed_number {
+  bool ok = false;
+  std::int32_t value = 0;
+  int fail_position = 0;
+};
+
+// Converts the whole text (blanks before, sign, decimal or "$" hexadecimal).
+parsed_number parse_number(std::string_view text);
+
+// The value at the start of the text; 0 when there is none. Never fails.
+std::int32_t text_to_number(std::string_view text);
+
+// The converted value, 0 whenever the conversion fails anywhere.
+std::int32_t strict_number(std::string_view text);
+
+// "a".."z" turned into capitals; everything else unchanged.
+std::string upper_case(std::string_view text);
+
+// `count` blanks (none for 0 or less, 255 at most).
+std::string blanks(int count);
+
+// `count` copies of the character (none for 0 or less, 255 at most).
+std::string repeat_char(int count, char c);
+
+// The text without its colour codes (the basic codes and ")").
+std::string strip_colour_codes(std::string_view text);

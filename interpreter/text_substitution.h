@@ -1,0 +1,22 @@
+// The transforms of a text line before it is shown: trailing blanks, the
+// backtick macros with their sentence-start capitals, and the "@*@" tokens.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Two NUL characters at the start of a line: the line continues the screen line.
+inline const std::string continue_mark(2, '\0');
+
+// The text without the blanks at its end.
+std::string trim_trailing_blanks(std::string_view text);
+
+// The text without the blanks at its start, but never shorter than one character.
+std::string trim_leading_blanks(std::string_view text);
+
+// Replaces the macros ("`n", "`s", ...); a final "`l" becomes the continue mark.
+// Reads and changes the_run.sentence_ended.
+std::string expand_macros(std::string_view text);
+
+// Replaces each "@*@NAME@*@" token with the value it names.
+std::string substitute_variables(std::string_view text);

@@ -1,0 +1,52 @@
+#include "test_support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace {
+
+// Folders made by make_temp_dir, removed when the test program ends.
+struct temp_dirs {
+  std::vector<std::string> paths;
+  ~temp_dirs() {
+    std::error_code ignored;
+    for (const auto& p : paths) std::filesystem::remove_all(p, ignored);
+  }
+};
+temp_dirs made_dirs;
+
+}  // namespace
+
+void record_console(const std::string& keys) { console_record(keys, true); }
+
+std::string recorded_output() { return console().recorded; }
+
+std::string make_temp_dir() {
+  std::string base = std::filesystem::temp_directory_path().string() + "/zyn_test_XXXXXX";
+  std::vector<char> name(base.begin(), base.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr) return "";
+  std::string path(name.data());
+  made_dirs.paths.push_back(path);
+  return path;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
