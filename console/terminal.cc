@@ -427,7 +427,7 @@ bool key_waiting() {
   console_flush();
   if (!c.pending.empty()) return true;
   if (c.input_ended) return false;
-  if (c.in_fd < 0) return c.scripted_pos < c.scripted_keys.size();
+  if (c.in_fd < 0) return false;  // scripted keys arrive only when they are read
   struct pollfd p {c.in_fd, POLLIN, 0};
   int r;
   do {

@@ -30,7 +30,7 @@ struct console_io {
   // Input.
   int in_fd = 0;                // -1: keys come from `scripted_keys`
   bool in_tty = false;          // input is a terminal in raw mode
-  std::string scripted_keys;    // recording mode keys
+  std::string scripted_keys;    // recording mode keys, typed when read (typed-ahead keys go to `pending`)
   std::size_t scripted_pos = 0;
   std::deque<int> pending;      // translated keys not yet handed out
   bool input_ended = false;     // end of input seen

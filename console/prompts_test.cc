@@ -1,0 +1,89 @@
+#include "console/prompts.h"
+
+#include <gtest/gtest.h>
+
+#include "console/terminal.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr const char* more_prompt = "{11}<{2}MoRE{11}>{2}";
+
+TEST(more_pause, shows_prompt_and_consumes_a_cursor_key_whole) {
+  record_console(std::string("\0H", 2) + "x");
+  more_pause();
+  EXPECT_EQ(recorded_output(), std::string(more_prompt) + " \n");
+  EXPECT_EQ(read_key(), 'x');
+}
+
+TEST(more_pause, key_typed_ahead_hides_the_prompt) {
+  record_console("a");
+  console().pending.push_back('z');  // a key already waiting
+  more_pause();
+  EXPECT_EQ(recorded_output(), " \n");
+  EXPECT_EQ(read_key(), 'a');
+}
+
+TEST(more_pause, returns_when_the_input_has_ended) {
+  record_console("");
+  more_pause();
+  EXPECT_EQ(recorded_output(), std::string(more_prompt) + " \n");
+}
+
+TEST(yes_no, answers) {
+  const std::string prompt = "  {2}[{13}Y{2}/{5}n{2}] {3}";
+  struct yes_no_case {
+    std::string keys;
+    char answer;
+    std::string left_over;
+  } cases[] = {
+      {"\r", 'Y', ""},   {" ", 'Y', ""},     {"n", 'N', ""},     {"N", 'N', ""},
+      {"x\x1b" "5y", 'Y', ""},                 {"", 'Y', ""},      {"nq", 'N', "q"},
+      {std::string("\0N", 2) + "n", 'N', ""},  // the second code of a cursor key is not an answer
+  };
+  for (const auto& c : cases) {
+    record_console(c.keys);
+    EXPECT_EQ(yes_no(), c.answer) << c.keys;
+    EXPECT_EQ(recorded_output(), prompt + c.answer + "\n") << c.keys;
+    std::string rest;
+    for (int k; (k = read_key()) >= 0;) rest += static_cast<char>(k);
+    EXPECT_EQ(rest, c.left_over);
+  }
+}
+
+TEST(choice_prompt, answers) {
+  struct choice_case {
+    char default_key;
+    std::string valid;
+    std::string keys;
+    char answer;
+  } cases[] = {
+      {'A', "ABQ", "\r", 'A'}, {'A', "ABQ", "b", 'B'}, {'A', "ABQ", "z q", 'A'},
+      {'a', "ABQ", "\r", 'A'}, {'A', "aBQ", "ab", 'B'}, {'Z', "ABQ", "\r b", 'B'},
+      {'A', "ABQ", "", 'A'},   {'A', "ABP", std::string("\0P", 2) + "b", 'B'},
+  };
+  for (const auto& c : cases) {
+    record_console(c.keys);
+    EXPECT_EQ(choice_prompt(c.default_key, c.valid, "`!Test player"), c.answer) << c.keys;
+  }
+}
+
+TEST(choice_prompt, screen_text) {
+  record_console("c");
+  choice_prompt('a', "ABC", "`!Test player");
+  EXPECT_EQ(recorded_output(),
+            " \n \n  {9}[{14}00:00:00{9}] {13}Your choice, {15}{11}Test player{2}?  [{13}A{2}] C\n");
+}
+
+TEST(choice_prompt, unanswerable_at_end_of_input_ends_the_program) {
+  record_console("x");
+  try {
+    choice_prompt('Z', "ABC", "me");
+    FAIL() << "the prompt returned";
+  } catch (const program_ended& e) {
+    EXPECT_NE(e.code, 0);
+    EXPECT_NE(e.message.find("input ended"), std::string::npos);
+  }
+}
+
+}  // namespace
