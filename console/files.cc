@@ -1,0 +1,303 @@
+// File helpers: existence, copy, delete, lock files; the DOS text-line
+// reader; the case-blind lookup of names.
+#include "console/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace {
+
+constexpr std::size_t read_block = 64 * 1024;  // text reader block
+constexpr std::size_t copy_block = 2048;       // copy_file block
+constexpr std::int64_t stale_ticks = 55;       // lock wait before a lock counts as stale
+constexpr long lock_poll_ms = 10;              // pause between two lock attempts
+
+constexpr char carriage_return = '\r';
+constexpr char line_feed = '\n';
+constexpr char ctrl_z = 26;
+
+void sleep_ms(long milliseconds) {
+  timespec wait{};
+  wait.tv_sec = milliseconds / 1000;
+  wait.tv_nsec = (milliseconds % 1000) * 1000000L;
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+// Closes a descriptor and keeps errno as it was (used on failure paths).
+void close_quietly(int fd) {
+  if (fd < 0) return;
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+}
+
+// Ends the program for a failed copy, after closing both files.
+[[noreturn]] void copy_failed(int error, std::string_view what, const std::string& file, int in, int out) {
+  close_quietly(in);
+  close_quietly(out);
+  runtime_error(error, what, file);
+}
+
+// Reads up to `size` bytes, retrying when interrupted; -1 with errno on failure.
+ssize_t read_some(int fd, char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Removes a lock file found stale. Unlike delete_if_exists it also removes a lock
+// that cannot be opened for reading, so that the wait cannot last for ever; a
+// lock that vanished meanwhile is fine, any other failure ends the program.
+void remove_stale_lock(const std::string& lock) {
+  if (::unlink(lock.c_str()) != 0 && errno != ENOENT) runtime_error(errno, "cannot delete", lock);
+}
+
+// Fetches the next block into the reader's buffer; false at the end of the file.
+bool fill_buffer(text_reader& reader) {
+  if (reader.fd < 0 || reader.eof_seen || reader.ctrl_z_seen) return false;
+  reader.buffer.resize(read_block);
+  const ssize_t n = read_some(reader.fd, reader.buffer.data(), reader.buffer.size());
+  if (n < 0) {
+    const int error = errno;
+    reader.buffer.clear();
+    reader.pos = 0;
+    runtime_error(error, "cannot read", reader.path);
+  }
+  reader.buffer.resize(static_cast<std::size_t>(n));
+  reader.pos = 0;
+  if (n == 0) {
+    reader.eof_seen = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool file_exists(const std::string& name) {
+  const int saved = errno;
+  bool exists = false;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat info {};
+    exists = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+  }
+  errno = saved;
+  return exists;
+}
+
+std::string find_file_case(const std::string& name) {
+  struct stat info {};
+  if (name.empty() || ::lstat(name.c_str(), &info) == 0) return name;
+
+  const std::size_t slash = name.rfind('/');
+  const std::string dir_part = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (last.empty()) return name;
+
+  const int saved = errno;
+  DIR* dir = ::opendir(dir_part.empty() ? "." : dir_part.c_str());
+  if (dir == nullptr) {
+    errno = saved;
+    return name;
+  }
+  std::vector<std::string> matches;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entry_name(entry->d_name);
+    if (entry_name == "." || entry_name == "..") continue;
+    if (ascii_equal_ignoring_case(entry_name, last)) matches.emplace_back(entry_name);
+  }
+  ::closedir(dir);
+  errno = saved;
+  if (matches.empty()) return name;
+  std::sort(matches.begin(), matches.end());  // byte order
+  return dir_part + matches.front();
+}
+
+void copy_file(const std::string& source, const std::string& destination) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) runtime_error(errno, "cannot open", source);
+  struct stat info {};
+  if (::fstat(in, &info) != 0) {
+    const int error = errno;
+    close_quietly(in);
+    runtime_error(error, "cannot open", source);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    close_quietly(in);
+    runtime_error(EISDIR, "cannot open", source);
+  }
+
+  const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int error = errno;
+    close_quietly(in);
+    runtime_error(error, "cannot create", destination);
+  }
+
+
+  char block[copy_block];
+  for (;;) {
+    const ssize_t got = read_some(in, block, sizeof block);
+    if (got < 0) copy_failed(errno, "cannot read", source, in, out);
+    if (got == 0) break;
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(got)) {
+      const ssize_t put = ::write(out, block + done, static_cast<std::size_t>(got) - done);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        copy_failed(errno, "cannot write to", destination, in, out);
+      }
+      if (put == 0) copy_failed(ENOSPC, "cannot write to", destination, in, out);
+      done += static_cast<std::size_t>(put);
+    }
+  }
+
+  if (::close(in) != 0) {
+    const int error = errno;
+    close_quietly(out);
+    runtime_error(error, "cannot close", source);
+  }
+  if (::close(out) != 0) runtime_error(errno, "cannot close", destination);
+}
+
+void delete_if_exists(const std::string& name) {
+  if (!file_exists(name)) return;
+  // A file that vanished between the test and the delete counts as deleted.
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) runtime_error(errno, "cannot delete", name);
+}
+
+std::string lock_name(const std::string& name) {
+  if (name.empty()) return "X";
+  std::string lock = name;
+  lock.back() = 'X';
+  return lock;
+}
+
+void lock_file(const std::string& name) {
+  const std::string lock = lock_name(name);
+  const std::int64_t start = timer_ticks();
+  for (;;) {
+    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if (::close(fd) != 0) runtime_error(errno, "cannot close", lock);
+      return;
+    }
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EEXIST) runtime_error(error, "cannot create", lock);
+    // The 55 ticks are counted from the start of the wait only: once they have
+    // passed, every further attempt removes a lock that has reappeared.
+    if (timer_ticks() - start >= stale_ticks) remove_stale_lock(lock);
+    sleep_ms(lock_poll_ms);
+  }
+}
+
+void unlock_file(const std::string& name) { delete_if_exists(lock_name(name)); }
+
+bool open_text(text_reader& reader, const std::string& path, std::size_t max_line) {
+  if (reader.fd >= 0) close_text(reader);
+  reader = text_reader{};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    close_quietly(fd);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return false;
+  }
+  reader.fd = fd;
+  reader.path = path;
+  reader.max_line = max_line;
+  return true;
+}
+
+std::string read_text_line(text_reader& reader) {
+  std::string line;
+  if (reader.fd < 0) return line;
+  const std::size_t limit = reader.max_line;
+  for (;;) {
+    if (reader.ctrl_z_seen) return line;
+    if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return line;
+
+    const char* begin = reader.buffer.data() + reader.pos;
+    const char* end = reader.buffer.data() + reader.buffer.size();
+    const char* stop = begin;
+    while (stop != end && *stop != carriage_return && *stop != line_feed && *stop != ctrl_z) ++stop;
+
+    // Keep what fits; the rest of an overlong line is skipped.
+    std::size_t take = static_cast<std::size_t>(stop - begin);
+    if (limit != 0) take = std::min(take, limit > line.size() ? limit - line.size() : 0);
+    line.append(begin, take);
+    reader.pos += static_cast<std::size_t>(stop - begin);
+    if (stop == end) continue;
+
+    const char c = *stop;
+    if (c == ctrl_z) {
+      reader.ctrl_z_seen = true;  // the byte stays unread: the file ends here
+      return line;
+    }
+    ++reader.pos;
+    if (c == carriage_return) {
+      // A line feed right after the carriage return belongs to the same line end.
+      if (reader.pos >= reader.buffer.size()) fill_buffer(reader);
+      if (reader.pos < reader.buffer.size() && reader.buffer[reader.pos] == line_feed) ++reader.pos;
+    }
+    return line;
+  }
+}
+
+bool text_at_end(text_reader& reader) {
+  if (reader.fd < 0 || reader.ctrl_z_seen) return true;
+  if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return true;
+  if (reader.buffer[reader.pos] == ctrl_z) {
+    reader.ctrl_z_seen = true;
+    return true;
+  }
+  return false;
+}
+
+void close_text(text_reader& reader) {
+  if (reader.fd >= 0) ::close(reader.fd);
+  reader.fd = -1;
+  reader.buffer.clear();
+  reader.buffer.shrink_to_fit();
+  reader.pos = 0;
+}
+
+std::int64_t timer_ticks() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  const std::int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+  return us * 182 / 10000000;  // 18.2 ticks per second
+}

@@ -1,0 +1,495 @@
+// Unit tests of the file utilities and the DOS text-line reader.
+#include "console/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/terminal.h"
+#include "test_support.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+bool path_exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Reads the whole file the way the callers do: while not at the end, read a line.
+std::vector<std::string> read_all_lines(const std::string& path, std::size_t max_line) {
+  text_reader reader;
+  EXPECT_TRUE(open_text(reader, path, max_line));
+  std::vector<std::string> lines;
+  while (!text_at_end(reader)) lines.push_back(read_text_line(reader));
+  EXPECT_EQ(read_text_line(reader), "");  // nothing more once at the end
+  EXPECT_TRUE(text_at_end(reader));
+  close_text(reader);
+  return lines;
+}
+
+std::string pattern_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) % 256);
+  return bytes;
+}
+
+// ---------------------------------------------------------------- text reader
+
+struct reader_case {
+  const char* name;
+  std::string content;
+  std::size_t max_line;
+  std::vector<std::string> lines;
+};
+
+TEST(TextReaderTest, LineEndsCtrlZLongLinesAndNulBytes) {
+  const std::string x255(255, 'x');
+  const std::vector<reader_case> cases = {
+      {"crlf", "abc\r\ndef\r\n", 255, {"abc", "def"}},
+      {"cr", "abc\rdef\r", 255, {"abc", "def"}},
+      {"lf", "abc\ndef\n", 255, {"abc", "def"}},
+      {"mixed", "a\r\nb\rc\nd", 255, {"a", "b", "c", "d"}},
+      {"no end at the end", "abc", 255, {"abc"}},
+      {"cr cr lf", "abc\r\r\ndef", 255, {"abc", "", "def"}},
+      {"lf cr", "abc\n\rdef", 255, {"abc", "", "def"}},
+      {"empty lines", "\r\n\r\n", 255, {"", ""}},
+      {"lone cr", "\r", 255, {""}},
+      {"ctrl-z ends the file", "abc\r\ndef\x1Aghi\r\njkl\r\n", 255, {"abc", "def"}},
+      {"ctrl-z after a line end", "abc\r\n\x1A", 255, {"abc"}},
+      {"ctrl-z first", "\x1A" "abc\r\n", 255, {}},
+      {"ctrl-z between cr and lf", "abc\r\x1A\n", 255, {"abc"}},
+      {"nul bytes", std::string("a\0b\r\n\0\r\n", 8), 255, {std::string("a\0b", 3), std::string(1, '\0')}},
+      {"high bytes", "\xB0\xB1\xB2\r\n\xFF", 255, {"\xB0\xB1\xB2", "\xFF"}},
+      {"exactly 255", x255 + "\r\nnext\r\n", 255, {x255, "next"}},
+      {"long line cut", x255 + std::string(45, 'y') + "\r\nnext\r\n", 255, {x255, "next"}},
+      {"long line at the end", x255 + "yyy", 255, {x255}},
+      {"long line with lf", x255 + "yyy\nnext", 255, {x255, "next"}},
+      {"long line with cr", x255 + "yyy\rnext", 255, {x255, "next"}},
+      {"ctrl-z in the cut rest", x255 + "yyy\x1Anext\r\n", 255, {x255}},
+      {"small limit", "abcdefgh\r\nij\r\n", 4, {"abcd", "ij"}},
+      {"no limit", std::string(1000, 'z') + "\r\nend", 0, {std::string(1000, 'z'), "end"}},
+  };
+  const std::string dir = make_temp_dir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/case.txt";
+    write_file(path, c.content);
+    EXPECT_EQ(read_all_lines(path, c.max_line), c.lines);
+  }
+}
+
+TEST(TextReaderTest, AtEndRightAfterTheLastLine) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/last.txt";
+  write_file(path, "first\r\nabc\r\n");
+  text_reader reader;
+  ASSERT_TRUE(open_text(reader, path));
+  EXPECT_FALSE(text_at_end(reader));
+  EXPECT_EQ(read_text_line(reader), "first");
+  EXPECT_FALSE(text_at_end(reader));
+  EXPECT_EQ(read_text_line(reader), "abc");
+  EXPECT_TRUE(text_at_end(reader));
+  EXPECT_TRUE(reader.eof_seen);
+  EXPECT_FALSE(reader.ctrl_z_seen);
+  close_text(reader);
+}
+
+TEST(TextReaderTest, EmptyFileIsAtEndAtOnceAndGivesOneEmptyLine) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/empty.txt";
+  write_file(path, "");
+  text_reader reader;
+  ASSERT_TRUE(open_text(reader, path));
+  EXPECT_TRUE(text_at_end(reader));
+  EXPECT_EQ(read_text_line(reader), "");
+  EXPECT_TRUE(text_at_end(reader));
+  close_text(reader);
+}
+
+TEST(TextReaderTest, CtrlZSetsItsFlag) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/z.txt";
+  write_file(path, "abc\x1Arest");
+  text_reader reader;
+  ASSERT_TRUE(open_text(reader, path));
+  EXPECT_EQ(read_text_line(reader), "abc");
+  EXPECT_TRUE(text_at_end(reader));
+  EXPECT_TRUE(reader.ctrl_z_seen);
+  EXPECT_EQ(read_text_line(reader), "");
+  close_text(reader);
+}
+
+TEST(TextReaderTest, LineEndsAcrossBlockBoundaries) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/blocks.txt";
+  // A carriage return as the last byte of the first 64 KiB block, its line feed
+  // as the first byte of the next one; then a line spanning two blocks.
+  const std::size_t block = 64 * 1024;
+  std::string content = std::string(block - 1, 'a') + "\r\n";
+  const std::size_t spanning = block + 100;
+  content += std::string(spanning, 'b') + "\nlast";
+  write_file(path, content);
+  const std::vector<std::string> unlimited = read_all_lines(path, 0);
+  ASSERT_EQ(unlimited.size(), 3u);
+  EXPECT_EQ(unlimited[0], std::string(block - 1, 'a'));
+  EXPECT_EQ(unlimited[1], std::string(spanning, 'b'));
+  EXPECT_EQ(unlimited[2], "last");
+  const std::vector<std::string> cut = read_all_lines(path, 255);
+  EXPECT_EQ(cut, (std::vector<std::string>{std::string(255, 'a'), std::string(255, 'b'), "last"}));
+}
+
+TEST(TextReaderTest, ReadsALargeFileQuickly) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/large.txt";
+  const std::string line = "`2This is a line of a rather large news file, number ......\r\n";
+  const std::size_t count = 300000;  // about 19 MB
+  {
+    std::string content;
+    content.reserve(line.size() * count);
+    for (std::size_t i = 0; i < count; ++i) content += line;
+    write_file(path, content);
+  }
+  const auto start = clock_type::now();
+  text_reader reader;
+  ASSERT_TRUE(open_text(reader, path));
+  std::size_t lines = 0;
+  std::size_t bytes = 0;
+  while (!text_at_end(reader)) {
+    bytes += read_text_line(reader).size();
+    ++lines;
+  }
+  close_text(reader);
+  EXPECT_EQ(lines, count);
+  EXPECT_EQ(bytes, (line.size() - 2) * count);
+  EXPECT_LT(seconds_since(start), 5.0);
+}
+
+TEST(TextReaderTest, OpenFailsForMissingFilesAndDirectories) {
+  const std::string dir = make_temp_dir();
+  text_reader reader;
+  EXPECT_FALSE(open_text(reader, dir + "/missing.txt"));
+  EXPECT_FALSE(open_text(reader, dir));
+  EXPECT_TRUE(text_at_end(reader));
+  EXPECT_EQ(read_text_line(reader), "");
+}
+
+TEST(TextReaderTest, ReopenStartsAfresh) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/one.txt", "one\r\ntwo\r\n");
+  text_reader reader;
+  ASSERT_TRUE(open_text(reader, dir + "/one.txt"));
+  EXPECT_EQ(read_text_line(reader), "one");
+  close_text(reader);
+  ASSERT_TRUE(open_text(reader, dir + "/one.txt"));
+  EXPECT_EQ(read_text_line(reader), "one");
+  EXPECT_EQ(read_text_line(reader), "two");
+  EXPECT_TRUE(text_at_end(reader));
+  close_text(reader);
+}
+
+// ---------------------------------------------------------------- file_exists
+
+TEST(FileExistsTest, RegularFilesOnly) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/there.txt", "x");
+  write_file(dir + "/empty.txt", "");
+  EXPECT_TRUE(file_exists(dir + "/there.txt"));
+  EXPECT_TRUE(file_exists(dir + "/empty.txt"));
+  EXPECT_FALSE(file_exists(dir + "/missing.txt"));
+  EXPECT_FALSE(file_exists(dir + "/no-such-dir/there.txt"));
+  EXPECT_FALSE(file_exists(dir));
+  EXPECT_FALSE(file_exists(dir + "/"));
+  EXPECT_FALSE(file_exists(""));
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0666), 0);
+  EXPECT_FALSE(file_exists(dir + "/fifo"));  // and does not block
+}
+
+TEST(FileExistsTest, FileWithoutReadPermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root can read a file of mode 000";
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/secret.txt";
+  write_file(path, "secret");
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  EXPECT_FALSE(file_exists(path));
+  ::chmod(path.c_str(), 0644);
+}
+
+// ---------------------------------------------------------------- find_file_case
+
+TEST(FindFileCaseTest, FindsNamesWithoutRegardToCase) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/lognow.txt", "news");
+  EXPECT_EQ(find_file_case(dir + "/lognow.txt"), dir + "/lognow.txt");
+  EXPECT_EQ(find_file_case(dir + "/LOGNOW.TXT"), dir + "/lognow.txt");
+  EXPECT_EQ(find_file_case(dir + "/LogNow.Txt"), dir + "/lognow.txt");
+  EXPECT_EQ(find_file_case(dir + "/LOGNOW.TMP"), dir + "/LOGNOW.TMP");  // no match
+  EXPECT_EQ(find_file_case(dir + "/LOGNOW.TX"), dir + "/LOGNOW.TX");
+  EXPECT_EQ(find_file_case(dir + "/nodir/LOGNOW.TXT"), dir + "/nodir/LOGNOW.TXT");
+  EXPECT_EQ(find_file_case(""), "");
+}
+
+TEST(FindFileCaseTest, TwoMatchesGiveTheFirstInByteOrder) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/readme.txt", "lower");
+  write_file(dir + "/ReadMe.txt", "mixed");
+  write_file(dir + "/README.txt", "upper");
+  // "README.txt" exists exactly and is returned as it is.
+  EXPECT_EQ(find_file_case(dir + "/README.txt"), dir + "/README.txt");
+  // Otherwise: "README.txt" < "ReadMe.txt" < "readme.txt" in byte order.
+  EXPECT_EQ(find_file_case(dir + "/README.TXT"), dir + "/README.txt");
+  ::unlink((dir + "/README.txt").c_str());
+  EXPECT_EQ(find_file_case(dir + "/README.TXT"), dir + "/ReadMe.txt");
+  EXPECT_EQ(find_file_case(dir + "/readme.TXT"), dir + "/ReadMe.txt");
+}
+
+TEST(FindFileCaseTest, OnlyAsciiLettersAreFolded) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/caf\xE9.txt", "x");
+  EXPECT_EQ(find_file_case(dir + "/CAF\xE9.TXT"), dir + "/caf\xE9.txt");
+  EXPECT_EQ(find_file_case(dir + "/CAF\xC9.TXT"), dir + "/CAF\xC9.TXT");
+}
+
+TEST(FindFileCaseTest, NameWithoutDirectoryLooksInTheCurrentDirectory) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/tintview.dat", "x");
+  char old_dir[PATH_MAX];
+  ASSERT_NE(::getcwd(old_dir, sizeof old_dir), nullptr);
+  ASSERT_EQ(::chdir(dir.c_str()), 0);
+  const std::string found = find_file_case("TINTVIEW.DAT");
+  const std::string missing = find_file_case("OTHER.DAT");
+  ASSERT_EQ(::chdir(old_dir), 0);
+  EXPECT_EQ(found, "tintview.dat");
+  EXPECT_EQ(missing, "OTHER.DAT");
+}
+
+// ---------------------------------------------------------------- copy and delete
+
+TEST(CopyFileTest, CopiesByteForByte) {
+  const std::string dir = make_temp_dir();
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2047}, std::size_t{2048},
+                           std::size_t{2049}, std::size_t{4096}, std::size_t{5000}}) {
+    SCOPED_TRACE(size);
+    const std::string source = dir + "/source.bin";
+    const std::string destination = dir + "/copy.bin";
+    const std::string bytes = pattern_bytes(size);
+    write_file(source, bytes);
+    write_file(destination, std::string(9000, 'o'));  // emptied first
+    copy_file(source, destination);
+    EXPECT_EQ(read_file(destination), bytes);
+    EXPECT_EQ(read_file(source), bytes);
+  }
+}
+
+TEST(CopyFileTest, CreatesAMissingDestination) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/news.txt", "line one\r\nline two\r\n\x1A");
+  copy_file(dir + "/news.txt", dir + "/news.tmp");
+  EXPECT_EQ(read_file(dir + "/news.tmp"), "line one\r\nline two\r\n\x1A");
+}
+
+TEST(CopyFileTest, MissingSourceEndsTheProgram) {
+  record_console();
+  const std::string dir = make_temp_dir();
+  EXPECT_THROW(copy_file(dir + "/missing.txt", dir + "/copy.txt"), program_ended);
+  EXPECT_FALSE(path_exists(dir + "/copy.txt"));
+  try {
+    copy_file(dir + "/missing.txt", dir + "/copy.txt");
+    ADD_FAILURE() << "copy_file returned";
+  } catch (const program_ended& ended) {
+    EXPECT_NE(ended.code, 0);
+    EXPECT_EQ(ended.message.rfind("Runtime error " + std::to_string(ENOENT), 0), 0u) << ended.message;
+  }
+}
+
+TEST(CopyFileTest, UnwritableDestinationEndsTheProgram) {
+  record_console();
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/source.txt", "abc");
+  EXPECT_THROW(copy_file(dir + "/source.txt", dir + "/no-such-dir/copy.txt"), program_ended);
+  EXPECT_THROW(copy_file(dir, dir + "/copy.txt"), program_ended);  // a directory as source
+}
+
+TEST(DeleteIfExistsTest, DeletesFilesAndIgnoresMissingOnes) {
+  record_console();
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/gone.txt", "x");
+  delete_if_exists(dir + "/gone.txt");
+  EXPECT_FALSE(path_exists(dir + "/gone.txt"));
+  EXPECT_NO_THROW(delete_if_exists(dir + "/gone.txt"));
+  EXPECT_NO_THROW(delete_if_exists(dir + "/no-such-dir/gone.txt"));
+  EXPECT_NO_THROW(delete_if_exists(dir));  // a directory is no file: left alone
+  EXPECT_TRUE(path_exists(dir));
+  EXPECT_EQ(recorded_output(), "");
+}
+
+// ---------------------------------------------------------------- locks
+
+TEST(LockFileTest, LockNames) {
+  EXPECT_EQ(lock_name("lognow.txt"), "lognow.txX");
+  EXPECT_EQ(lock_name("lognow.tmp"), "lognow.tmX");
+  EXPECT_EQ(lock_name("LOGNOW.TXT"), "LOGNOW.TXX");
+  EXPECT_EQ(lock_name("dir/a"), "dir/X");
+}
+
+TEST(LockFileTest, TimerTicksAdvanceAt18Point2PerSecond) {
+  const std::int64_t start = timer_ticks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(550));
+  const std::int64_t passed = timer_ticks() - start;
+  EXPECT_GE(passed, 9);
+  EXPECT_LE(passed, 12);
+}
+
+TEST(LockFileTest, TakenAtOnceWithoutALock) {
+  const std::string dir = make_temp_dir();
+  const std::string name = dir + "/lognow.txt";
+  const auto start = clock_type::now();
+  lock_file(name);
+  EXPECT_LT(seconds_since(start), 0.3);
+  EXPECT_TRUE(file_exists(dir + "/lognow.txX"));
+  EXPECT_EQ(read_file(dir + "/lognow.txX"), "");
+  EXPECT_FALSE(path_exists(name));
+  unlock_file(name);
+  EXPECT_FALSE(path_exists(dir + "/lognow.txX"));
+  EXPECT_NO_THROW(unlock_file(name));  // no lock: nothing happens
+}
+
+TEST(LockFileTest, WaitsForALockThatIsRemovedWithinASecond) {
+  const std::string dir = make_temp_dir();
+  const std::string name = dir + "/lognow.txt";
+  const std::string lock = dir + "/lognow.txX";
+  write_file(lock, "");
+  std::thread other([lock] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::unlink(lock.c_str());
+  });
+  const auto start = clock_type::now();
+  lock_file(name);
+  const double waited = seconds_since(start);
+  other.join();
+  EXPECT_GE(waited, 0.45);
+  EXPECT_LT(waited, 1.5);  // well before the lock would count as stale
+  EXPECT_TRUE(file_exists(lock));
+  unlock_file(name);
+  EXPECT_FALSE(path_exists(lock));
+}
+
+TEST(LockFileTest, StaleLockIsRemovedAfterAboutThreeSeconds) {
+  const std::string dir = make_temp_dir();
+  const std::string name = dir + "/lognow.tmp";
+  const std::string lock = dir + "/lognow.tmX";
+  write_file(lock, "left behind");
+  const auto start = clock_type::now();
+  lock_file(name);
+  const double waited = seconds_since(start);
+  EXPECT_GE(waited, 2.8);
+  EXPECT_LE(waited, 4.0);
+  EXPECT_TRUE(file_exists(lock));
+  EXPECT_EQ(read_file(lock), "");  // our own, new lock
+  unlock_file(name);
+  EXPECT_FALSE(path_exists(lock));
+}
+
+TEST(LockFileTest, MissingDirectoryEndsTheProgram) {
+  record_console();
+  const std::string dir = make_temp_dir();
+  EXPECT_THROW(lock_file(dir + "/no-such-dir/lognow.txt"), program_ended);
+}
+
+// Each process takes the lock again and again; while it holds it, it appends a
+// start and an end record to a shared file. With exclusion the records come in
+// unbroken start/end pairs of one process.
+TEST(LockFileTest, TwoProcessesNeverHoldTheLockTogether) {
+  record_console();  // a failure in a child throws instead of running exit handlers
+  const std::string dir = make_temp_dir();
+  const std::string name = dir + "/lognow.txt";
+  const std::string journal = dir + "/journal.txt";
+  const int rounds = 150;
+  const int processes = 2;
+
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < processes; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        ::close(gate[1]);
+        char byte;
+        (void)!::read(gate[0], &byte, 1);  // wait until the parent opens the gate
+        const std::string me = std::to_string(::getpid());
+        std::srand(static_cast<unsigned>(::getpid()));
+        for (int round = 0; round < rounds && status == 0; ++round) {
+          lock_file(name);
+          const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+          if (fd < 0) {
+            status = 4;
+            break;
+          }
+          const std::string begin = "S " + me + "\n";
+          const std::string end = "E " + me + "\n";
+          if (::write(fd, begin.data(), begin.size()) != static_cast<ssize_t>(begin.size())) status = 5;
+          ::usleep(500);
+          if (::write(fd, end.data(), end.size()) != static_cast<ssize_t>(end.size())) status = 5;
+          ::close(fd);
+          unlock_file(name);
+          ::usleep(static_cast<useconds_t>(100 + std::rand() % 1000));
+        }
+      } catch (...) {
+        status = 3;
+      }
+      ::_exit(status);
+    }
+    children.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);  // both children start at once
+
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+
+  std::istringstream records(read_file(journal));
+  std::string kind;
+  std::string pid;
+  std::string holder;
+  int pairs = 0;
+  while (records >> kind >> pid) {
+    if (kind == "S") {
+      EXPECT_EQ(holder, "") << "process " << pid << " took the lock held by " << holder;
+      holder = pid;
+    } else {
+      EXPECT_EQ(kind, "E");
+      EXPECT_EQ(holder, pid);
+      holder.clear();
+      ++pairs;
+    }
+  }
+  EXPECT_EQ(holder, "");
+  EXPECT_EQ(pairs, rounds * processes);
+  EXPECT_FALSE(path_exists(dir + "/lognow.txX"));
+}
+
+}  // namespace
