@@ -1,0 +1,106 @@
+// The script run loop.
+#include "interpreter/run_loop.h"
+
+#include <cerrno>
+
+#include "console/colour_writer.h"
+#include "console/files.h"
+#include "console/prompts.h"
+#include "console/strings.h"
+#include "console/terminal.h"
+#include "interpreter/capture.h"
+#include "interpreter/dispatcher.h"
+#include "interpreter/text_substitution.h"
+#include "tester/run_state.h"
+
+namespace {
+
+void open_script(run_loop_state& loop, const std::string& path) {
+  if (!open_text(loop.script_file, path)) runtime_error(errno, "cannot open", path);
+  loop.script_path = path;
+}
+
+void reset_run_values(run_loop_state& loop) {
+  the_run.variables = {};
+  for (std::string& name : the_run.variable_names) name.clear();
+  the_run.programs_run = 1;
+  the_run.end_reason = 0;
+  the_run.sentence_ended = 0;
+  loop.pending_script.clear();
+  loop.capturing = false;
+  loop.reuse_line = false;
+  loop.news_open = false;
+  loop.mail_open = false;
+  loop.end_requested = false;
+  loop.searching = false;
+  loop.rewind_count = 0;
+}
+
+// The switch to a chained script, whose name came in capitals: it is looked
+// up without regard to case; a missing file is dropped without a word.
+void switch_to_pending(run_loop_state& loop) {
+  std::string path = find_file_case(loop.pending_script);
+  loop.pending_script.clear();
+  if (!file_exists(path)) return;
+  close_text(loop.script_file);
+  open_script(loop, path);
+}
+
+}  // namespace
+
+void write_text_line(run_loop_state& loop) {
+  std::string text = substitute_variables(expand_macros(trim_trailing_blanks(loop.current_line)));
+  char last = text.empty() ? '\0' : text.back();
+  the_run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
+  if (loop.capturing) {
+    capture_text_line(loop, text);
+  } else if (text.compare(0, continue_mark.size(), continue_mark) == 0) {
+    colour_write_chars(std::string_view(text).substr(continue_mark.size()), 0);
+  } else {
+    colour_write_chars(text, 1);
+  }
+}
+
+void run_step(run_loop_state& loop) {
+  loop.line_handled = false;
+  if (!loop.reuse_line) loop.current_line = read_text_line(loop.script_file);
+  loop.reuse_line = false;
+
+  if (!loop.pending_script.empty()) switch_to_pending(loop);
+
+  if (loop.searching) {
+    // Lines passed over by a search are neither run nor shown, the label line included.
+    if (upper_case(loop.current_line) == loop.jump_label) {
+      loop.searching = false;
+      loop.jump_label.clear();
+    }
+  } else {
+    dispatch_command(loop);
+    if (!loop.line_handled && !loop.reuse_line) write_text_line(loop);
+  }
+
+  if (loop.searching && text_at_end(loop.script_file) && loop.rewind_count <= 2) {
+    std::string path = loop.script_path;
+    close_text(loop.script_file);
+    open_script(loop, path);
+    ++loop.rewind_count;
+  }
+}
+
+void run_script(const std::string& directory, const std::string& full_name) {
+  run_loop_state loop;
+  loop.directory = directory;
+  loop.full_name = full_name;
+  // The path the pre-check read: the directory as typed and the last
+  // component as typed, so the run reads the very same file.
+  open_script(loop, directory + full_name);
+  reset_run_values(loop);
+
+  do {
+    run_step(loop);
+  } while (!text_at_end(loop.script_file) && !loop.end_requested);
+
+  close_text(loop.script_file);
+  capture_close_all(loop);
+  more_pause();
+}
