@@ -1,13 +1,183 @@
-// Placeholder until capture is written.
+// Mail and news capture into the .LOG file beside the first script. Both
+// captures write through one descriptor (loop.capture), counted by the number
+// of captures open, and every piece goes out with one write() of its own, so
+// lines land whole and in order and nothing waits in a buffer of ours.
 #include "interpreter/capture.h"
 
-void command_mail(run_loop_state& loop) { loop.line_handled = true; }
-void command_news(run_loop_state& loop) { loop.line_handled = true; }
-void command_mailend(run_loop_state& loop) { loop.line_handled = true; }
-void command_newsend(run_loop_state& loop) { loop.line_handled = true; }
-void command_newsline(run_loop_state& loop) { loop.line_handled = true; }
-void capture_text_line(run_loop_state&, const std::string&) {}
-void capture_clear(run_loop_state&) {}
-void capture_space(run_loop_state&, const std::string&) {}
-void capture_close_all(run_loop_state&) {}
-std::string capture_path(const run_loop_state& loop) { return loop.directory + ".LOG"; }
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/files.h"
+#include "console/terminal.h"
+#include "interpreter/text_substitution.h"
+
+namespace {
+
+constexpr char end_of_file_mark = 26;
+
+// How far from the end an end-of-file mark is looked for before adding.
+constexpr off_t mark_window = 128;
+
+const std::string line_end = "\r\n";
+
+const std::string news_separator =
+    "     `!-`%=`!-`%=`!-`%=`!-`%=      `!-`%=`!-`%=`!-`%=      `!-`%=`!-`%=`!-`%=     "
+    "`!-`%=`!-`%=`!-`%=";
+
+// Cuts the file at the first Ctrl-Z mark within its last 128 bytes, so that
+// new text follows the old text directly.
+void cut_end_of_file_mark(int fd, const std::string& path) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) runtime_error(errno, "cannot read", path);
+  if (info.st_size <= 0) return;
+  const off_t start = info.st_size > mark_window ? info.st_size - mark_window : 0;
+  char tail[mark_window];
+  const auto wanted = static_cast<std::size_t>(info.st_size - start);
+  std::size_t got = 0;
+  while (got < wanted) {
+    const ssize_t n = pread(fd, tail + got, wanted - got, start + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) runtime_error(errno, "cannot read", path);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  for (std::size_t i = 0; i < got; ++i) {
+    if (tail[i] == end_of_file_mark) {
+      if (ftruncate(fd, start + static_cast<off_t>(i)) != 0) runtime_error(errno, "cannot write to", path);
+      return;
+    }
+  }
+}
+
+// Opens the capture file for adding at its end (creating it when there is
+// none) unless another capture has it open already; counts the new user.
+void open_writer(run_loop_state& loop) {
+  capture_writer& writer = loop.capture;
+  if (writer.users == 0 || writer.fd < 0) {
+    const std::string path = find_file_case(capture_path(loop));
+    const bool existed = file_exists(path);
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) runtime_error(errno, existed ? "cannot open" : "cannot create", path);
+    writer.fd = fd;
+    writer.path = path;
+    writer.users = 0;
+    register_open_output(fd);
+    if (existed) cut_end_of_file_mark(fd, path);
+  }
+  ++writer.users;
+}
+
+// Closes the descriptor and forgets it.
+void close_writer(capture_writer& writer) {
+  if (writer.fd >= 0) {
+    const int fd = writer.fd;
+    writer.fd = -1;
+    writer.users = 0;
+    unregister_open_output(fd);
+    const int synced = fsync(fd);
+    const int sync_error = errno;
+    if (::close(fd) != 0 && errno != EINTR) runtime_error(errno, "cannot close", writer.path);
+    if (synced != 0 && sync_error != EINVAL && sync_error != EROFS) {
+      runtime_error(sync_error, "cannot write to", writer.path);
+    }
+  }
+  writer.users = 0;
+}
+
+// One capture less; the file is closed when none is left.
+void release_writer(capture_writer& writer) {
+  if (writer.users > 1) {
+    --writer.users;
+    return;
+  }
+  close_writer(writer);
+}
+
+// Writes the bytes with as few write() calls as the system allows.
+void write_bytes(capture_writer& writer, const std::string& bytes) {
+  if (writer.fd < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(writer.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) runtime_error(n < 0 ? errno : EIO, "cannot write to", writer.path);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// How many captures are open (each gets its own copy of what is captured).
+int open_captures(const run_loop_state& loop) { return (loop.mail_open ? 1 : 0) + (loop.news_open ? 1 : 0); }
+
+// Writes the bytes once for each open capture.
+void write_to_each(run_loop_state& loop, const std::string& bytes) {
+  for (int i = open_captures(loop); i > 0; --i) write_bytes(loop.capture, bytes);
+}
+
+}  // namespace
+
+std::string capture_path(const run_loop_state& loop) {
+  const std::size_t dot = loop.full_name.find('.');
+  return loop.directory + loop.full_name.substr(0, dot) + ".LOG";
+}
+
+void command_mail(run_loop_state& loop) {
+  loop.line_handled = true;
+  if (loop.mail_open) return;
+  open_writer(loop);
+  loop.mail_open = true;
+  loop.capturing = true;
+}
+
+void command_news(run_loop_state& loop) {
+  loop.line_handled = true;
+  if (loop.news_open) return;
+  open_writer(loop);
+  loop.news_open = true;
+  loop.capturing = true;
+}
+
+void command_mailend(run_loop_state& loop) {
+  loop.line_handled = true;
+  if (!loop.mail_open) return;
+  loop.mail_open = false;
+  loop.capturing = loop.news_open;
+  release_writer(loop.capture);
+}
+
+void command_newsend(run_loop_state& loop) {
+  loop.line_handled = true;
+  if (!loop.news_open) return;
+  loop.capturing = loop.mail_open;
+  loop.news_open = false;
+  release_writer(loop.capture);
+}
+
+void command_newsline(run_loop_state& loop) {
+  loop.line_handled = true;
+  if (!loop.news_open) return;
+  loop.capturing = loop.mail_open;
+  loop.news_open = false;
+  write_bytes(loop.capture, news_separator + line_end + " " + line_end);
+  release_writer(loop.capture);
+}
+
+void capture_text_line(run_loop_state& loop, const std::string& line) {
+  if (line.compare(0, continue_mark.size(), continue_mark) == 0) {
+    write_to_each(loop, line.substr(continue_mark.size()));
+  } else {
+    write_to_each(loop, line + line_end);
+  }
+}
+
+void capture_clear(run_loop_state& loop) { write_to_each(loop, "`c" + line_end); }
+
+void capture_space(run_loop_state& loop, const std::string& spaces) { write_to_each(loop, spaces); }
+
+void capture_close_all(run_loop_state& loop) {
+  loop.mail_open = false;
+  loop.news_open = false;
+  loop.capturing = false;
+  close_writer(loop.capture);
+}
