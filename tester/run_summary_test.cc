@@ -1,0 +1,198 @@
+#include "tester/run_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "console/terminal.h"
+#include "test_support.h"
+#include "tester/run_state.h"
+
+namespace {
+
+// A fixed test player whose snapshot equals it.
+void fixed_player() {
+  the_run = run_state{};
+  player_record& p = the_run.player;
+  p.name = "`!Test player";
+  p.gold = 1500;
+  p.bank = 2000;
+  p.hit_points = 120;
+  p.sex = 0;
+  p.level = 5;
+  p.weapon_name = "Stick";
+  the_run.program_number = 1;
+  the_run.portals.visits[0] = 20;
+  the_run.deepwell.cave_searches = 250;
+  the_run.total_lines = 3;
+  the_run.code_lines = 2;
+  the_run.programs_run = 1;
+  take_snapshot();
+}
+
+const std::string header_without_values =
+    " \n \n"
+    "{12}  ZYN Testing Done.\n"
+    "  ZYN Script ends on normal Exit.\n"
+    " \n"
+    "{14}  Summary for Script:\n"
+    " \n"
+    "{15}  Script is for:  Not Specified\n"
+    "{10}  Program version needed:  {15}  Not Specified\n"
+    " \n"
+    "  Total Lines:  {14}3\n"
+    "{15}  Total code lines (not commented):  {12}2\n"
+    "{15}  Number of programs run:  {13}1\n"
+    " \n";
+
+}  // namespace
+
+TEST(summary_difference, taken_at_the_field_width) {
+  struct case_row {
+    std::int32_t old_value, new_value;
+    field_width width;
+    std::int32_t difference;
+  };
+  const case_row rows[] = {
+      {250, 5, field_width::bits8, -245},
+      {-128, 127, field_width::bits8, 255},
+      {1500, 1450, field_width::bits16, -50},
+      {-30000, 30000, field_width::bits16, -5536},
+      {32767, -32768, field_width::bits16, 1},
+      {2000, 14000, field_width::bits32, 12000},
+      {-2000000000, 2000000000, field_width::bits32, -294967296},
+      {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(), field_width::bits32, 1},
+  };
+  for (const case_row& row : rows) {
+    EXPECT_EQ(width_difference(row.old_value, row.new_value, row.width), row.difference)
+        << row.old_value << " -> " << row.new_value;
+  }
+}
+
+TEST(summary_lines, numeric_change_line_forms) {
+  EXPECT_EQ(numeric_change_line("`!  Gold in Hand `0changed from `#", 1500, 1450, field_width::bits32,
+                                number_form::thousands),
+            "`!  Gold in Hand `0changed from `#1,500 `0to `@1,450 `0(`@-50`0)");
+  EXPECT_EQ(numeric_change_line("`!  Bank Gold `0changed from `#", 2000, 14000, field_width::bits32,
+                                number_form::thousands),
+            "`!  Bank Gold `0changed from `#2,000 `0to `@14,000 `0(`@12,000`0)");
+  EXPECT_EQ(numeric_change_line("`!  Hit Points `0changed from `#", 120, 1120, field_width::bits16,
+                                number_form::thousands),
+            "`!  Hit Points `0changed from `#120 `0to `@1,120 `0(`@1,000`0)");
+  EXPECT_EQ(numeric_change_line("`!  Cave Searches `0changed from `#", 250, 4, field_width::bits8, number_form::plain),
+            "`!  Cave Searches `0changed from `#250 `0to `@4 `0(`@-246`0)");
+  EXPECT_EQ(numeric_change_line("`!  Charm Points `0changed from `#", 30000, -30536, field_width::bits16,
+                                number_form::thousands),
+            "`!  Charm Points `0changed from `#30,000 `0to `@-30,536 `0(`@5,000`0)");
+}
+
+TEST(summary_lines, end_reason_texts) {
+  struct case_row {
+    std::uint8_t reason;
+    std::uint8_t dead;
+    const char* text;
+  };
+  const case_row rows[] = {{0, 0, "normal Exit."},       {1, 0, "Staying in a room."}, {2, 0, "being arrested."},
+                           {3, 1, "player's death."},    {3, 0, "IGM closing."},       {0, 1, "normal Exit."}};
+  for (const case_row& row : rows) {
+    the_run.end_reason = row.reason;
+    the_run.status.dead = row.dead;
+    EXPECT_EQ(end_reason_text(), row.text);
+  }
+}
+
+TEST(summary_lines, program_titles) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"DEEPWELL", " `#The Deep Well"}, {"REEDMERE", " `!The Reedmere Inn"}, {"TALLYMAN", " `!Tallyman"},
+      {"PORTALS", " `%The Portals"},    {"WOODSHED", " `#The Woodshed"},      {"XYZ", " $Unknown Program`%: `2XYZ"},
+      {"", " `%Not Specified"},         {"portals", " $Unknown Program`%: `2portals"}};
+  for (const auto& [id, title] : rows) {
+    the_run.program_id = id;
+    EXPECT_EQ(program_title(), title);
+  }
+}
+
+TEST(summary, a_run_that_changed_nothing_has_only_the_header) {
+  fixed_player();
+  record_console();
+  write_summary();
+  EXPECT_EQ(recorded_output(), header_without_values);
+}
+
+TEST(summary, header_values_changes_and_events) {
+  fixed_player();
+  the_run.script_name = "My Script";
+  the_run.script_version = "2.1";
+  the_run.program_id = "XYZ";
+  the_run.program_version = "1.68";
+  the_run.end_reason = 3;
+  the_run.status.dead = 1;
+  the_run.player.gold = 1450;
+  the_run.player.hit_points = 0;
+  the_run.player.sex = 5;
+  the_run.player.horse = 1;
+  the_run.player.killed = 5;
+  the_run.player.weapon_name = "Club";
+  the_run.deepwell.cave_searches = 4;
+  the_run.status.fairy = 1;
+  the_run.player.flirted = 5;
+  record_console();
+  write_summary();
+  const std::string expected =
+      " \n \n"
+      "{12}  ZYN Testing Done.\n"
+      "  ZYN Script ends on player's death.\n"
+      " \n"
+      "{14}  Summary for Script {10}\"{11}My Script{10}\"{14}:\n"
+      "  Script Version Number is {10}\"{13}2.1{10}\"{14}:\n"
+      " \n"
+      "{15}  Script is for:  $Unknown Program: {2}XYZ\n"
+      "{10}  Program version needed:  {12}1.68\n"
+      " \n"
+      "{15}  Total Lines:  {14}3\n"
+      "{15}  Total code lines (not commented):  {12}2\n"
+      "{15}  Number of programs run:  {13}1\n"
+      " \n"
+      "{11}  Cave Searches {10}changed from {13}250 {10}to {12}4 {10}({12}-246{10})\n"
+      "{11}  Hit Points {10}changed from {13}120 {10}to {12}0 {10}({12}-120{10})\n"
+      "{11}  Gold in Hand {10}changed from {13}1,500 {10}to {12}1,450 {10}({12}-50{10})\n"
+      "{11}  Player's Sex {10}changed from {13}0 {10}to {12}5 {10}({12}5{10})\n"
+      "{11}  Player's Weapon Name {10}was changed from {13}Stick {10}to {12}Club.\n"
+      "{11}  Horse {10}status changed from {13}0 {10}to {12}1 {10}({12}1{10})\n"
+      "  Player received a {11}Fairy {10}from a script event.\n"
+      "  Player was granted a {11}Horse {10}by a script event.\n"
+      "  Player was {12}Killed {10}by a script event.\n"
+      "  Player was granted {11}\"Flirt with Player\" {10}by script.\n";
+  EXPECT_EQ(recorded_output(), expected);
+}
+
+TEST(summary, question_rows_and_plain_forms) {
+  fixed_player();
+  the_run.player.seth_violet = 5;
+  the_run.player.seen_dragon = 5;
+  the_run.portals.visits[0] = 14;
+  the_run.player.high_spirits = 1;
+  the_run.player.weird_event = 5;
+  record_console();
+  write_summary();
+  std::string out = recorded_output().substr(header_without_values.size());
+  EXPECT_EQ(out,
+            "{11}  Visits {10}changed from {13}20 {10}to {12}14 {10}({12}-6{10})\n"
+            "{11}  \"Flirted with Violet/Seth Able?\" {10}status changed from {13}0 {10}to {12}5 {10}({12}5{10})\n"
+            "{11}  \"Seen Red Dragon?\" {10}status changed from {13}0 {10}to {12}5 {10}({12}5{10})\n"
+            "  Player was granted {11}\"High Spirits\" {10}by script.\n"
+            "  Player was granted {11}\"Weird Event in Forest\" {10}by script.\n");
+}
+
+TEST(summary, ends_with_the_pause_and_exit_code_zero) {
+  fixed_player();
+  record_console("x");
+  int code = -1;
+  try {
+    run_summary();
+  } catch (const program_ended& ended) {
+    code = ended.code;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(recorded_output(), header_without_values + "{11}<{2}MoRE{11}>{2} \n {15}\n");
+}

@@ -1,0 +1,258 @@
+#include "tester/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/terminal.h"
+#include "test_support.h"
+#include "tester/run_state.h"
+
+namespace {
+
+// Runs an action that must end the program; gives the exit code.
+template <typename Action>
+int ended_code(Action action) {
+  try {
+    action();
+  } catch (const program_ended& ended) {
+    return ended.code;
+  }
+  return -1;
+}
+
+const std::string banner =
+    " \n"
+    "   {12}ZYN Test {15} {10}v1.68 Beta by {11}the ZYN tools team\n"
+    " \n"
+    "   {14} {10}v1.68 Beta:  {13}Compile Date:  {10}May 02, 2010.\n"
+    " \n"
+    "   {15}Maintained by {10}the ZYN tools team{15}.\n"
+    " \n"
+    "   {13}Thanks to {10}the ZYN tools team {13}for their help with\n"
+    "   the ZYN script-language library.\n"
+    " \n"
+    "   {11}For use with:  {10}The Woodshed, The Portals, \n"
+    "   The Deep Well, The Reedmere Inn {15}IGM Betas worked on in 2008-2010.\n"
+    " \n";
+
+}  // namespace
+
+TEST(split_path, name_and_extension_of_the_last_component) {
+  struct case_row {
+    const char* path;
+    const char* name;
+    const char* extension;
+  };
+  const case_row rows[] = {
+      {"TEST.ZYN", "TEST", "ZYN"},        {"/igm/TEST.ZYN", "TEST", "ZYN"}, {"../TEST.ZYN", "TEST", "ZYN"},
+      {"a.b.c", "a", "c"},                {"noext", "noext", "noext"},      {"dir.d/file", "file", "file"},
+      {"", "", ""},                       {"dir/", "", ""},
+  };
+  for (const case_row& row : rows) {
+    EXPECT_EQ(split_path(row.path, path_part::name), row.name) << row.path;
+    EXPECT_EQ(split_path(row.path, path_part::extension), row.extension) << row.path;
+  }
+}
+
+TEST(script_values, directory_and_name_rebuild_the_typed_path) {
+  struct case_row {
+    const char* argument;
+    const char* directory;
+    const char* file;
+    const char* extension;
+  };
+  const case_row rows[] = {
+      {"test.zyn", "", "test.zyn", "zyn"},
+      {"/igm/TEST.ZYN", "/igm/", "TEST.ZYN", "ZYN"},
+      {"../TEST.ZYN", "../", "TEST.ZYN", "ZYN"},
+      {"scripts/my.long.script.zyn", "scripts/", "my.long.script.zyn", "zyn"},
+      {"a/b/plain", "a/b/", "plain", "plain"},
+  };
+  for (const case_row& row : rows) {
+    set_script_values(row.argument);
+    EXPECT_EQ(the_run.script_path, row.argument);
+    EXPECT_EQ(the_run.script_dir, row.directory) << row.argument;
+    EXPECT_EQ(the_run.file_name, row.file) << row.argument;
+    EXPECT_EQ(the_run.file_ext, row.extension) << row.argument;
+    EXPECT_EQ(the_run.script_dir + the_run.file_name, row.argument);
+  }
+}
+
+TEST(starting_items, rows_and_fallbacks) {
+  EXPECT_EQ(starting_weapon_name(1), "Stick");
+  EXPECT_EQ(starting_armour_name(1), "Coat");
+  EXPECT_EQ(starting_weapon_name(7), "Twin Swords");
+  EXPECT_EQ(starting_armour_name(7), "Erdrick's Armour");
+  EXPECT_EQ(starting_weapon_name(15), "Death Sword");
+  EXPECT_EQ(starting_armour_name(15), "Armour of Lore");
+  for (int row : {0, 16, 255}) {
+    EXPECT_EQ(starting_weapon_name(static_cast<std::uint8_t>(row)), "Roland's Sword");
+    EXPECT_EQ(starting_armour_name(static_cast<std::uint8_t>(row)), "Gold Mesh Armour");
+  }
+}
+
+TEST(test_player, ranges_hold_for_many_seeds) {
+  for (std::uint32_t seed = 0; seed < 300; ++seed) {
+    the_run = run_state{};
+    the_run.random_seed = seed * 2654435761u;
+    make_test_player();
+    const player_record& p = the_run.player;
+    SCOPED_TRACE(seed);
+    EXPECT_EQ(p.name, "`!Test player");
+    EXPECT_GE(p.level, 1);
+    EXPECT_LE(p.level, 12);
+    EXPECT_GE(p.hit_max, 20);
+    EXPECT_LE(p.hit_max, 12019);
+    EXPECT_GE(p.hit_max, p.level * 20);
+    EXPECT_GE(p.hit_points, 1);
+    EXPECT_GE(p.hit_points, p.level * 10);
+    EXPECT_GE(p.weapon_num, 1);
+    EXPECT_LE(p.weapon_num, 15);
+    EXPECT_EQ(p.weapon_name, starting_weapon_name(static_cast<std::uint8_t>(p.weapon_num)));
+    EXPECT_EQ(p.armour_name, starting_armour_name(static_cast<std::uint8_t>(p.armour_num)));
+    EXPECT_GE(p.forest_fights, 10);
+    EXPECT_LE(p.forest_fights, 10000);
+    EXPECT_GE(p.player_fights, 5);
+    EXPECT_GE(p.gold, 500);
+    EXPECT_LE(p.gold, 65535);
+    EXPECT_GE(p.bank, 1000);
+    EXPECT_LE(p.bank, 65535);
+    EXPECT_GE(p.experience, 100);
+    EXPECT_LE(p.experience, 65535);
+    EXPECT_GE(p.gems, 10);
+    EXPECT_LE(p.gems, 100);
+    EXPECT_GE(p.defence, p.level * 5);
+    EXPECT_LE(p.defence, 32009);
+    EXPECT_GE(p.strength, p.level * 10);
+    EXPECT_LE(p.strength, 32019);
+    EXPECT_GE(p.charm, p.level * 8);
+    EXPECT_LE(p.charm, 32004);
+    for (int mark : {int{p.sex}, int{p.seen_master}, int{p.seen_dragon}, int{p.seth_violet}, int{p.bard_song}})
+      EXPECT_TRUE(mark == 0 || mark == 5);
+    EXPECT_GE(p.skill_class, 1);
+    EXPECT_LE(p.skill_class, 3);
+    EXPECT_TRUE(p.married_to == -1 || p.married_to == 0);
+    EXPECT_EQ(the_run.status.spouse_name, p.married_to == 0 ? "`#Some player" : " ");
+    EXPECT_GE(p.lays, 5);
+    EXPECT_LE(p.lays, 30);
+    EXPECT_GE(p.kids, 5);
+    EXPECT_LE(p.kids, 12);
+    EXPECT_GE(p.wins, 2);
+    EXPECT_LE(p.wins, 6);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_GE(p.skill_points[i], 1);
+      EXPECT_LE(p.skill_points[i], 100);
+      EXPECT_GE(p.skill_uses[i], 1);
+      EXPECT_LE(p.skill_uses[i], 50);
+    }
+    EXPECT_GE(p.kills, 1);
+    EXPECT_LE(p.kills, 25);
+    EXPECT_GE(the_run.deepwell.cave_searches, 1);
+    EXPECT_LE(the_run.deepwell.cave_searches, 200);
+    EXPECT_GE(the_run.woodshed.forest_searches, 1);
+    EXPECT_LE(the_run.woodshed.forest_searches, 200);
+    EXPECT_GE(the_run.reedmere.drunk_level, 1);
+    EXPECT_LE(the_run.reedmere.drunk_level, 100);
+    for (int adopted : {int{the_run.portals.kids_adopted}, int{the_run.deepwell.kids_adopted},
+                        int{the_run.reedmere.kids_adopted}, int{the_run.woodshed.kids_adopted}}) {
+      EXPECT_GE(adopted, 1);
+      EXPECT_LE(adopted, 100);
+    }
+    EXPECT_EQ(the_run.program_number, 1);
+    EXPECT_EQ(the_run.portals.visits[0], 20);
+    EXPECT_EQ(the_run.status.fairy_text, "FAIRY NO");
+    EXPECT_EQ(p.horse, 0);
+    EXPECT_EQ(p.killed, 0);
+  }
+}
+
+TEST(test_player, a_seed_gives_the_same_player) {
+  the_run = run_state{};
+  the_run.random_seed = 7;
+  make_test_player();
+  player_record first = the_run.player;
+  std::uint32_t seed_after = the_run.random_seed;
+  the_run = run_state{};
+  the_run.random_seed = 7;
+  make_test_player();
+  EXPECT_EQ(the_run.player.gold, first.gold);
+  EXPECT_EQ(the_run.player.hit_max, first.hit_max);
+  EXPECT_EQ(the_run.player.skill_uses, first.skill_uses);
+  EXPECT_EQ(the_run.random_seed, seed_after);
+}
+
+TEST(test_player, gold_is_the_seventh_and_eighth_draw_in_sixteen_bits) {
+  // Replays the generator: draws 1 to 6 go to hit points, items and fights;
+  // gold is random(50000) (draw 7) times random(4000) (draw 8) plus 1, mod 65536.
+  for (std::uint32_t seed : {0u, 7u, 99u, 4000000000u, 123456789u}) {
+    std::uint32_t s = seed;
+    std::uint64_t draws[9] = {};
+    // Draw 2 (hit points) has the range hit_max; its value is not needed here.
+    const std::uint32_t ranges[9] = {0, 12000, 1, 15, 15, 10000, 10000, 50000, 4000};
+    for (int i = 1; i <= 8; ++i) {
+      s = s * 134775813u + 1u;
+      draws[i] = (static_cast<std::uint64_t>(s) * ranges[i]) >> 32;
+    }
+    the_run = run_state{};
+    the_run.random_seed = seed;
+    make_test_player();
+    std::int32_t raw = static_cast<std::int32_t>((draws[7] * draws[8] + 1) & 0xFFFF);
+    EXPECT_EQ(the_run.player.gold, std::max(raw, 500)) << seed;
+    EXPECT_EQ(the_run.player.weapon_num, static_cast<std::int16_t>(draws[3] + 1)) << seed;
+  }
+}
+
+TEST(banner, is_written_exactly) {
+  record_console();
+  show_banner();
+  std::string separator = "{10}-{14}=";
+  for (int i = 1; i < 21; ++i) separator += "{10}-{14}=";
+  EXPECT_EQ(recorded_output(), banner + separator + "\n");
+}
+
+TEST(start_up_reports, missing_argument) {
+  for (const char* argument : {static_cast<const char*>(nullptr), "", " "}) {
+    record_console();
+    EXPECT_EQ(ended_code([&] { start_up("zyntest", argument); }), 0);
+    std::string out = recorded_output();
+    EXPECT_EQ(out.substr(0, banner.size()), banner);
+    EXPECT_NE(out.find("  {12}ERROR!\n \n{15}  This program needs the filename of an ZYN to run!\n \n"
+                       "{12}  Exiting {10}ZYNTEST.EXE {12}now. {15}\n \n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("does not exist"), std::string::npos);
+  }
+}
+
+TEST(start_up_reports, missing_file_in_capitals) {
+  record_console();
+  std::string dir = make_temp_dir();
+  std::string argument = dir + "/test";
+  EXPECT_EQ(ended_code([&] { start_up("zyntest", argument.c_str()); }), 0);
+  std::string out = recorded_output();
+  std::string shown = "\"";
+  for (char c : argument) shown += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  EXPECT_NE(out.find("\n \n  {12}ERROR!\n \n{15}  ZYN file {11}" + shown + "\" {15}does not exist! \n"
+                     "  Did you forget possibly to type the {10}.ZYN {15}extension? \n \n"
+                     "{12}  Exiting {10}ZYNTEST.EXE {12}now. {15}\n \n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("{clear}"), std::string::npos);
+}
+
+TEST(start_up, a_clean_script_runs_to_the_summary) {
+  std::string dir = make_temp_dir();
+  write_file(dir + "/ok.zyn", "@GOLD@ =1\r\n");
+  record_console("x");
+  the_run = run_state{};
+  the_run.seed_fixed = true;
+  the_run.random_seed = 5;
+  EXPECT_EQ(ended_code([&] { start_up("zyntest", (dir + "/ok.zyn").c_str()); }), 0);
+  std::string out = recorded_output();
+  EXPECT_EQ(out.find("{clear}"), 0u);
+  EXPECT_NE(out.find("ZYN Testing Done."), std::string::npos);
+  EXPECT_EQ(the_run.player.gold, 1);
+  EXPECT_EQ(the_run.script_dir, dir + "/");
+  EXPECT_EQ(the_run.file_name, "ok.zyn");
+}

@@ -1,0 +1,154 @@
+#include "tester/syntax_precheck.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+#include "test_support.h"
+#include "tester/run_state.h"
+
+namespace {
+
+const std::string kind1 = "  Must have a space after command {15}@IF@";
+const std::string kind2 = "  Command {15}@IF@ {2}must have parameters";
+const std::string kind3 = "  Command {15}@IF@ {2}requires 2 parameters";
+
+struct precheck : testing::Test {
+  std::string dir = make_temp_dir();
+
+  // Checks a script of the given bytes; gives the error count and the output.
+  int check(const std::string& bytes) {
+    write_file(dir + "/s.zyn", bytes);
+    the_run = run_state{};
+    the_run.script_path = dir + "/s.zyn";
+    record_console();
+    return check_script_syntax();
+  }
+};
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(syntax_error_line, reads_as_written) {
+  record_console();
+  the_run.total_lines = 12;
+  report_syntax_error(3, "@IF@");
+  EXPECT_EQ(recorded_output(), "{15}ERROR: {2}Line {12}12{2}:   Command {15}@IF@ {2}requires 2 parameters\n");
+  record_console();
+  the_run.total_lines = 1234;
+  report_syntax_error(1, "@IF@");
+  EXPECT_EQ(recorded_output(), "{15}ERROR: {2}Line {12}1,234{2}:   Must have a space after command {15}@IF@\n");
+}
+
+TEST_F(precheck, error_kinds_of_each_line) {
+  struct case_row {
+    const char* line;
+    std::vector<int> kinds;
+  };
+  const case_row rows[] = {
+      {"@IF@ HORSE LABEL", {}}, {"@IF@ HORSE", {3}},   {"@IF@ ", {2}},   {"@IF@X", {1, 2}},
+      {"@IF@XY", {1, 3}},       {"@IF@X Y", {1}},      {"@IF@  X", {}},  {"@IF@", {2}},
+      {"@IFNOT@ X", {}},        {"@if@ x", {}},        {" @IF@ X", {}},  {"@IF@\tX", {1, 3}},
+  };
+  for (const case_row& row : rows) {
+    int errors = check(std::string(row.line) + "\r\n");
+    std::string out = recorded_output();
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(errors, static_cast<int>(row.kinds.size()));
+    std::size_t expected[4] = {};
+    for (int kind : row.kinds) ++expected[kind];
+    EXPECT_EQ(count_of(out, kind1), expected[1]);
+    EXPECT_EQ(count_of(out, kind2), expected[2]);
+    EXPECT_EQ(count_of(out, kind3), expected[3]);
+    EXPECT_NE(out.find("{11}" + std::to_string(row.kinds.size()) + " {10}errors found.\n"), std::string::npos);
+  }
+}
+
+TEST_F(precheck, counts_lines_and_code_lines) {
+  struct case_row {
+    std::string bytes;
+    int total;
+    int code;
+  };
+  const case_row rows[] = {
+      {"", 1, 1},
+      {"@;@ a\r\n@;@@NAME@ b\r\n@;@", 3, 0},
+      {"one\r\n@;@ two\r\nthree\r\n", 3, 2},
+      {"a\nb\nc", 3, 3},
+      {"a\r\nb\x1a" "after the end\r\n", 2, 2},
+  };
+  for (const case_row& row : rows) {
+    EXPECT_EQ(check(row.bytes), 0);
+    EXPECT_EQ(the_run.total_lines, row.total);
+    EXPECT_EQ(the_run.code_lines, row.code);
+  }
+}
+
+TEST_F(precheck, line_number_with_separator_in_a_long_script) {
+  std::string bytes;
+  for (int i = 1; i <= 1500; ++i) bytes += (i == 1234 ? "@IF@ HORSE" : "text") + std::string("\r\n");
+  EXPECT_EQ(check(bytes), 1);
+  EXPECT_NE(recorded_output().find("Line {12}1,234{2}:"), std::string::npos);
+  EXPECT_EQ(the_run.total_lines, 1500);
+}
+
+TEST_F(precheck, counters_wrap_in_sixteen_bits) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += "x\r\n";
+  EXPECT_EQ(check(bytes), 0);
+  EXPECT_EQ(the_run.total_lines, -31072);  // 100000 - 65536 = 34464, read as signed 16 bits
+  EXPECT_EQ(the_run.code_lines, -31072);
+}
+
+TEST_F(precheck, refuses_a_script_with_errors) {
+  write_file(dir + "/bad.zyn", "@IF@\r\nok\r\n@IF@X\r\n");
+  the_run = run_state{};
+  the_run.script_path = dir + "/bad.zyn";
+  record_console("x");
+  int code = -1;
+  try {
+    syntax_precheck();
+  } catch (const program_ended& ended) {
+    code = ended.code;
+  }
+  EXPECT_EQ(code, 0);
+  std::string out = recorded_output();
+  EXPECT_NE(out.find("{11}3 {10}errors found.\n"
+                     "{13}  Errors found, cannot run script.  Please fix them and run again.{15}\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Press any key"), std::string::npos);
+  EXPECT_EQ(out.find("ZYN Testing Done."), std::string::npos);
+}
+
+TEST_F(precheck, a_clean_script_is_run_and_summed_up) {
+  write_file(dir + "/good.zyn", "Hello\r\n");
+  the_run = run_state{};
+  the_run.script_path = dir + "/good.zyn";
+  the_run.script_dir = dir + "/";
+  the_run.file_name = "good.zyn";
+  record_console("abc");
+  int code = -1;
+  try {
+    syntax_precheck();
+  } catch (const program_ended& ended) {
+    code = ended.code;
+  }
+  EXPECT_EQ(code, 0);
+  std::string out = recorded_output();
+  std::size_t press = out.find("{11}0 {10}errors found.\n  Press any key to run program!\n \n{11}<{2}MoRE{11}>{2} \n{clear}");
+  std::size_t text = out.find("Hello \n");
+  std::size_t done = out.find("ZYN Testing Done.");
+  ASSERT_NE(press, std::string::npos) << out;
+  ASSERT_NE(text, std::string::npos);
+  ASSERT_NE(done, std::string::npos);
+  EXPECT_LT(press, text);
+  EXPECT_LT(text, done);
+}
