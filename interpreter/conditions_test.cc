@@ -1,0 +1,145 @@
+#include "interpreter/conditions.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "tester/run_state.h"
+
+namespace {
+
+// A female mystical player of level 5 with 150 gold and 2000 in the bank.
+void fixed_player() {
+  the_run = run_state{};
+  player_record& p = the_run.player;
+  p.sex = 5;
+  p.skill_class = 2;
+  p.skill_points = {10, 120, 30};
+  p.skill_uses = {1, 2, 3};
+  p.level = 5;
+  p.gold = 150;
+  p.bank = 2000;
+  p.hit_points = 100;
+  p.hit_max = 100;
+  p.horse = 1;
+  p.seen_master = 5;
+  p.weapon_num = 3;
+  the_run.status.spouse_name = " ";
+  the_run.program_number = 1;
+  the_run.portals.visits[0] = 20;
+  the_run.portals.user_vars[0][2] = -7;
+  the_run.deepwell.cave_searches = 200;
+  the_run.variables[0] = std::numeric_limits<std::int32_t>::min();
+}
+
+struct condition_case {
+  const char* text;
+  bool holds;  // the value for "@IF@"; "@IFNOT@" must give the opposite
+};
+
+}  // namespace
+
+TEST(evaluate_condition, flag_words_and_comparisons) {
+  const condition_case rows[] = {
+      {"FEMALE @GOLD@ +5", true},
+      {"MALE X", false},
+      {"FEMALE", false},  // no blank: the condition word is empty
+      {"", false},
+      {"MAGIC X", true},
+      {"FIGHTER X", false},
+      {"THIEF X", false},
+      {"MARRIED X", false},
+      {"HORSE X", true},
+      {"HEALED X", true},
+      {"SEENMASTER X", true},
+      {"SEENDRAGON X", false},
+      {"CLEANMODE X", false},
+      {"FAIRY X", false},
+      {"GOLD X", false},  // a bare attribute name
+      {"NONSENSE X", false},
+      {"GOLD>100 X", true},
+      {"100<GOLD X", true},
+      {"GOLD>150 X", false},
+      {"LEVEL<>5 X", false},
+      {"LEVEL<>4 X", true},
+      {"LEVEL=5 X", true},
+      {"GOLD>=0 X", true},    // compares 0 with 0
+      {"GOLD>=150 X", false},
+      {"GOLD<=150 X", false},
+      {"MALE=1 X", true},
+      {"FEMALE=2 X", true},
+      {"FIGHTER=2 X", true},
+      {"SKILL>99 X", true},
+      {"SKILL=100 X", true},
+      {"SKILLUSE=2 X", true},
+      {"GOLD<BANK+100 X", true},
+      {"GOLD+BANK>1000 X", true},
+      {"ALLGOLD=2150 X", true},
+      {"GOLD/2>74 X", true},
+      {"GOLD\\2=75 X", true},
+      {"GOLD>-5 X", true},
+      {"-GOLD<0 X", true},
+      {"FOO=0 X", true},
+      {"GOLD > 100", false},
+      {"GOLD+5*2=0 X", true},    // splits at "*": (GOLD+5 is no term) 0 * 2
+      {"GOLD\\0=0 X", true},     // division by 0 gives 0
+      {"GOLD/0>1 X", false},
+      {"VARIABLE1/-1=VARIABLE1 X", true},
+      {"A><B X", false},          // no comparison kind applies
+      {"VISITS=20 X", true},
+      {"USER3=-7 X", true},
+      {"SEARCH=200 X", true},
+      {"WEAPON=3 X", true},
+      {"SEENMASTER=1 X", true},
+      {"HORSE=1 X", true},
+      {"$10=16 X", true},
+      {"GOLD=150  X", true},
+  };
+  for (const condition_case& row : rows) {
+    fixed_player();
+    EXPECT_EQ(evaluate_condition(row.text, true), row.holds) << row.text;
+    EXPECT_EQ(evaluate_condition(row.text, false), !row.holds) << row.text;
+  }
+}
+
+TEST(evaluate_condition, follows_the_player) {
+  fixed_player();
+  the_run.player.sex = 0;
+  EXPECT_TRUE(evaluate_condition("MALE X", true));
+  EXPECT_FALSE(evaluate_condition("FEMALE X", true));
+  the_run.player.gold = 100;
+  EXPECT_FALSE(evaluate_condition("GOLD>100 X", true));
+  the_run.player.gold = -5;
+  EXPECT_FALSE(evaluate_condition("GOLD>-5 X", true));
+  the_run.player.gold = -4;
+  EXPECT_TRUE(evaluate_condition("GOLD>-5 X", true));
+  the_run.player.gold = 2000000000;
+  the_run.player.bank = 2000000000;
+  EXPECT_TRUE(evaluate_condition("ALLGOLD=2147483647 X", true));
+  the_run.player.skill_class = 0;
+  EXPECT_TRUE(evaluate_condition("SKILL=0 X", true));
+  the_run.status.spouse_name = "`#Some player";
+  EXPECT_TRUE(evaluate_condition("MARRIED X", true));
+  the_run.player.hit_points = 99;
+  EXPECT_FALSE(evaluate_condition("HEALED X", true));
+}
+
+TEST(operands, values_of_terms_and_operations) {
+  fixed_player();
+  struct case_row {
+    const char* text;
+    std::int32_t value;
+  };
+  const case_row rows[] = {
+      {"GOLD", 150},      {"-GOLD", -150},     {"-5", -5},          {"12", 12},        {"12X", 0},
+      {"", 0},            {"GOLD+BANK", 2150}, {"GOLD-BANK", -1850}, {"BANK\\GOLD", 13}, {"GOLD*2", 300},
+      {"2-GOLD*3", 0},    {"--5", 5},          {"LEVEL+", 5},       {"MALE", 1},       {"FEMALE", 2},
+      {"2147483647+1", std::numeric_limits<std::int32_t>::min()},
+  };
+  for (const case_row& row : rows) EXPECT_EQ(operand_value(row.text), row.value) << row.text;
+  EXPECT_TRUE(has_operator("A\\B"));
+  EXPECT_TRUE(has_operator("-"));
+  EXPECT_FALSE(has_operator("GOLD%2"));
+  EXPECT_EQ(attribute_value("-VARIABLE1"), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(expression_value("GOLD-5*2"), 0);
+}

@@ -1,0 +1,153 @@
+#include "interpreter/stat_change.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "test_support.h"
+#include "tester/run_state.h"
+
+namespace {
+
+constexpr std::int32_t big = 2000000000;
+constexpr std::int32_t small = 32000;
+
+struct change_case {
+  std::int32_t current;
+  const char* operand;
+  const char* label;
+  bool plural;
+  std::int32_t maximum;
+  std::int32_t result;
+  const char* output;  // with show_changes set
+};
+
+}  // namespace
+
+TEST(stat_change, gains_losses_and_maxima_with_messages) {
+  const change_case rows[] = {
+      {1000, "+500", "Gold Coin", true, big, 1500, " \n{10}You GAIN {15}500 {10}Gold Coins!\n"},
+      {10, "-3", "Gem", true, small, 7, " \n{10}You LOSE {15}3 {10}Gems!\n"},
+      {2, "-5", "Gem", true, small, 0, " \n{10}You LOSE {15}2 {10}Gems!\n"},
+      {10, "+1", "Gem", true, small, 11, " \n{10}You GAIN {15}1 {10}Gem!\n"},
+      {10, "\\1", "Gem", true, small, 10, " \n{10}You LOSE {15}0 {10}Gem!\n"},
+      {100, "+50", "Bank Gold", false, big, 150, " \n{10}You GAIN {15}50 {10}Bank Gold!\n"},
+      {10, "*2", "Gem", true, small, 30, " \n{10}You GAIN {15}20 {10}Gems!\n"},
+      {10, "\\3", "Gem", true, small, 3, " \n{10}You LOSE {15}7 {10}Gems!\n"},
+      {10, "/3", "Gem", true, small, 3, " \n{10}You LOSE {15}7 {10}Gems!\n"},
+      {10, "=25", "Gem", true, small, 25, ""},
+      {10, "=-5", "Gem", true, small, -5, ""},
+      {10, "+0", "Gem", true, small, 0, ""},
+      {10, "+abc", "Gem", true, small, 0, ""},
+      {10, "-0", "Gem", true, small, 0, ""},
+      {10, "\\0", "Gem", true, small, 0, ""},
+      {10, "+-5", "Gem", true, small, -5, ""},
+      {10, "+5 ", "Gem", true, small, 0, ""},
+      {31990, "+20", "Charm point", true, small, 32000,
+       " \n{10}You GAIN {15}20 {10}Charm points!\n \nYou have the maximum {15}32,000 {10}Charm points!\n"},
+      {10, "=32000", "Charm point", true, small, 32000, " \n{10}You have the maximum {15}32,000 {10}Charm points!\n"},
+      {1999999999, "+5", "", false, big, big, " \n \n{10}You have the maximum {15}2,000,000,000 {10}!\n"},
+      {0, "+5", "VariableName[1]", true, small, 5, " \n{10}You GAIN {15}5 {10}VariableName[1]s!\n"},
+      {20, "+250", "Visit", true, small, 270, " \n{10}You GAIN {15}250 {10}Visits!\n"},
+      {12000, "+12000", "Hitpoint", true, small, 24000, " \n{10}You GAIN {15}12,000 {10}Hitpoints!\n"},
+      // An operand without a known operator leaves the value and says nothing.
+      {10, "5", "Gem", true, small, 10, ""},
+      {10, "", "Gem", true, small, 10, ""},
+      {40000, "7", "Gem", true, small, small, " \n{10}You have the maximum {15}32,000 {10}Gems!\n"},
+      // A gain that wraps below 1 becomes 0; the operator, not the outcome, makes it a gain.
+      {std::numeric_limits<std::int32_t>::max(), "+1", "Gold Coin", true, std::numeric_limits<std::int32_t>::max(), 0,
+       " \n{10}You GAIN {15}2,147,483,647 {10}Gold Coins!\n"},
+  };
+  for (const change_case& row : rows) {
+    SCOPED_TRACE(std::string(row.operand) + " on " + std::to_string(row.current));
+    the_run.show_changes = 1;
+    record_console();
+    EXPECT_EQ(stat_change(row.current, row.operand, row.label, row.plural, row.maximum), row.result);
+    EXPECT_EQ(recorded_output(), row.output);
+  }
+}
+
+TEST(stat_change, silent_without_show_changes_and_no_maximum) {
+  struct silent_case {
+    std::int32_t current;
+    const char* operand;
+    std::int32_t result;
+  };
+  const silent_case rows[] = {{32000, "+1000", 33000}, {10, "+500", 510}, {10, "=99999", 99999}, {10, "-20", 0}};
+  for (const silent_case& row : rows) {
+    the_run.show_changes = 0;
+    record_console();
+    EXPECT_EQ(stat_change(row.current, row.operand, "Charm point", true, small), row.result);
+    EXPECT_EQ(recorded_output(), "");
+  }
+}
+
+TEST(change_message, magnitude_and_plural) {
+  EXPECT_EQ(change_message("Gold Coin", "s", -1500, false), "`0You GAIN `%1,500 `0Gold Coins!");
+  EXPECT_EQ(change_message("Gem", "s", 1, true), "`0You LOSE `%1 `0Gem!");
+  EXPECT_EQ(change_message("Gem", "s", 0, true), "`0You LOSE `%0 `0Gem!");
+  EXPECT_EQ(change_message("Gem", "s", std::numeric_limits<std::int32_t>::min(), false), "`0You GAIN `%0 `0Gem!");
+  EXPECT_EQ(change_message("Gem", "s", -std::numeric_limits<std::int32_t>::max(), false),
+            "`0You GAIN `%2,147,483,647 `0Gems!");
+}
+
+TEST(resolve_operand, names_become_terms) {
+  the_run = run_state{};
+  the_run.player.level = 5;
+  the_run.player.gold = 1000;
+  the_run.player.gems = 40;
+  the_run.random_u1 = 7;
+  the_run.variables[0] = std::numeric_limits<std::int32_t>::min();
+  the_run.variables[1] = std::numeric_limits<std::int32_t>::max();
+  struct case_row {
+    const char* working;
+    std::uint8_t position;
+    bool rewritten;
+    const char* operand;
+  };
+  const case_row rows[] = {
+      {"@EXPERIENCE@ +LEVEL*50", 14, true, "+250"},
+      {"@GEMS@ +LEVEL", 8, true, "+5"},
+      {"@GEMS@ =LEVEL%50", 8, true, "=2"},
+      {"@GEMS@ -LEVEL/2", 8, true, "-2"},
+      {"@GEMS@ -LEVEL\\2", 8, true, "-2"},
+      {"@GOLD@ +GOLD*2", 8, false, ""},
+      {"@GEMS@ +U1", 8, true, "+7"},
+      {"@GEMS@ +5", 8, false, ""},
+      {"@GEMS@ +5*LEVEL", 8, false, ""},
+      {"@GEMS@ +LEVELX", 8, false, ""},
+      {"@GEMS@ +GOLD%30", 8, true, "+333"},
+      {"@GEMS@ +GOLD%40", 8, true, "+500"},
+      {"@GEMS@ +GOLD%60", 8, true, "+1000"},
+      {"@GEMS@ +GOLD%0", 8, true, "+0"},
+      {"@GEMS@ +GOLD%200", 8, true, "+0"},
+      {"@GEMS@ +GOLD%-1", 8, true, "+0"},
+      {"@GEMS@ +LEVEL/0", 8, true, "+0"},
+      {"@GEMS@ +LEVEL-95", 8, true, "+-90"},
+      {"@GEMS@ +LEVEL*", 8, true, "+0"},
+      {"@GEMS@ =BANK/2", 8, true, "=0"},
+      {"@GEMS@ +VARIABLE1/-1", 8, true, "+-2147483648"},
+      {"@GEMS@ +VARIABLE2*2", 8, true, "+-2"},
+      {"@GEMS@ +VARIABLE2+1", 8, true, "+-2147483648"},
+      {"@GOLD@ +GEMS", 8, true, "+40"},
+      {"@KIDS@ +LEVEL*2 GEMS", 8, true, "+0"},
+      {"@GEMS@ +", 8, false, ""},
+      {"@GEMS@", 8, false, ""},
+  };
+  for (const case_row& row : rows) {
+    operand_rewrite result = resolve_operand(row.working, row.position);
+    EXPECT_EQ(result.rewritten, row.rewritten) << row.working;
+    EXPECT_EQ(result.operand, row.operand) << row.working;
+  }
+}
+
+TEST(arithmetic, wraps_and_guards_division) {
+  constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(wrap_add(max, 1), min);
+  EXPECT_EQ(wrap_subtract(min, 1), max);
+  EXPECT_EQ(wrap_multiply(65536, 65536), 0);
+  EXPECT_EQ(safe_divide(7, 0), 0);
+  EXPECT_EQ(safe_divide(min, -1), min);
+  EXPECT_EQ(safe_divide(-7, 2), -3);
+}
