@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "console/files.h"
 #include "console/terminal.h"
+#include "interpreter/run_loop.h"
 #include "interpreter/text_substitution.h"
 #include "test_support.h"
+#include "tester/run_state.h"
 
 namespace {
 
@@ -181,6 +184,82 @@ TEST_F(capture_test, file_that_cannot_be_created_is_a_runtime_error) {
   }
   EXPECT_FALSE(loop.capturing);
   EXPECT_FALSE(loop.mail_open);
+}
+
+// Whole scripts run through the run loop, with the capture file beside them.
+struct capture_script_test : ::testing::Test {
+  std::string dir;
+
+  void SetUp() override {
+    the_run = run_state{};
+    the_run.player.name = "Mira";
+    the_run.player.gold = 1500;
+    the_run.player.hit_points = 20;
+    the_run.player.hit_max = 20;
+    the_run.player.sex = 5;
+    the_run.status.spouse_name = " ";
+    the_run.program_number = 1;
+    dir = make_temp_dir();
+    ASSERT_FALSE(dir.empty());
+  }
+
+  // Runs the script (lines joined with CR LF); returns what the screen shows.
+  std::string run(const std::string& script, const std::string& keys = "k") {
+    write_file(dir + "/TAVERN.ZYN", script);
+    record_console(keys);
+    run_script(dir + "/", "TAVERN.ZYN");
+    return recorded_output();
+  }
+
+  std::string log() const { return read_file(dir + "/TAVERN.LOG"); }
+};
+
+const std::string closing_pause = "{11}<{2}MoRE{11}>{2} \n";
+
+TEST_F(capture_script_test, a_mail_run_twice_gives_both_runs) {
+  const std::string script =
+      "@MAIL@\r\n`2Dear `0`n,\r\n`2you owe @*@GOLD@*@ coins.\r\n@MAILEND@\r\nSent.\r\n";
+  const std::string mail = "`2Dear `0Mira,\r\n`2you owe 1,500 coins.\r\n";
+  EXPECT_EQ(run(script), "Sent. \n" + closing_pause);
+  EXPECT_EQ(log(), mail);
+  EXPECT_EQ(run(script), "Sent. \n" + closing_pause);
+  EXPECT_EQ(log(), mail + mail);
+}
+
+TEST_F(capture_script_test, news_entry_with_separator) {
+  run("@NEWS@\r\n  `0`n `2was seen`l\r\n at the inn.\r\n@NEWSLINE@\r\nafter\r\n");
+  EXPECT_EQ(log(), "  `0Mira `2was seen at the inn.\r\n" + separator + "\r\n \r\n");
+}
+
+TEST_F(capture_script_test, flow_and_death_commands_do_not_act_inside_a_capture) {
+  const std::string shown = run(
+      "@MAIL@\r\n@MORE@\r\n@DELAY@\r\n@END@\r\n@KILL@\r\n@KILLSAVE@\r\n@CLEAR@\r\n"
+      "@SPACE@ 3\r\nbody\r\n@MAILEND@\r\nstill running\r\n");
+  EXPECT_EQ(shown, "still running \n" + closing_pause);
+  EXPECT_EQ(log(), "`c\r\n   body\r\n");
+  EXPECT_EQ(the_run.status.dead, 0);
+  EXPECT_EQ(the_run.player.hit_points, 20);
+  EXPECT_EQ(the_run.end_reason, 0);
+  EXPECT_EQ(console().slept_ms, 0);
+}
+
+TEST_F(capture_script_test, kill_after_the_capture_ends_the_run) {
+  const std::string shown = run("@NEWS@\r\n@KILL@\r\n@NEWSEND@\r\n@KILL@\r\nnever shown\r\n");
+  EXPECT_EQ(shown, " \n{10}   Oh, dear!  You seem to have gotten yourself killed!\n \n" + closing_pause);
+  EXPECT_EQ(the_run.status.dead, 1);
+  EXPECT_EQ(the_run.end_reason, 3);
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(capture_script_test, file_ending_in_an_end_of_file_mark_is_continued) {
+  write_file(dir + "/TAVERN.LOG", "first run\r\n\x1a");
+  run("@NEWS@\r\nsecond run\r\n@NEWSEND@\r\n");
+  EXPECT_EQ(log(), "first run\r\nsecond run\r\n");
+}
+
+TEST_F(capture_script_test, capture_left_open_reaches_the_file) {
+  run("@MAIL@\r\n@NEWS@\r\nto both\r\n@NEWSLINE@\r\nmail only\r\n");
+  EXPECT_EQ(log(), "to both\r\nto both\r\n" + separator + "\r\n \r\nmail only\r\n");
 }
 
 }  // namespace

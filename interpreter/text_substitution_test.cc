@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "interpreter/run_loop.h"
+#include "test_support.h"
 #include "tester/run_state.h"
 
 namespace {
@@ -220,6 +222,18 @@ TEST_F(text_substitution_test, odd_bytes_never_break_the_transforms) {
     const std::string out = substitute_variables(expand_macros(trim_trailing_blanks(line)));
     ASSERT_LE(out.size(), 255u) << round;
   }
+}
+
+TEST_F(text_substitution_test, script_lines_carry_the_sentence_and_the_continuation) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/LINES.ZYN",
+             "Wow!   \r\n`s waves.\r\n\r\n`s waves`l\r\n at `m, @*@gold@*@.\r\n`[ turn?\r\n"
+             "  `2`> eyes\r\n");
+  record_console("k");
+  run_script(dir + "/", "LINES.ZYN");
+  EXPECT_EQ(recorded_output(),
+            "Wow! \nShe waves. \n \nshe waves at bob, 2,000,000. \nHer turn? \n  {2}Him eyes \n"
+            "{11}<{2}MoRE{11}>{2} \n");
 }
 
 }  // namespace
