@@ -1,0 +1,363 @@
+#include "interpreter/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "console/terminal.h"
+#include "test_support.h"
+#include "tester/run_state.h"
+
+namespace {
+
+// A fixed female mystical test player of level 5.
+struct dispatcher : testing::Test {
+  run_loop_state loop;
+
+  void SetUp() override {
+    the_run = run_state{};
+    player_record& p = the_run.player;
+    p.name = "`!Tester";
+    p.gold = 1000;
+    p.bank = 2000;
+    p.gems = 10;
+    p.charm = 10;
+    p.level = 5;
+    p.sex = 5;
+    p.skill_class = 2;
+    p.skill_points = {10, 20, 30};
+    p.skill_uses = {1, 2, 3};
+    p.experience = 500;
+    the_run.program_number = 1;
+    the_run.portals.visits[0] = 20;
+    the_run.deepwell.cave_searches = 10;
+    the_run.reedmere.drunk_level = 10;
+    the_run.programs_run = 1;
+    the_run.random_seed = 12345;
+    the_run.seed_fixed = true;
+    loop.directory = "dir/";
+    record_console();
+  }
+
+  // Dispatches one line with the given keys waiting.
+  void run(const std::string& line, const std::string& keys = "") {
+    record_console(keys);
+    loop.current_line = line;
+    loop.line_handled = false;
+    dispatch_command(loop);
+  }
+};
+
+// Which field an attribute case reads back.
+enum class field {
+  gold, bank, gems, charm, experience, visits, searches, drunk, skill_mystic, skill_use_mystic, variable2, user1,
+  forest_searches, kids
+};
+
+std::int32_t read_field(field f) {
+  const player_record& p = the_run.player;
+  switch (f) {
+    case field::gold: return p.gold;
+    case field::bank: return p.bank;
+    case field::gems: return p.gems;
+    case field::charm: return p.charm;
+    case field::experience: return p.experience;
+    case field::visits: return the_run.portals.visits[0];
+    case field::searches: return the_run.deepwell.cave_searches;
+    case field::drunk: return the_run.reedmere.drunk_level;
+    case field::skill_mystic: return p.skill_points[1];
+    case field::skill_use_mystic: return p.skill_uses[1];
+    case field::variable2: return the_run.variables[1];
+    case field::user1: return the_run.portals.user_vars[0][0];
+    case field::forest_searches: return the_run.woodshed.forest_searches;
+    case field::kids: return p.kids;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(keyword_table, seventy_three_tests_in_order) {
+  auto tests = keyword_tests();
+  ASSERT_EQ(tests.size(), 74u);  // test 68 has two keywords
+  std::set<std::string_view> keywords;
+  int previous = 0;
+  for (const keyword_test& t : tests) {
+    EXPECT_TRUE(t.number == previous || t.number == previous + 1) << t.keyword;
+    previous = t.number;
+    keywords.insert(t.keyword);
+  }
+  EXPECT_EQ(previous, 73);
+  EXPECT_EQ(keywords.size(), 74u);
+  EXPECT_EQ(tests[0].keyword, "@IF@");
+  EXPECT_EQ(tests[46].keyword, "@;@");
+  EXPECT_EQ(tests[47].keyword, "@#");
+  EXPECT_EQ(tests[67].keyword, "@ARMORNUM@");
+  EXPECT_EQ(tests[68].keyword, "@ARMOURNUM@");
+  EXPECT_EQ(tests[73].keyword, "@PROMPT@");
+}
+
+TEST_F(dispatcher, attribute_commands_store_at_their_width) {
+  struct case_row {
+    const char* line;
+    bool show;
+    field which;
+    std::int32_t value;
+    const char* output;
+  };
+  const case_row rows[] = {
+      {"@GOLD@ +100", true, field::gold, 1100, " \n{10}You GAIN {15}100 {10}Gold Coins!\n"},
+      {"@gold@ -1", false, field::gold, 999, ""},
+      {"@GOLD@ +GOLD*2", true, field::gold, 0, ""},
+      {"@BANK@ +50", true, field::bank, 2050, " \n{10}You GAIN {15}50 {10}Bank Gold!\n"},
+      {"@EXPERIENCE@ +LEVEL*50", true, field::experience, 750, " \n{10}You GAIN {15}250 {10}Experience points!\n"},
+      {"@GEMS@ =LEVEL%50", false, field::gems, 2, ""},
+      {"@CHARM@ +40000", false, field::charm, -25526, ""},
+      {"@CHARM@ +40000", true, field::charm, 32000,
+       " \n{10}You GAIN {15}40,000 {10}Charm points!\n \nYou have the maximum {15}32,000 {10}Charm points!\n"},
+      {"@VISITS@ +250", true, field::visits, 14, " \n{10}You GAIN {15}250 {10}Visits!\n"},
+      {"@SEARCH@ =256", false, field::searches, 0, ""},
+      {"@SEARCH@ =-1", false, field::searches, 255, ""},
+      {"@FORESTSEARCH@ =300", false, field::forest_searches, 44, ""},
+      {"@DRUNKLEVEL@ +3", false, field::drunk, 13, ""},
+      {"@DRUNKLEVEL@ =200", false, field::drunk, -56, ""},
+      {"@SKILL@ +5", false, field::skill_mystic, 25, ""},
+      {"@SKILL@ +500", true, field::skill_mystic, 100,
+       " \n{10}You GAIN {15}500 {10}Skill points!\n \nYou have the maximum {15}100 {10}Skill points!\n"},
+      {"@SKILLUSE@ +1", false, field::skill_use_mystic, 3, ""},
+      {"@VARIABLE2@ =7", true, field::variable2, 7, ""},
+      {"@VARIABLE2@ +7", true, field::variable2, 7, " \n"},
+      {"@USER1@ +5", true, field::user1, 5, " \n{10}You GAIN {15}5 {10}VariableName[1]s!\n"},
+      {"@KIDS@ +LEVEL", false, field::kids, 5, ""},
+  };
+  for (const case_row& row : rows) {
+    SetUp();
+    the_run.show_changes = row.show ? 1 : 0;
+    run(row.line);
+    SCOPED_TRACE(row.line);
+    EXPECT_TRUE(loop.line_handled);
+    EXPECT_EQ(read_field(row.which), row.value);
+    EXPECT_EQ(recorded_output(), row.output);
+  }
+}
+
+TEST_F(dispatcher, skill_without_a_class_changes_nothing) {
+  the_run.player.skill_class = 0;
+  the_run.show_changes = 1;
+  run("@SKILL@ +5");
+  EXPECT_TRUE(loop.line_handled);
+  EXPECT_EQ(the_run.player.skill_points, (std::array<std::int8_t, 3>{10, 20, 30}));
+  EXPECT_EQ(recorded_output(), "");
+}
+
+TEST_F(dispatcher, true_condition_hands_the_rest_to_the_next_step) {
+  run("@IF@ FEMALE @GOLD@ +5");
+  EXPECT_TRUE(loop.reuse_line);
+  EXPECT_FALSE(loop.line_handled);
+  EXPECT_EQ(loop.current_line, "@GOLD@ +5");
+  EXPECT_EQ(the_run.player.gold, 1000);  // the change happens in the next step
+
+  run("@if@ female Hello There");
+  EXPECT_EQ(loop.current_line, "Hello There");  // the case in which it was written
+
+  run("@IFNOT@ FEMALE");  // empty condition word: false, so "@IFNOT@" holds
+  EXPECT_TRUE(loop.reuse_line);
+  EXPECT_EQ(loop.current_line, "FEMALE");
+
+  run("@IFNOT@ MALE @IF@ GOLD>5 yes");
+  EXPECT_EQ(loop.current_line, "@IF@ GOLD>5 yes");
+}
+
+TEST_F(dispatcher, false_condition_drops_the_rest) {
+  run("@IF@ MALE @GOLD@ +5");
+  EXPECT_TRUE(loop.line_handled);
+  EXPECT_FALSE(loop.reuse_line);
+  EXPECT_EQ(the_run.player.gold, 1000);
+  run("@IF@");
+  EXPECT_TRUE(loop.line_handled);
+  EXPECT_EQ(recorded_output(), "");
+}
+
+TEST_F(dispatcher, later_tests_see_the_condition_text) {
+  // The condition word "@GOTO@" is false, and the jump test then matches the
+  // condition text, so the same call starts a search for "X".
+  run("@IF@ @GOTO@ X");
+  EXPECT_TRUE(loop.line_handled);
+  EXPECT_TRUE(loop.searching);
+  EXPECT_EQ(loop.jump_label, "X");
+}
+
+TEST_F(dispatcher, goto_sets_the_label_and_resets_rewinds) {
+  loop.rewind_count = 2;
+  run("@goto@ @#here ");
+  EXPECT_TRUE(loop.searching);
+  EXPECT_EQ(loop.jump_label, "@#HERE ");
+  EXPECT_EQ(loop.rewind_count, 0);
+  run("@GOTO@");
+  EXPECT_EQ(loop.jump_label, "");
+}
+
+TEST_F(dispatcher, random_jumps_draw_from_one_to_n) {
+  std::set<std::string> labels;
+  for (int i = 0; i < 200; ++i) {
+    run("@RANDOM@ 3");
+    labels.insert(loop.jump_label);
+  }
+  EXPECT_EQ(labels, (std::set<std::string>{"@##1", "@##2", "@##3"}));
+  for (const char* line : {"@RANDOM@ X", "@RANDOM@ 3 ", "@RANDOM@", "@RANDOM@ 65536"}) {
+    std::uint32_t before = the_run.random_seed;
+    run(line);
+    EXPECT_EQ(loop.jump_label, "@##1") << line;
+    EXPECT_EQ(the_run.random_seed, before * 134775813u + 1u) << line;  // one draw even for range 0
+  }
+  // A draw above 32767 is written as a negative number.
+  bool negative = false;
+  for (int i = 0; i < 50 && !negative; ++i) {
+    run("@RANDOM@ 65535");
+    negative = loop.jump_label.rfind("@##-", 0) == 0;
+  }
+  EXPECT_TRUE(negative);
+}
+
+TEST_F(dispatcher, randomu1_sets_the_number) {
+  for (int i = 0; i < 50; ++i) {
+    run("@RANDOMU1@ 6");
+    EXPECT_GE(the_run.random_u1, 1);
+    EXPECT_LE(the_run.random_u1, 6);
+    EXPECT_TRUE(loop.line_handled);
+  }
+  run("@RANDOMU1@ 0");
+  EXPECT_EQ(the_run.random_u1, 1);
+}
+
+TEST_F(dispatcher, space_writes_blanks) {
+  const std::pair<const char*, std::string> rows[] = {
+      {"@SPACE@ 5", "     \n"}, {"@SPACE@ 300", std::string(255, ' ') + "\n"}, {"@SPACE@ -3", "\n"},
+      {"@SPACE@ X", "\n"},       {"@SPACE@ 65541", "     \n"}};
+  for (const auto& [line, output] : rows) {
+    run(line);
+    EXPECT_EQ(recorded_output(), output) << line;
+    EXPECT_TRUE(loop.line_handled);
+  }
+}
+
+TEST_F(dispatcher, prompt_and_yes_no_jump_by_the_key) {
+  run("@PROMPT@ abc", "\r");
+  EXPECT_EQ(loop.jump_label, "@##A");
+  EXPECT_EQ(recorded_output(), " \n \n  {9}[{14}00:00:00{9}] {13}Your choice, {15}{11}Tester{2}?  [{13}A{2}] A\n");
+  run("@PROMPT@ ABC", "zc");
+  EXPECT_EQ(loop.jump_label, "@##C");
+  EXPECT_EQ(loop.rewind_count, 0);
+
+  loop.rewind_count = 2;
+  run("@YESNO@", "\r");
+  EXPECT_EQ(loop.jump_label, "@##Y");
+  EXPECT_EQ(loop.rewind_count, 2);
+  run("@YESNO@", "xn");
+  EXPECT_EQ(loop.jump_label, "@##N");
+  EXPECT_TRUE(loop.searching);
+}
+
+TEST_F(dispatcher, prompt_without_letters_does_not_wait) {
+  run("@PROMPT@", "");
+  EXPECT_TRUE(loop.line_handled);
+  EXPECT_FALSE(loop.searching);
+  EXPECT_EQ(recorded_output(), "");
+}
+
+TEST_F(dispatcher, chaining_counts_and_names_the_file_in_capitals) {
+  run("@RUNZYN@ next.zyn");
+  EXPECT_EQ(loop.pending_script, "dir/NEXT.ZYN");
+  EXPECT_EQ(the_run.programs_run, 2);
+  EXPECT_TRUE(loop.line_handled);
+}
+
+TEST_F(dispatcher, ending_commands) {
+  struct case_row {
+    const char* line;
+    bool capturing;
+    bool ends;
+    std::uint8_t reason;
+  };
+  const case_row rows[] = {
+      {"@END@", false, true, 0},     {"@END@", true, false, 0},      {"@EXIT@", false, true, 3},
+      {"@EXIT@", true, false, 9},    {"@PRISON@", false, true, 2},   {"@PRISON@", true, false, 9},
+      {"@GETROOM@", false, true, 1}, {"@GETROOM@", true, false, 9},
+  };
+  for (const case_row& row : rows) {
+    loop.capturing = row.capturing;
+    loop.end_requested = false;
+    the_run.end_reason = 9;
+    run(row.line);
+    EXPECT_EQ(loop.end_requested, row.ends) << row.line;
+    EXPECT_EQ(the_run.end_reason, row.reason) << row.line;
+    EXPECT_TRUE(loop.line_handled);
+  }
+}
+
+TEST_F(dispatcher, pauses_and_screen_commands) {
+  run("@MORE@", "x");
+  EXPECT_EQ(recorded_output(), "{11}<{2}MoRE{11}>{2} \n");
+  run("@DELAY@");
+  EXPECT_EQ(console().slept_ms, 250);
+  run("@CLEAR@");
+  EXPECT_EQ(recorded_output(), "{clear}");
+  loop.capturing = true;
+  run("@MORE@", "x");
+  EXPECT_EQ(recorded_output(), "");
+  run("@DELAY@");
+  EXPECT_EQ(console().slept_ms, 0);
+  run("@CLEAR@");
+  EXPECT_EQ(recorded_output(), "");
+  EXPECT_TRUE(loop.line_handled);
+}
+
+TEST_F(dispatcher, show_switches) {
+  run("@SHOW@");
+  EXPECT_EQ(the_run.show_changes, 1);
+  run("@NOSHOW@");
+  EXPECT_EQ(the_run.show_changes, 0);
+}
+
+TEST_F(dispatcher, header_lines) {
+  run("@;@@PROGRAM@ PORTALS ");
+  EXPECT_EQ(the_run.program_id, "PORTALS ");
+  run("@;@@program@ woodshedextra");
+  EXPECT_EQ(the_run.program_id, "WOODSHED");
+  run("@;@@VERSION@ 1.5b");
+  EXPECT_EQ(the_run.program_version, "1.5B");
+  run("@;@@NAME@ My Script");
+  EXPECT_EQ(the_run.script_name, "My Script");
+  run("@;@@SCRIPTVERSION@ v2a");
+  EXPECT_EQ(the_run.script_version, "v2a");
+  run("@;@@VARIABLE2@ Very long name here");
+  EXPECT_EQ(the_run.variable_names[1], "Very long nam");
+  run("@;@@NAME@");  // no blank after the sub-keyword: a comment
+  EXPECT_EQ(the_run.script_name, "My Script");
+  run("@;@ just a comment");
+  EXPECT_TRUE(loop.line_handled);
+  EXPECT_EQ(recorded_output(), "");
+}
+
+TEST_F(dispatcher, labels_and_text_lines) {
+  run("@#label");
+  EXPECT_TRUE(loop.line_handled);
+  run("@##1");
+  EXPECT_TRUE(loop.line_handled);
+  for (const char* text : {" @GOLD@ +5", "@UNKNOWN@", "", "Hello", "GOLD @GOLD@"}) {
+    run(text);
+    EXPECT_FALSE(loop.line_handled) << text;
+    EXPECT_FALSE(loop.reuse_line) << text;
+  }
+  EXPECT_EQ(the_run.player.gold, 1000);
+}
+
+TEST_F(dispatcher, event_capture_and_stats_keywords_are_handled) {
+  for (const char* line : {"@HEAL@", "@FAIRY@", "@HORSE@", "@SEX@", "@SPIRITS@", "@WEIRDEVENT@", "@SETHVIOLET@",
+                           "@BARDSONG@", "@FLIRTED@", "@SEENMASTER@", "@SEENDRAGON@", "@WEAPON@", "@ARMOUR@",
+                           "@WEAPONNUM@", "@ARMORNUM@", "@ARMOURNUM@", "@MAILEND@", "@NEWSEND@", "@NEWSLINE@"}) {
+    run(line, std::string(40, '\r'));
+    EXPECT_TRUE(loop.line_handled) << line;
+  }
+}
