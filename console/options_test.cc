@@ -1,0 +1,57 @@
+#include "console/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+program_options parse(std::vector<std::string> words, bool accept_seed = true) {
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return parse_options(static_cast<int>(words.size()), argv.data(), accept_seed);
+}
+
+TEST(options, colour_delay_seed_and_the_first_argument) {
+  struct option_case {
+    std::vector<std::string> words;
+    colour_when colour;
+    bool no_delay;
+    bool seed_given;
+    std::uint32_t seed;
+    int first_argument;
+  } cases[] = {
+      {{"zyntest", "a.zyn"}, colour_when::auto_detect, false, false, 0, 1},
+      {{"zyntest", "--color", "a.zyn"}, colour_when::always, false, false, 0, 2},
+      {{"zyntest", "--color=never", "--no-delay", "a.zyn"}, colour_when::never, true, false, 0, 3},
+      {{"zyntest", "--color=auto", "--seed=7", "a.zyn"}, colour_when::auto_detect, false, true, 7, 3},
+      {{"zyntest", "--seed", "4294967295", "a.zyn"}, colour_when::auto_detect, false, true, 4294967295u, 3},
+      {{"zyntest", "--", "--color"}, colour_when::auto_detect, false, false, 0, 2},
+      {{"zyntest", "a.zyn", "--color"}, colour_when::auto_detect, false, false, 0, 1},  // options come first
+  };
+  for (const auto& c : cases) {
+    program_options o = parse(c.words);
+    EXPECT_EQ(o.error, "") << c.words[1];
+    EXPECT_EQ(o.colour, c.colour) << c.words[1];
+    EXPECT_EQ(o.no_delay, c.no_delay) << c.words[1];
+    EXPECT_EQ(o.seed_given, c.seed_given) << c.words[1];
+    EXPECT_EQ(o.seed, c.seed) << c.words[1];
+    EXPECT_EQ(o.first_argument, c.first_argument) << c.words[1];
+  }
+}
+
+TEST(options, help_and_version) {
+  EXPECT_TRUE(parse({"x", "--help"}).help);
+  EXPECT_TRUE(parse({"x", "--version"}).version);
+}
+
+TEST(options, bad_command_lines_are_reported) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"x", "--color=sometimes"}, {"x", "--seed=-1"}, {"x", "--seed=12a"}, {"x", "--seed=4294967296"},
+      {"x", "--bogus"},           {"x", "--seed"},    {"x", "--no-delay=3"}};
+  for (const auto& words : bad) EXPECT_NE(parse(words).error, "") << words[1];
+  EXPECT_NE(parse({"x", "--seed=3"}, false).error, "");  // tintview has no seed
+}
+
+}  // namespace
