@@ -1,0 +1,198 @@
+#include "interpreter/run_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/terminal.h"
+#include "interpreter/text_substitution.h"
+#include "test_support.h"
+#include "tester/run_state.h"
+
+namespace {
+
+const std::string more = "{11}<{2}MoRE{11}>{2} \n";
+
+struct run_loop : testing::Test {
+  std::string dir = make_temp_dir() + "/";
+
+  void SetUp() override {
+    the_run = run_state{};
+    the_run.player.sex = 5;
+    the_run.player.gold = 100;
+    the_run.program_number = 1;
+    the_run.random_seed = 1;
+    the_run.seed_fixed = true;
+  }
+
+  // Runs the script of the given bytes (named a.zyn) and gives its output.
+  std::string run(const std::string& bytes, const std::string& keys = "") {
+    write_file(dir + "a.zyn", bytes);
+    record_console(keys);
+    run_script(dir, "a.zyn");
+    return recorded_output();
+  }
+};
+
+}  // namespace
+
+TEST_F(run_loop, empty_script_shows_one_blank_line_then_the_pause) {
+  EXPECT_EQ(run(""), " \n" + more);
+  EXPECT_EQ(the_run.programs_run, 1);
+  EXPECT_EQ(the_run.end_reason, 0);
+}
+
+TEST_F(run_loop, text_lines_in_colour_and_commands_unseen) {
+  EXPECT_EQ(run("`4red `2green\r\n@GOLD@ +5\r\n\r\nend!   \r\n"), "{4}red {2}green \n \nend! \n" + more);
+  EXPECT_EQ(the_run.player.gold, 105);
+  EXPECT_EQ(the_run.sentence_ended, 1);
+}
+
+TEST_F(run_loop, run_values_are_reset_at_the_start) {
+  the_run.variables[2] = 9;
+  the_run.variable_names[0] = "old";
+  the_run.end_reason = 3;
+  the_run.sentence_ended = 1;
+  run("@#only a label");
+  EXPECT_EQ(the_run.variables[2], 0);
+  EXPECT_EQ(the_run.variable_names[0], "");
+  EXPECT_EQ(the_run.end_reason, 0);
+  EXPECT_EQ(the_run.sentence_ended, 0);
+}
+
+TEST_F(run_loop, long_lines_are_cut_to_255) {
+  EXPECT_EQ(run(std::string(300, 'a') + "\r\nnext\r\n"), std::string(255, 'a') + " \nnext \n" + more);
+}
+
+TEST_F(run_loop, condition_rest_runs_in_the_next_step) {
+  EXPECT_EQ(run("@IF@ FEMALE Shown Text\r\n@IF@ MALE Hidden\r\n@IF@ FEMALE @IF@ GOLD>50 @GOLD@ +1\r\nx\r\n"),
+            "Shown Text \nx \n" + more);
+  EXPECT_EQ(the_run.player.gold, 101);
+}
+
+TEST_F(run_loop, true_condition_on_the_last_line_does_not_run) {
+  EXPECT_EQ(run("@IF@ FEMALE Shown"), more);
+}
+
+TEST_F(run_loop, jump_to_a_label_above_rewinds_once) {
+  const char* script =
+      "@#TOP\r\n"
+      "Line\r\n"
+      "@VARIABLE1@ +1\r\n"
+      "@IF@ VARIABLE1<2 @GOTO@ @#top\r\n"
+      "End\r\n";
+  EXPECT_EQ(run(script), "Line \nLine \nEnd \n" + more);
+}
+
+TEST_F(run_loop, jump_from_the_last_line_restarts_the_file) {
+  EXPECT_EQ(run("@#BACK\r\n@VARIABLE1@ +1\r\n@IF@ VARIABLE1>2 @END@\r\nshown\r\n@GOTO@ @#BACK"),
+            "shown \nshown \n" + more);
+}
+
+TEST_F(run_loop, jump_passes_over_lines_and_label_case_is_free) {
+  EXPECT_EQ(run("@goto@ @#here\r\nskipped\r\n@GOLD@ +50\r\n@#Here\r\nafter\r\n"), "after \n" + more);
+  EXPECT_EQ(the_run.player.gold, 100);
+}
+
+TEST_F(run_loop, label_with_a_trailing_blank_is_not_found) {
+  EXPECT_EQ(run("@GOTO@ @#A\r\n@#A \r\nnot shown\r\n"), more);
+}
+
+TEST_F(run_loop, jump_to_a_missing_label_ends_the_run) {
+  EXPECT_EQ(run("first\r\n@GOTO@ @#NOWHERE\r\nsecond\r\n"), "first \n" + more);
+  EXPECT_EQ(the_run.end_reason, 0);
+}
+
+TEST_F(run_loop, empty_jump_label_stops_at_an_empty_line) {
+  EXPECT_EQ(run("@GOTO@\r\nskipped\r\n\r\nafter\r\n"), "after \n" + more);
+}
+
+TEST_F(run_loop, label_on_the_last_line_ends_the_run) {
+  EXPECT_EQ(run("@GOTO@ @#END\r\nskipped\r\n@#END"), more);
+}
+
+TEST_F(run_loop, chain_switches_after_the_next_line) {
+  write_file(dir + "next.zyn", "New line\r\n");
+  EXPECT_EQ(run("@RUNZYN@ next.zyn\r\nOld line\r\nNot reached\r\n"), "Old line \nNew line \n" + more);
+  EXPECT_EQ(the_run.programs_run, 2);
+}
+
+TEST_F(run_loop, chain_on_the_last_line_does_nothing) {
+  write_file(dir + "next.zyn", "New line\r\n");
+  EXPECT_EQ(run("Only\r\n@RUNZYN@ NEXT.ZYN"), "Only \n" + more);
+  EXPECT_EQ(the_run.programs_run, 2);
+}
+
+TEST_F(run_loop, chain_to_a_missing_file_goes_on) {
+  EXPECT_EQ(run("@RUNZYN@ nope.zyn\r\nStill here\r\nEnd\r\n"), "Still here \nEnd \n" + more);
+  EXPECT_EQ(the_run.programs_run, 2);
+}
+
+TEST_F(run_loop, chain_to_itself_keeps_its_variables) {
+  const char* script =
+      "@VARIABLE1@ +1\r\n"
+      "@IF@ VARIABLE1<3 @RUNZYN@ a.zyn\r\n"
+      "Pass\r\n";
+  EXPECT_EQ(run(script), "Pass \nPass \nPass \n" + more);
+  EXPECT_EQ(the_run.programs_run, 3);
+  EXPECT_EQ(the_run.variables[0], 3);
+}
+
+TEST_F(run_loop, end_takes_effect_after_its_step) {
+  EXPECT_EQ(run("one\r\n@END@\r\ntwo\r\n"), "one \n" + more);
+  EXPECT_EQ(the_run.end_reason, 0);
+  EXPECT_EQ(run("@GETROOM@\r\nno\r\n"), more);
+  EXPECT_EQ(the_run.end_reason, 1);
+}
+
+TEST_F(run_loop, yes_no_and_prompt_jumps) {
+  const char* script =
+      "@YESNO@\r\n"
+      "@##Y\r\n"
+      "yes\r\n"
+      "@PROMPT@ AB\r\n"
+      "@##a\r\n"
+      "chose A\r\n"
+      "@END@\r\n"
+      "@##B\r\n"
+      "chose B\r\n";
+  std::string out = run(script, "\rb");
+  EXPECT_NE(out.find("  {2}[{13}Y{2}/{5}n{2}] {3}Y\nyes \n") , std::string::npos) << out;
+  EXPECT_NE(out.find("] B\nchose B \n" + more), std::string::npos) << out;
+  EXPECT_EQ(out.find("chose A"), std::string::npos);
+}
+
+TEST_F(run_loop, text_line_continues_after_the_continue_mark) {
+  run_loop_state loop;
+  record_console();
+  loop.current_line = continue_mark + "Hi";
+  write_text_line(loop);
+  loop.current_line = "there.";
+  write_text_line(loop);
+  EXPECT_EQ(recorded_output(), "Hithere. \n");
+  EXPECT_EQ(the_run.sentence_ended, 1);
+  loop.current_line = "";
+  write_text_line(loop);
+  EXPECT_EQ(the_run.sentence_ended, 0);
+}
+
+TEST_F(run_loop, any_bytes_run_to_the_end) {
+  // Pseudo-random bytes, NULs and control bytes included, in long and short lines.
+  std::string bytes;
+  std::uint32_t s = 99;
+  for (int i = 0; i < 200000; ++i) {
+    s = s * 1103515245u + 12345u;
+    bytes += static_cast<char>(s >> 24);
+  }
+  bytes += std::string(10000, 'x') + "\r\n" + std::string(3, '\0') + "\r\n";
+  std::string out;
+  ASSERT_NO_THROW(out = run(bytes));
+  EXPECT_EQ(out.substr(out.size() - more.size()), more);
+}
+
+TEST_F(run_loop, a_hundred_thousand_lines) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += (i % 2 ? "@GOLD@ +1\r\n" : "@#L\r\n");
+  EXPECT_EQ(run(bytes), more);
+  EXPECT_EQ(the_run.player.gold, 100 + 50000);
+}
