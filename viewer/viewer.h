@@ -1,0 +1,30 @@
+// The tintview program: the error banner and its two reports, the program
+// steps from the checks of the argument to the closing line, and the paging of
+// a colour-coded file 23 lines at a time.
+#pragma once
+
+#include <string>
+
+// The version text shown after the program's name, and the build date.
+inline constexpr const char* tintview_version = "`0v1.68 Beta";
+inline constexpr const char* tintview_build_date = "May 02, 2010.";
+
+// Lines shown between two pauses.
+inline constexpr int lines_per_page = 23;
+
+// The fixed waits of the program steps, in milliseconds.
+inline constexpr int announce_wait_ms = 3000;
+inline constexpr int cleaning_wait_ms = 2500;
+inline constexpr int closing_wait_ms = 2000;
+
+// Writes the banner that heads both error reports.
+void write_error_banner();
+
+// True when the argument names the daily news file (any letter case, no directory).
+bool is_news_file_argument(const std::string& argument);
+
+// Shows the file from a cleared screen, pausing after every 23 lines and once at the end.
+void page_file(const std::string& name);
+
+// Runs the program for the argument ("" when none was given) and ends it.
+[[noreturn]] void run_tintview(const std::string& argument);
