@@ -232,6 +232,22 @@ TEST(console_e2e, every_way_out_restores_the_terminal) {
   }
 }
 
+TEST(console_e2e, after_ctrl_z_and_fg_raw_mode_is_back_and_keys_work) {
+  term_session t;
+  ASSERT_TRUE(start_driver(t, {"wait"}));
+  ASSERT_TRUE(term_wait_for_text(t, "waiting"));
+  ASSERT_TRUE(term_is_raw(term_mode(t)));
+  term_send(t, "\x1a");
+  ASSERT_TRUE(term_wait_stopped(t));
+  // While it is stopped the shell has the terminal as it was.
+  EXPECT_TRUE(term_same_mode(t.initial_mode, term_mode(t)));
+  term_continue(t);
+  ASSERT_TRUE(term_wait_raw(t, true));
+  term_send(t, "q");
+  ASSERT_TRUE(term_wait_for_text(t, "got key 113"));
+  expect_clean_exit(t);
+}
+
 struct glyph_case {
   const char* locale;
   std::string box;    // the box row as the program writes it

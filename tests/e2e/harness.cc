@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,13 +87,13 @@ void wait_readable(term_session& t, int timeout_ms) {
 // Reaps the program when it has ended; true once it has.
 bool check_ended(term_session& t) {
   if (t.ended) return true;
-  if (t.pid <= 0) return false;
+  if (t.leader_pid <= 0) return false;
   int status = 0;
   pid_t r;
   do {
-    r = waitpid(t.pid, &status, WNOHANG);
+    r = waitpid(t.leader_pid, &status, WNOHANG);
   } while (r < 0 && errno == EINTR);
-  if (r == t.pid) {
+  if (r == t.leader_pid) {
     t.ended = true;
     t.wait_status = status;
     close_fd(t.pid_fd);
@@ -204,6 +205,91 @@ std::string mode_field_difference(const char* name, unsigned long expected, unsi
   return text;
 }
 
+// What the children of term_start need, made before fork.
+struct child_setup {
+  int slave_fd;
+  const char* dir;
+  char** argv;
+  char** envp;
+  int report_fd;  // the stand-in shell writes the program's pid here
+};
+
+// The program itself: its own process group in the foreground of the terminal,
+// default signal handling, the terminal as stdin, stdout and stderr.
+[[noreturn]] void exec_program(const child_setup& setup, int go_fd) {
+  static const char exec_failed[] = "term_start: cannot run the program\r\n";
+  char go;
+  while (read(go_fd, &go, 1) < 0 && errno == EINTR) {
+  }
+  close(go_fd);
+  dup2(setup.slave_fd, 0);
+  dup2(setup.slave_fd, 1);
+  dup2(setup.slave_fd, 2);
+  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (setup.dir == nullptr || chdir(setup.dir) == 0) execve(setup.argv[0], setup.argv, setup.envp);
+  ssize_t ignored = write(2, exec_failed, sizeof exec_failed - 1);
+  (void)ignored;
+  _exit(127);
+}
+
+// Plays the shell: leads the terminal's session, starts the program in a
+// process group of its own in the foreground (so that Ctrl-Z can stop it, as
+// job control allows only there), waits for it and ends as it ended.
+[[noreturn]] void run_stand_in_shell(const child_setup& setup) {
+  setsid();
+  ioctl(setup.slave_fd, TIOCSCTTY, 0);
+  signal(SIGTTOU, SIG_IGN);
+  int go[2];
+  if (pipe(go) != 0) _exit(126);
+  pid_t program = fork();
+  if (program < 0) _exit(126);
+  if (program == 0) {
+    setpgid(0, 0);
+    close(go[1]);
+    exec_program(setup, go[0]);
+  }
+  close(go[0]);
+  setpgid(program, program);
+  tcsetpgrp(setup.slave_fd, program);
+  ssize_t ignored = write(setup.report_fd, &program, sizeof program);
+  (void)ignored;
+  close(setup.report_fd);
+  close(go[1]);  // the program may start now
+
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0) {
+    if (errno != EINTR) _exit(126);
+  }
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  int sig = WTERMSIG(status);
+  struct rlimit no_core {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  kill(getpid(), sig);
+  _exit(128 + sig);
+}
+
+// Whether the program is stopped (by Ctrl-Z), from its state in /proc.
+bool program_stopped(const term_session& t) {
+  if (t.pid <= 0 || t.ended) return false;
+  std::string path = "/proc/" + std::to_string(t.pid) + "/stat";
+  char text[512] = {};
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  const char* end_of_name = std::strrchr(text, ')');
+  return end_of_name != nullptr && (end_of_name[2] == 'T' || end_of_name[2] == 't');
+}
+
 }  // namespace
 
 term_session::~term_session() { term_close(*this); }
@@ -212,6 +298,7 @@ testing::AssertionResult term_start(term_session& t, const std::string& program,
                                     const std::vector<std::string>& args, const term_options& options) {
   term_close(t);
   t.pid = -1;
+  t.leader_pid = -1;
   t.output.clear();
   t.ended = false;
   t.wait_status = 0;
@@ -233,7 +320,7 @@ testing::AssertionResult term_start(term_session& t, const std::string& program,
   vterm_set_utf8(t.vt, 1);
   vterm_screen_reset(vterm_obtain_screen(t.vt), 1);
 
-  // Everything the child needs is made before fork: after it only async-signal-safe calls.
+  // Everything the children need is made before fork: after it only async-signal-safe calls.
   std::vector<std::string> env = child_environment(options);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
@@ -244,28 +331,30 @@ testing::AssertionResult term_start(term_session& t, const std::string& program,
   std::vector<char*> argv;
   for (std::string& a : arg_copy) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const char* dir = options.working_dir.empty() ? nullptr : options.working_dir.c_str();
-  static const char exec_failed[] = "term_start: cannot run the program\r\n";
+  child_setup setup{t.slave_fd, options.working_dir.empty() ? nullptr : options.working_dir.c_str(),
+                    argv.data(), envp.data(), -1};
 
-  pid_t pid = fork();
-  if (pid < 0) return testing::AssertionFailure() << "fork failed: " << std::strerror(errno);
-  if (pid == 0) {
-    setsid();
-    ioctl(t.slave_fd, TIOCSCTTY, 0);
-    dup2(t.slave_fd, 0);
-    dup2(t.slave_fd, 1);
-    dup2(t.slave_fd, 2);
-    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (dir == nullptr || chdir(dir) == 0) execve(argv[0], argv.data(), envp.data());
-    ssize_t ignored = write(2, exec_failed, sizeof exec_failed - 1);
-    (void)ignored;
-    _exit(127);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return testing::AssertionFailure() << "pipe failed: " << std::strerror(errno);
+  setup.report_fd = report[1];
+  pid_t leader = fork();
+  if (leader < 0) {
+    close(report[0]);
+    close(report[1]);
+    return testing::AssertionFailure() << "fork failed: " << std::strerror(errno);
   }
-  t.pid = pid;
-  t.pid_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (leader == 0) run_stand_in_shell(setup);
+  close(report[1]);
+  t.leader_pid = leader;
+  t.pid_fd = static_cast<int>(syscall(SYS_pidfd_open, leader, 0));
+
+  pid_t program_pid = -1;
+  pollfd p{report[0], POLLIN, 0};
+  if (poll(&p, 1, 5000) > 0 && read(report[0], &program_pid, sizeof program_pid) == sizeof program_pid) {
+    t.pid = program_pid;
+  }
+  close(report[0]);
+  if (t.pid <= 0) return testing::AssertionFailure() << "the program could not be started";
   return testing::AssertionSuccess();
 }
 
@@ -319,7 +408,7 @@ testing::AssertionResult term_wait_for_text(term_session& t, std::string_view te
 }
 
 testing::AssertionResult term_wait_exit(term_session& t, int timeout_ms) {
-  if (t.pid <= 0) return testing::AssertionFailure() << "no program was started";
+  if (t.leader_pid <= 0) return testing::AssertionFailure() << "no program was started";
   std::int64_t deadline = now_ms() + timeout_ms;
   for (;;) {
     drain(t);
@@ -336,6 +425,36 @@ testing::AssertionResult term_wait_exit(term_session& t, int timeout_ms) {
   }
 }
 
+testing::AssertionResult term_wait_stopped(term_session& t, int timeout_ms) {
+  std::int64_t deadline = now_ms() + timeout_ms;
+  while (!program_stopped(t)) {
+    if (check_ended(t)) return testing::AssertionFailure() << "the program ended instead of stopping\n" << screen_dump(t);
+    if (now_ms() >= deadline) {
+      return testing::AssertionFailure() << "the program did not stop within " << timeout_ms << " ms\n"
+                                         << screen_dump(t);
+    }
+    term_pump(t, 5);
+  }
+  return testing::AssertionSuccess();
+}
+
+void term_continue(term_session& t) {
+  if (t.pid > 0 && !t.ended) kill(-t.pid, SIGCONT);
+}
+
+testing::AssertionResult term_wait_raw(term_session& t, bool raw, int timeout_ms) {
+  std::int64_t deadline = now_ms() + timeout_ms;
+  while (term_is_raw(term_mode(t)) != raw) {
+    if (now_ms() >= deadline) {
+      return testing::AssertionFailure() << "the terminal did not become " << (raw ? "raw" : "cooked") << " within "
+                                         << timeout_ms << " ms\n"
+                                         << screen_dump(t);
+    }
+    term_pump(t, 5);
+  }
+  return testing::AssertionSuccess();
+}
+
 int term_exit_code(const term_session& t) {
   return (t.ended && WIFEXITED(t.wait_status)) ? WEXITSTATUS(t.wait_status) : -1;
 }
@@ -345,10 +464,15 @@ int term_exit_signal(const term_session& t) {
 }
 
 void term_close(term_session& t) {
-  if (t.pid > 0 && !check_ended(t)) {
-    kill(t.pid, SIGKILL);
+  if (t.leader_pid > 0 && !check_ended(t)) {
+    // The stand-in shell reaps the killed program, then ends as it did.
+    if (t.pid > 0) {
+      kill(-t.pid, SIGKILL);
+    } else {
+      kill(t.leader_pid, SIGKILL);
+    }
     int status = 0;
-    while (waitpid(t.pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(t.leader_pid, &status, 0) < 0 && errno == EINTR) {
     }
     t.ended = true;
     t.wait_status = status;

@@ -40,7 +40,8 @@ struct term_options {
 
 // One program running in one pseudo-terminal, with the emulator that shows it.
 struct term_session {
-  pid_t pid = -1;          // the program, -1 when none runs
+  pid_t pid = -1;          // the program (also its process group), -1 when none runs
+  pid_t leader_pid = -1;   // the stand-in shell that leads the session and ends as the program did
   int master_fd = -1;      // our side of the pseudo-terminal
   int slave_fd = -1;       // kept open so that the terminal outlives the program
   int pid_fd = -1;         // readable when the program ends (-1: not available)
@@ -79,6 +80,15 @@ testing::AssertionResult term_wait_for_text(term_session& t, std::string_view te
 
 // Waits until the program has ended, then takes in the rest of its output.
 testing::AssertionResult term_wait_exit(term_session& t, int timeout_ms = 5000);
+
+// Waits until the program is stopped (by Ctrl-Z).
+testing::AssertionResult term_wait_stopped(term_session& t, int timeout_ms = 5000);
+
+// Lets a stopped program go on in the foreground, as the shell's fg does.
+void term_continue(term_session& t);
+
+// Waits until the terminal's mode is raw (or, with raw false, no longer raw).
+testing::AssertionResult term_wait_raw(term_session& t, bool raw, int timeout_ms = 5000);
 
 // The exit status, or -1 when the program did not exit normally (or runs).
 int term_exit_code(const term_session& t);

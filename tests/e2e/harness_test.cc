@@ -95,6 +95,19 @@ TEST(harness, ctrl_c_interrupts_the_program) {
   EXPECT_EQ(term_exit_signal(t), SIGINT);
 }
 
+TEST(harness, ctrl_z_stops_the_program_and_continue_resumes_it) {
+  term_session t;
+  ASSERT_TRUE(start_sh(t, "echo ready; read line; echo \"got:$line\""));
+  ASSERT_TRUE(term_wait_for_text(t, "ready"));
+  term_send(t, "\x1a");
+  ASSERT_TRUE(term_wait_stopped(t));
+  term_continue(t);
+  term_send(t, "on\r");
+  ASSERT_TRUE(term_wait_for_text(t, "got:on"));
+  ASSERT_TRUE(term_wait_exit(t));
+  EXPECT_EQ(term_exit_code(t), 0);
+}
+
 TEST(harness, environment_size_and_folder) {
   struct env_case {
     std::vector<std::string> env;
