@@ -1,3 +1,5 @@
+// Tests of the mail and news capture: the file's bytes, the shared writer, the
+// Ctrl-Z cut, and whole scripts whose captures suppress the flow commands.
 #include "interpreter/capture.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the event and item commands on a fixed test player: messages and
+// colours, the toggles, the command item tables, the deaths and the fairy's draw.
 #include "interpreter/player_events.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the stats screen: the whole recorded screen of a fixed player, its
+// columns measured without the colour marks, the add-on items and the pauses.
 #include "interpreter/stats_screen.h"
 
 #include <gtest/gtest.h>

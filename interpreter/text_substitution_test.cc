@@ -1,3 +1,5 @@
+// Tests of the text transforms: trims, the macros with their sentence-start
+// capitals and the continuation, the "@*@" tokens, the 255-character cut.
 #include "interpreter/text_substitution.h"
 
 #include <gtest/gtest.h>
