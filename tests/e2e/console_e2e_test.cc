@@ -192,14 +192,16 @@ TEST(console_e2e, choice_prompt_is_answered_by_real_keys) {
 
 struct ending_case {
   const char* name;
-  std::string key;  // typed, when not empty
-  int signal;       // sent with kill, when key is empty; expected end
-  int exit_code;
+  const char* command;  // term_driver command that waits for a key
+  std::string key;      // typed, when not empty
+  int signal;           // the signal expected to end it (sent with kill when no key is typed), or 0
+  int exit_code;        // expected when no signal ends it
+  const char* shown;    // a text the end shows
 };
 
 void check_ending(const ending_case& c) {
   term_session t;
-  ASSERT_TRUE(start_driver(t, {"wait"}));
+  ASSERT_TRUE(start_driver(t, {c.command}));
   ASSERT_TRUE(term_wait_for_text(t, "waiting"));
   // The mode compared at the end really was changed while the program ran.
   ASSERT_FALSE(term_is_raw(t.initial_mode));
@@ -214,17 +216,24 @@ void check_ending(const ending_case& c) {
   EXPECT_EQ(term_exit_signal(t), c.signal);
   EXPECT_EQ(term_exit_code(t), c.exit_code);
   EXPECT_TRUE(term_same_mode(t.initial_mode, term_mode(t)));
-  if (c.signal == 0) {
-    EXPECT_EQ(term_find(t, "got key 113").row, 1);
+  if (c.shown[0] != '\0') {
+    EXPECT_GE(term_find(t, c.shown).row, 1) << term_screen_text(t);
   }
+  // "waiting" was light red: the attributes are reset once, after all output.
+  const std::string& out = term_output(t);
+  std::size_t reset = out.find("\x1b[0m");
+  ASSERT_NE(reset, std::string::npos) << testing::PrintToString(out);
+  EXPECT_EQ(out.find("\x1b[0m", reset + 1), std::string::npos) << testing::PrintToString(out);
+  EXPECT_GT(reset, out.find("waiting"));
 }
 
 TEST(console_e2e, every_way_out_restores_the_terminal) {
   const std::vector<ending_case> cases = {
-      {"Ctrl-C", std::string(key_ctrl_c), SIGINT, -1},
-      {"SIGTERM", "", SIGTERM, -1},
-      {"SIGHUP", "", SIGHUP, -1},
-      {"normal end", "q", 0, 0},  // the driver then shows "got key 113"
+      {"Ctrl-C", "wait", std::string(key_ctrl_c), SIGINT, -1, ""},
+      {"SIGTERM", "wait", "", SIGTERM, -1, ""},
+      {"SIGHUP", "wait", "", SIGHUP, -1, ""},
+      {"normal end", "wait", "q", 0, 0, "got key 113"},
+      {"runtime error", "error", "q", 0, 2, "Runtime error 2"},
   };
   for (const ending_case& c : cases) {
     SCOPED_TRACE(c.name);

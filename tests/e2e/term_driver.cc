@@ -1,6 +1,7 @@
 // term_driver: a test-only program that runs one operation of the console layer
 // (pause, prompts, code page 437 output, colours, key reading) in a real
 // terminal and prints what came of it, for the end-to-end tests.
+#include <errno.h>
 #include <getopt.h>
 #include <time.h>
 
@@ -17,7 +18,7 @@ namespace {
 // Shows how to call the driver and ends it with status 2.
 [[noreturn]] void usage() {
   plain_write_line("usage: term_driver [--color[=WHEN]] [--no-delay] COMMAND");
-  plain_write_line("commands: pause | yesno | choice DEFAULT KEYS LABEL | glyphs | colours | wait");
+  plain_write_line("commands: pause | yesno | choice DEFAULT KEYS LABEL | glyphs | colours | wait | error");
   program_exit(2);
 }
 
@@ -57,11 +58,19 @@ void run_colours() {
   colour_write_line("`7colours done");
 }
 
-// Blocks in a key read; a key read ends the program normally.
+// Blocks in a key read (in colour, so that the end must reset the attributes);
+// a key read ends the program normally.
 void run_wait() {
-  colour_write_line("waiting");
+  colour_write_line("`@waiting");
   int key = read_key();
   colour_write_line("got key " + std::to_string(key));
+}
+
+// Blocks in a key read, then fails as a file operation would.
+void run_error() {
+  colour_write_line("`@waiting");
+  read_key();
+  runtime_error(ENOENT, "cannot open", "MISSING.TXT");
 }
 
 }  // namespace
@@ -107,6 +116,8 @@ int main(int argc, char** argv) {
     run_colours();
   } else if (command == "wait" && rest == 0) {
     run_wait();
+  } else if (command == "error" && rest == 0) {
+    run_error();
   } else {
     usage();
   }
