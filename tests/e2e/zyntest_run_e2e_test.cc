@@ -1,0 +1,250 @@
+// zyntest from the pre-check to the summary in a real terminal: a clean run,
+// a refused script, yes/no and choice answered by keys, a jump back with a
+// rewind, a chain to a file named in other case, repeatable seeds, and a run
+// fed through a pipe.
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+// A folder of scripts for one test, removed at its end.
+struct script_folder {
+  std::string path;
+  script_folder() {
+    char name[] = "/tmp/zyn_run_e2e_XXXXXX";
+    if (mkdtemp(name) != nullptr) path = name;
+  }
+  ~script_folder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  // Writes the script with its lines ended by CR LF.
+  void write(const std::string& name, const std::vector<std::string>& lines) const {
+    std::ofstream out(path + "/" + name, std::ios::binary);
+    for (const std::string& line : lines) out << line << "\r\n";
+  }
+};
+
+// Starts zyntest on the script in the folder and passes the pre-check's key prompt.
+void start_run(term_session& t, const script_folder& folder, const std::string& script,
+               std::vector<std::string> extra = {}) {
+  ASSERT_FALSE(folder.path.empty());
+  term_options options;
+  options.working_dir = folder.path;
+  std::vector<std::string> args = {"--no-delay"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(script);
+  ASSERT_TRUE(term_start(t, ZYNTEST_BIN, args, options));
+  ASSERT_TRUE(term_wait_for_text(t, "Press any key to run program!"));
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, "x");
+}
+
+// Answers the closing pause of the run and of the summary; the program must end with 0.
+void finish_run(term_session& t) {
+  ASSERT_TRUE(term_wait_for_text(t, "ZYN Testing Done."));
+  ASSERT_TRUE(term_wait_for_text(t, "Number of programs run:"));
+  term_send(t, " ");
+  ASSERT_TRUE(term_wait_exit(t));
+  EXPECT_EQ(term_exit_code(t), 0);
+  EXPECT_TRUE(term_same_mode(t.initial_mode, term_mode(t)));
+}
+
+// The row on which the text stands, or -1.
+int row_of(term_session& t, const std::string& text) { return term_find(t, text).row; }
+
+}  // namespace
+
+TEST(zyntest_run_e2e, clean_run_with_precheck_run_and_summary) {
+  script_folder folder;
+  folder.write("clean.zyn", {"@;@@NAME@ Clean Run", "@;@ a comment", "`4Red text `0and green", "@SHOW@", "@GOLD@ +100"});
+  term_session t;
+  ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "clean.zyn", {"--seed=3"}));
+  ASSERT_TRUE(term_wait_for_text(t, "You GAIN 100 Gold Coins!"));
+  term_pos red = term_find(t, "Red text");
+  ASSERT_EQ(red.row, 0) << "the run starts on a cleared screen";
+  EXPECT_EQ(term_cell_colour(t, red.row, 0), 4);
+  EXPECT_EQ(term_cell_colour(t, red.row, 13), 10);
+  term_pos gain = term_find(t, "You GAIN 100");
+  EXPECT_EQ(term_cell_colour(t, gain.row, 0), 10);
+  EXPECT_EQ(term_cell_colour(t, gain.row, 9), 15);
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, key_enter);
+  ASSERT_TRUE(term_wait_for_text(t, "ZYN Script ends on normal Exit."));
+  EXPECT_NE(row_of(t, "Summary for Script \"Clean Run\":"), -1);
+  EXPECT_NE(row_of(t, "Total Lines:  5"), -1);
+  EXPECT_NE(row_of(t, "Total code lines (not commented):  3"), -1);
+  term_pos gold = term_find(t, "Gold in Hand changed from ");
+  ASSERT_NE(gold.row, -1);
+  std::string line = term_row_text(t, gold.row);
+  EXPECT_EQ(line.substr(line.size() - 5), "(100)");
+  EXPECT_EQ(term_cell_colour(t, gold.row, 2), 11);
+  ASSERT_NO_FATAL_FAILURE(finish_run(t));
+}
+
+TEST(zyntest_run_e2e, refused_script_lists_errors_in_colour) {
+  script_folder folder;
+  folder.write("bad.zyn", {"@IF@", "fine", "@IF@ HORSE", "@IF@X"});
+  term_session t;
+  term_options options;
+  options.working_dir = folder.path;
+  ASSERT_TRUE(term_start(t, ZYNTEST_BIN, {"--no-delay", "bad.zyn"}, options));
+  ASSERT_TRUE(term_wait_exit(t));
+  EXPECT_EQ(term_exit_code(t), 0);
+  int first = row_of(t, "ERROR: Line 1:   Command @IF@ must have parameters");
+  ASSERT_NE(first, -1) << term_screen_text(t);
+  EXPECT_EQ(term_row_text(t, first + 1), "ERROR: Line 3:   Command @IF@ requires 2 parameters");
+  EXPECT_EQ(term_row_text(t, first + 2), "ERROR: Line 4:   Must have a space after command @IF@");
+  EXPECT_EQ(term_row_text(t, first + 3), "ERROR: Line 4:   Command @IF@ must have parameters");
+  EXPECT_EQ(term_row_text(t, first + 4), "  4 errors found.");
+  EXPECT_EQ(term_row_text(t, first + 5), "  Errors found, cannot run script.  Please fix them and run again.");
+  EXPECT_EQ(term_cell_colour(t, first, 0), 15);   // "ERROR:"
+  EXPECT_EQ(term_cell_colour(t, first, 7), 2);    // "Line"
+  EXPECT_EQ(term_cell_colour(t, first, 12), 12);  // the number
+  EXPECT_EQ(term_cell_colour(t, first, 25), 15);  // the command
+  EXPECT_EQ(term_cell_colour(t, first, 30), 2);
+  EXPECT_EQ(term_cell_colour(t, first + 4, 2), 11);  // the count
+  EXPECT_EQ(term_cell_colour(t, first + 4, 4), 10);
+  EXPECT_EQ(term_cell_colour(t, first + 5, 2), 13);
+  EXPECT_EQ(row_of(t, "Press any key"), -1);
+}
+
+namespace {
+
+const std::vector<std::string> question_script = {
+    "@YESNO@", "@##Y", "Said yes", "@GOTO@ @#P", "@##N", "Said no", "@#P", "@PROMPT@ ABC",
+    "@##a",    "Chose A", "@END@", "@##B",       "Chose B", "@END@", "@##C", "Chose C"};
+
+}  // namespace
+
+TEST(zyntest_run_e2e, yes_no_and_prompt_answered_by_lower_case_keys) {
+  script_folder folder;
+  folder.write("ask.zyn", question_script);
+  term_session t;
+  ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "ask.zyn", {"--seed=1"}));
+  ASSERT_TRUE(term_wait_for_text(t, "[Y/n]"));
+  term_send(t, "x");  // not an answer
+  term_send(t, "n");
+  ASSERT_TRUE(term_wait_for_text(t, "[Y/n] N"));
+  ASSERT_TRUE(term_wait_for_text(t, "Said no"));
+  ASSERT_TRUE(term_wait_for_text(t, "[00:00:00] Your choice, Test player?  [A]"));
+  term_send(t, "z");  // not a choice
+  term_send(t, "c");
+  ASSERT_TRUE(term_wait_for_text(t, "[A] C"));
+  ASSERT_TRUE(term_wait_for_text(t, "Chose C"));
+  EXPECT_EQ(row_of(t, "Said yes"), -1);
+  EXPECT_EQ(row_of(t, "Chose A"), -1);
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, key_enter);
+  ASSERT_NO_FATAL_FAILURE(finish_run(t));
+}
+
+TEST(zyntest_run_e2e, enter_takes_the_defaults) {
+  script_folder folder;
+  folder.write("ask.zyn", question_script);
+  term_session t;
+  ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "ask.zyn", {"--seed=1"}));
+  ASSERT_TRUE(term_wait_for_text(t, "[Y/n]"));
+  term_send(t, key_enter);
+  ASSERT_TRUE(term_wait_for_text(t, "Said yes"));
+  ASSERT_TRUE(term_wait_for_text(t, "Your choice, Test player?  [A]"));
+  term_send(t, key_enter);
+  ASSERT_TRUE(term_wait_for_text(t, "Chose A"));
+  EXPECT_EQ(row_of(t, "Said no"), -1);
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, key_enter);
+  ASSERT_NO_FATAL_FAILURE(finish_run(t));
+}
+
+TEST(zyntest_run_e2e, jump_to_a_label_above_rewinds_the_script) {
+  script_folder folder;
+  folder.write("loop.zyn", {"@#TOP", "Round", "@VARIABLE1@ +1", "@IF@ VARIABLE1<3 @GOTO@ @#top", "Finished"});
+  term_session t;
+  ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "loop.zyn"));
+  ASSERT_TRUE(term_wait_for_text(t, "Finished"));
+  EXPECT_EQ(term_row_text(t, 0), "Round");
+  EXPECT_EQ(term_row_text(t, 1), "Round");
+  EXPECT_EQ(term_row_text(t, 2), "Round");
+  EXPECT_EQ(term_row_text(t, 3), "Finished");
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, key_enter);
+  ASSERT_NO_FATAL_FAILURE(finish_run(t));
+}
+
+TEST(zyntest_run_e2e, chain_finds_a_lower_case_file_named_in_capitals) {
+  script_folder folder;
+  folder.write("first.zyn", {"@RUNZYN@ Second.Zyn", "First script"});
+  folder.write("second.zyn", {"Second script", "@GEMS@ =3"});
+  term_session t;
+  ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "first.zyn"));
+  ASSERT_TRUE(term_wait_for_text(t, "Second script"));
+  EXPECT_EQ(term_row_text(t, 0), "First script");
+  EXPECT_EQ(term_row_text(t, 1), "Second script");
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, key_enter);
+  ASSERT_TRUE(term_wait_for_text(t, "Number of programs run:  2"));
+  ASSERT_TRUE(term_wait_for_text(t, "Gems changed from"));
+  ASSERT_NO_FATAL_FAILURE(finish_run(t));
+}
+
+namespace {
+
+// The summary screen of a run of the script with the seed.
+std::string summary_with_seed(const script_folder& folder, const std::string& seed) {
+  term_session t;
+  start_run(t, folder, "seeded.zyn", {"--seed=" + seed});
+  if (!term_wait_for_text(t, "Seeded run done")) return "";
+  term_send(t, key_enter);
+  if (!term_wait_for_text(t, "Number of programs run:")) return "";
+  term_pump(t, 300);
+  std::string screen = term_screen_text(t);
+  term_send(t, key_enter);
+  EXPECT_TRUE(term_wait_exit(t));
+  std::size_t start = screen.find("ZYN Testing Done.");
+  return start == std::string::npos ? "" : screen.substr(start);
+}
+
+}  // namespace
+
+TEST(zyntest_run_e2e, a_seed_repeats_the_test_player_and_the_summary) {
+  script_folder folder;
+  folder.write("seeded.zyn", {"@RANDOMU1@ 30000", "@GOLD@ +U1", "@RANDOM@ 3", "@##1", "@GEMS@ +1", "@GOTO@ @#E",
+                              "@##2", "@CHARM@ +1", "@GOTO@ @#E", "@##3", "@KIDS@ +1", "@#E", "@HITPOINTS@ =1", "Seeded run done"});
+  std::string first = summary_with_seed(folder, "42");
+  std::string second = summary_with_seed(folder, "42");
+  std::string other = summary_with_seed(folder, "43");
+  ASSERT_NE(first.find("Gold in Hand changed from"), std::string::npos) << first;
+  ASSERT_NE(first.find("Hit Points changed from"), std::string::npos) << first;
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first, other);
+}
+
+TEST(zyntest_run_e2e, piped_run_ends_by_itself) {
+  script_folder folder;
+  folder.write("x.zyn", question_script);
+  std::string command = "cd '" + folder.path + "' && printf 'x\\r' | timeout 20 " + ZYNTEST_BIN +
+                        " --color=always --seed=7 x.zyn";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_NE(output.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(output.find("\x1b[96m"), std::string::npos);  // light cyan
+  EXPECT_NE(output.find("Said yes"), std::string::npos);
+  EXPECT_NE(output.find("Chose A"), std::string::npos);
+  EXPECT_NE(output.find("ZYN Testing Done."), std::string::npos);
+  EXPECT_EQ(output.find("Said no"), std::string::npos);
+}
