@@ -246,7 +246,7 @@ TEST(console_e2e, after_ctrl_z_and_fg_raw_mode_is_back_and_keys_work) {
   ASSERT_TRUE(start_driver(t, {"wait"}));
   ASSERT_TRUE(term_wait_for_text(t, "waiting"));
   ASSERT_TRUE(term_is_raw(term_mode(t)));
-  term_send(t, "\x1a");
+  term_send(t, key_ctrl_z);
   ASSERT_TRUE(term_wait_stopped(t));
   // While it is stopped the shell has the terminal as it was.
   EXPECT_TRUE(term_same_mode(t.initial_mode, term_mode(t)));

@@ -18,6 +18,7 @@ struct VTerm;
 inline constexpr std::string_view key_enter = "\r";
 inline constexpr std::string_view key_escape = "\x1b";
 inline constexpr std::string_view key_ctrl_c = "\x03";
+inline constexpr std::string_view key_ctrl_z = "\x1a";
 inline constexpr std::string_view key_up = "\x1b[A";
 inline constexpr std::string_view key_down = "\x1b[B";
 inline constexpr std::string_view key_right = "\x1b[C";

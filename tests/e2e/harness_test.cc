@@ -99,7 +99,7 @@ TEST(harness, ctrl_z_stops_the_program_and_continue_resumes_it) {
   term_session t;
   ASSERT_TRUE(start_sh(t, "echo ready; read line; echo \"got:$line\""));
   ASSERT_TRUE(term_wait_for_text(t, "ready"));
-  term_send(t, "\x1a");
+  term_send(t, key_ctrl_z);
   ASSERT_TRUE(term_wait_stopped(t));
   term_continue(t);
   term_send(t, "on\r");
