@@ -101,6 +101,38 @@ TEST(console_e2e, one_key_ends_the_pause_and_leaves_nothing_behind) {
   }
 }
 
+struct key_case {
+  std::vector<std::string> keys;
+  std::string codes;
+};
+
+TEST(console_e2e, terminal_keys_arrive_as_pc_key_codes) {
+  const std::vector<key_case> cases = {
+      {{std::string(key_up)}, "0 72"},     {{std::string(key_down)}, "0 80"},
+      {{std::string(key_left)}, "0 75"},   {{std::string(key_right)}, "0 77"},
+      {{std::string(key_home)}, "0 71"},   {{"\x1bOH"}, "0 71"},
+      {{std::string(key_end)}, "0 79"},    {{std::string(key_page_up)}, "0 73"},
+      {{std::string(key_page_down)}, "0 81"}, {{std::string(key_insert)}, "0 82"},
+      {{std::string(key_delete)}, "0 83"}, {{std::string(key_f1)}, "0 59"},
+      {{"\x1b[21~"}, "0 68"},               {{std::string(key_enter)}, "13"},
+      {{std::string(key_escape), "q"}, "27"},
+      {{"a", std::string(key_up), "b"}, "97 0 72 98"},
+      // A character typed at a UTF-8 terminal is its code page 437 byte.
+      {{"\u00e9"}, "130"},
+  };
+  for (const key_case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    term_session t;
+    ASSERT_TRUE(start_driver(t, {"keys"}));
+    ASSERT_TRUE(term_wait_for_text(t, "ready"));
+    type_keys(t, c.keys);
+    if (c.keys.back() != "q") term_send(t, "q");
+    ASSERT_TRUE(term_wait_for_text(t, "keys:"));
+    EXPECT_EQ(term_row_text(t, 1), "keys: " + c.codes);
+    expect_clean_exit(t);
+  }
+}
+
 struct yes_no_case {
   std::vector<std::string> keys;
   char answer;

@@ -18,7 +18,7 @@ namespace {
 // Shows how to call the driver and ends it with status 2.
 [[noreturn]] void usage() {
   plain_write_line("usage: term_driver [--color[=WHEN]] [--no-delay] COMMAND");
-  plain_write_line("commands: pause | yesno | choice DEFAULT KEYS LABEL | glyphs | colours | wait | error");
+  plain_write_line("commands: pause | yesno | choice DEFAULT KEYS LABEL | glyphs | colours | keys | wait | error");
   program_exit(2);
 }
 
@@ -64,6 +64,14 @@ void run_wait() {
   colour_write_line("`@waiting");
   int key = read_key();
   colour_write_line("got key " + std::to_string(key));
+}
+
+// Reads keys until "q" (or the end of input) and prints their codes.
+void run_keys() {
+  colour_write_line("ready");
+  std::string codes = "keys:";
+  for (int key = read_key(); key != 'q' && key >= 0; key = read_key()) codes += " " + std::to_string(key);
+  colour_write_line(codes);
 }
 
 // Blocks in a key read, then fails as a file operation would.
@@ -116,6 +124,8 @@ int main(int argc, char** argv) {
     run_colours();
   } else if (command == "wait" && rest == 0) {
     run_wait();
+  } else if (command == "keys" && rest == 0) {
+    run_keys();
   } else if (command == "error" && rest == 0) {
     run_error();
   } else {
