@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cctype>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,20 @@ testing::AssertionResult start_driver(term_session& t, const std::vector<std::st
   return term_start(t, TERM_DRIVER_BIN, args, options);
 }
 
-// Types each key in turn, giving the program a moment between them, so that a
-// lone Escape is not taken for the start of a sequence.
+// Lets the given milliseconds pass while taking in the program's output.
+void let_time_pass(term_session& t, int milliseconds) {
+  using clock = std::chrono::steady_clock;
+  clock::time_point until = clock::now() + std::chrono::milliseconds(milliseconds);
+  for (clock::time_point now = clock::now(); now < until; now = clock::now()) {
+    term_pump(t, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count()));
+  }
+}
+
+// Types each key in turn, 80 ms apart (twice the wait for the rest of an escape
+// sequence), so that a lone Escape is not taken for the start of one.
 void type_keys(term_session& t, const std::vector<std::string>& keys) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0) term_pump(t, 80);
+    if (i > 0) let_time_pass(t, 80);
     term_send(t, keys[i]);
   }
 }
