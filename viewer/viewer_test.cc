@@ -1,0 +1,244 @@
+// Unit tests of the tintview program steps on a recording console: the error
+// reports, the announcement and closing, the news cleaning, and the paging.
+#include "viewer/viewer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+#include "test_support.h"
+
+namespace {
+
+// The error banner as recorded: colours as "{N}", line ends as "\n".
+std::string banner_output() {
+  std::string rule;
+  for (int i = 0; i < 29; ++i) rule += "{2}-{11}=";
+  return " \n"
+         "     {12}TintView {10}v1.68 Beta {15}by {11}the ZYN tools team{15}.\n"
+         "     Maintained by {11}the ZYN tools team{15}.\n"
+         " \n"
+         "     {11}Compile date:  {14}May 02, 2010.\n"
+         " \n" +
+         rule + "{2}-\n" +
+         "  {12}ERROR!\n"
+         " \n";
+}
+
+const std::string exit_notice = "{12}  Exiting {10}TINTVIEW.EXE {12}now. {15}\n \n";
+
+std::string announcement(const std::string& argument) {
+  return " \n"
+         "  {10}Running {11}TintView {10}v1.68 Beta by {11}the ZYN tools team{10}.\n"
+         " \n"
+         "  Displaying content of file in {15}3 {10}seconds: \n"
+         "    {11}" + argument + "\n"
+         " \n";
+}
+
+const std::string cleaning_notice = "  {10}Stripping invalid LORD Color codes from LOGNOW.TXT file.\n \n";
+const std::string pause_output = "{11}<{2}MoRE{11}>{2} \n";
+const std::string closing = " \n  {10}Exiting usage of {11}TintView {10}v1.68 Beta.\n \n";
+
+// Each test runs in an empty folder as the current directory.
+struct viewer_folder : testing::Test {
+  std::string old_dir;
+  void SetUp() override {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    old_dir = here;
+    const std::string dir = make_temp_dir();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(old_dir.c_str()), 0); }
+
+  // Runs the program on the argument with the keys; returns the exit code.
+  int run(const std::string& argument, const std::string& keys = "") {
+    record_console(keys);
+    try {
+      run_tintview(argument);
+    } catch (const program_ended& ended) {
+      EXPECT_EQ(ended.message, "");
+      return ended.code;
+    }
+    ADD_FAILURE() << "run_tintview returned";
+    return -1;
+  }
+};
+
+TEST_F(viewer_folder, no_argument_is_reported) {
+  EXPECT_EQ(run(""), 0);
+  EXPECT_EQ(recorded_output(),
+            banner_output() + "{15}  This program needs the filename of the file to display!\n" + exit_notice);
+  EXPECT_EQ(console().slept_ms, 0);
+}
+
+struct missing_case {
+  const char* name;
+  std::string argument;
+  std::string shown;
+};
+
+class missing_file : public viewer_folder, public testing::WithParamInterface<missing_case> {};
+
+TEST_P(missing_file, is_reported_in_capitals) {
+  ASSERT_EQ(mkdir("folder", 0755), 0);
+  EXPECT_EQ(run(GetParam().argument), 0);
+  EXPECT_EQ(recorded_output(),
+            banner_output() + "{15}  File {11}\"" + GetParam().shown + "\" {15}does not exist! \n" + exit_notice);
+  EXPECT_EQ(console().slept_ms, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    viewer, missing_file,
+    testing::Values(missing_case{"lower_case_name", "missing.txt", "MISSING.TXT"},
+                    missing_case{"with_directory", "folder/news.ans", "FOLDER/NEWS.ANS"},
+                    missing_case{"a_directory", "folder", "FOLDER"},
+                    missing_case{"missing_news_file", "lognow.txt", "LOGNOW.TXT"}),
+    [](const testing::TestParamInfo<missing_case>& info) { return std::string(info.param.name); });
+
+TEST_F(viewer_folder, shows_a_file_in_colour_between_announcement_and_closing) {
+  write_file("show.txt", "`4Red `2green`x\r\n`.not news\r\n");
+  EXPECT_EQ(run("show.txt"), 0);
+  EXPECT_EQ(recorded_output(), announcement("show.txt") + "{clear}{4}Red {2}green\nnot news\n" + pause_output + closing);
+  EXPECT_EQ(read_file("show.txt"), "`4Red `2green`x\r\n`.not news\r\n");  // only the news file is cleaned
+  EXPECT_EQ(console().slept_ms, 3000 + 2000);
+}
+
+struct news_argument_case {
+  const char* name;
+  std::string argument;
+  bool cleaned;
+};
+
+class news_argument : public viewer_folder, public testing::WithParamInterface<news_argument_case> {};
+
+TEST_P(news_argument, is_cleaned_only_without_a_directory) {
+  write_file("lognow.txt", "`.`4Dragon news\r\n");
+  const news_argument_case& c = GetParam();
+  EXPECT_EQ(is_news_file_argument(c.argument), c.cleaned);
+  EXPECT_EQ(run(c.argument), 0);
+  const std::string shown = c.cleaned ? "  {4}Dragon news\n" : "{4}Dragon news\n";
+  EXPECT_EQ(recorded_output(),
+            announcement(c.argument) + (c.cleaned ? cleaning_notice : "") + "{clear}" + shown + pause_output + closing);
+  EXPECT_EQ(read_file("lognow.txt"), c.cleaned ? "  `4Dragon news\r\n" : "`.`4Dragon news\r\n");
+  EXPECT_EQ(console().slept_ms, c.cleaned ? 3000 + 2500 + 2000 : 3000 + 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    viewer, news_argument,
+    testing::Values(news_argument_case{"lower_case", "lognow.txt", true},
+                    news_argument_case{"capitals", "LOGNOW.TXT", true},
+                    news_argument_case{"mixed_case", "LogNow.Txt", true},
+                    news_argument_case{"current_directory", "./lognow.txt", false}),
+    [](const testing::TestParamInfo<news_argument_case>& info) { return std::string(info.param.name); });
+
+TEST(viewer_names, news_file_argument) {
+  EXPECT_FALSE(is_news_file_argument(""));
+  EXPECT_FALSE(is_news_file_argument("lognow.tx"));
+  EXPECT_FALSE(is_news_file_argument("lognow.txt "));
+  EXPECT_FALSE(is_news_file_argument("dir/LOGNOW.TXT"));
+  EXPECT_FALSE(is_news_file_argument("LOGNOW.TMP"));
+}
+
+// Paging: which lines come before which pause.
+struct paging_case {
+  const char* name;
+  int lines;
+  std::vector<int> pauses_after;  // line numbers followed by a pause, the final one included
+};
+
+class paging : public viewer_folder, public testing::WithParamInterface<paging_case> {};
+
+TEST_P(paging, pauses_every_23_lines_and_at_the_end) {
+  const paging_case& c = GetParam();
+  std::string file;
+  for (int i = 1; i <= c.lines; ++i) file += "line " + std::to_string(i) + "\r\n";
+  write_file("pages.txt", file);
+
+  std::string expected = "{clear}";
+  std::size_t next_pause = 0;
+  if (c.pauses_after.front() == 0) {
+    expected += pause_output;
+    ++next_pause;
+  }
+  for (int i = 1; i <= c.lines; ++i) {
+    expected += "line " + std::to_string(i) + "\n";
+    while (next_pause < c.pauses_after.size() && c.pauses_after[next_pause] == i) {
+      expected += pause_output;
+      ++next_pause;
+    }
+  }
+  ASSERT_EQ(next_pause, c.pauses_after.size());
+
+  record_console();
+  page_file("pages.txt");
+  EXPECT_EQ(recorded_output(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    viewer, paging,
+    testing::Values(paging_case{"empty", 0, {0}},
+                    paging_case{"one_line", 1, {1}},
+                    paging_case{"22_lines", 22, {22}},
+                    paging_case{"23_lines", 23, {23, 23}},
+                    paging_case{"24_lines", 24, {23, 24}},
+                    paging_case{"46_lines", 46, {23, 46, 46}},
+                    paging_case{"47_lines", 47, {23, 46, 47}}),
+    [](const testing::TestParamInfo<paging_case>& info) { return std::string(info.param.name); });
+
+TEST_F(viewer_folder, every_pause_waits_for_one_key) {
+  write_file("pages.txt", std::string(30 * 2, '\n'));  // 60 empty lines: pauses after 23, 46 and at the end
+  record_console(std::string("ab\0Pz", 5));  // a cursor key (0, then its code) counts as one key
+  page_file("pages.txt");
+  EXPECT_EQ(console().scripted_pos, 4u);  // 'a', 'b' and cursor down were read; "z" is left over
+  EXPECT_TRUE(console().pending.empty());
+}
+
+TEST_F(viewer_folder, lines_of_colour_codes_only_count_as_lines) {
+  std::string file;
+  for (int i = 0; i < 23; ++i) file += "`" + std::string(1, "123456789"[i % 9]) + "\r\n";
+  file += "last\r\n";
+  write_file("codes.txt", file);
+  record_console();
+  page_file("codes.txt");
+  std::string expected = "{clear}";
+  for (int i = 0; i < 23; ++i) expected += "{" + std::string(1, "123456789"[i % 9]) + "}\n";
+  expected += pause_output + "last\n" + pause_output;
+  EXPECT_EQ(recorded_output(), expected);
+}
+
+TEST_F(viewer_folder, long_lines_show_their_first_255_characters) {
+  std::string line;
+  for (int i = 0; i < 100000; ++i) line += static_cast<char>('a' + i % 26);
+  write_file("long.txt", line + "\r\nnext\r\n");
+  record_console();
+  page_file("long.txt");
+  EXPECT_EQ(recorded_output(), "{clear}" + line.substr(0, 255) + "\nnext\n" + pause_output);
+}
+
+TEST_F(viewer_folder, ctrl_z_ends_the_shown_file) {
+  write_file("z.txt", "one\r\ntwo\x1athree\r\n");
+  record_console();
+  page_file("z.txt");
+  EXPECT_EQ(recorded_output(), "{clear}one\ntwo\n" + pause_output);
+}
+
+TEST_F(viewer_folder, file_gone_after_the_checks_is_a_runtime_error) {
+  record_console();
+  try {
+    page_file("gone.txt");
+    ADD_FAILURE() << "page_file returned";
+  } catch (const program_ended& ended) {
+    EXPECT_EQ(ended.code, 2);
+    EXPECT_EQ(ended.message.rfind("Runtime error 2: cannot open \"gone.txt\"", 0), 0u) << ended.message;
+  }
+  EXPECT_EQ(recorded_output(), "");
+}
+
+}  // namespace
