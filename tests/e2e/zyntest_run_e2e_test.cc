@@ -248,3 +248,29 @@ TEST(zyntest_run_e2e, piped_run_ends_by_itself) {
   EXPECT_NE(output.find("ZYN Testing Done."), std::string::npos);
   EXPECT_EQ(output.find("Said no"), std::string::npos);
 }
+
+TEST(zyntest_run_e2e, bundled_demo_runs_to_its_summary) {
+  std::string demo = std::string(E2E_SCRIPTS_DIR) + "/../../../examples/demo.zyn";
+  term_session t;
+  ASSERT_TRUE(term_start(t, ZYNTEST_BIN, {"--no-delay", "--seed=11", demo}));
+  ASSERT_TRUE(term_wait_for_text(t, "Press any key to run program!"));
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, "x");
+  ASSERT_TRUE(term_wait_for_text(t, "Welcome to the ZYN demo!"));
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, " ");
+  ASSERT_TRUE(term_wait_for_text(t, "[Y/n]"));
+  term_send(t, "y");
+  ASSERT_TRUE(term_wait_for_text(t, "You GAIN 500 Gold Coins!"));
+  ASSERT_TRUE(term_wait_for_text(t, "Your choice, Test player?  [C]"));
+  term_send(t, "g");
+  ASSERT_TRUE(term_wait_for_text(t, "That is all.  Goodbye!"));
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, key_enter);
+  ASSERT_TRUE(term_wait_for_text(t, "Summary for Script \"Demo of the ZYN tools\":"));
+  ASSERT_TRUE(term_wait_for_text(t, "Script is for:  The Woodshed"));
+  ASSERT_TRUE(term_wait_for_text(t, "Gems changed from"));
+  ASSERT_TRUE(term_wait_for_text(t, "Gold in Hand changed from"));
+  ASSERT_TRUE(term_wait_for_text(t, "Bank Gold changed from"));
+  ASSERT_NO_FATAL_FAILURE(finish_run(t));
+}
