@@ -84,6 +84,8 @@ TEST(summary_lines, numeric_change_line_forms) {
   EXPECT_EQ(numeric_change_line("`!  Charm Points `0changed from `#", 30000, -30536, field_width::bits16,
                                 number_form::thousands),
             "`!  Charm Points `0changed from `#30,000 `0to `@-30,536 `0(`@5,000`0)");
+  EXPECT_EQ(numeric_change_line("`!  Gems `0changed from `#", 1000, 700, field_width::bits16, number_form::thousands),
+            "`!  Gems `0changed from `#1,000 `0to `@700 `0(`@-300`0)");
 }
 
 TEST(summary_lines, end_reason_texts) {
