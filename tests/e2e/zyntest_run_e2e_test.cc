@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -250,12 +251,12 @@ TEST(zyntest_run_e2e, piped_run_ends_by_itself) {
 }
 
 TEST(zyntest_run_e2e, bundled_demo_runs_to_its_summary) {
-  std::string demo = std::string(E2E_SCRIPTS_DIR) + "/../../../examples/demo.zyn";
+  // A copy, so that the news the demo captures lands beside the copy.
+  script_folder folder;
+  ASSERT_FALSE(folder.path.empty());
+  std::filesystem::copy_file(std::string(E2E_SCRIPTS_DIR) + "/../../../examples/demo.zyn", folder.path + "/demo.zyn");
   term_session t;
-  ASSERT_TRUE(term_start(t, ZYNTEST_BIN, {"--no-delay", "--seed=11", demo}));
-  ASSERT_TRUE(term_wait_for_text(t, "Press any key to run program!"));
-  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
-  term_send(t, "x");
+  ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "demo.zyn", {"--seed=11"}));
   ASSERT_TRUE(term_wait_for_text(t, "Welcome to the ZYN demo!"));
   ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
   term_send(t, " ");
@@ -264,6 +265,13 @@ TEST(zyntest_run_e2e, bundled_demo_runs_to_its_summary) {
   ASSERT_TRUE(term_wait_for_text(t, "You GAIN 500 Gold Coins!"));
   ASSERT_TRUE(term_wait_for_text(t, "Your choice, Test player?  [C]"));
   term_send(t, "g");
+  ASSERT_TRUE(term_wait_for_text(t, "Well done, Test player!  "));
+  ASSERT_TRUE(term_wait_for_text(t, "see demo.LOG beside this script."));
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, " ");
+  ASSERT_TRUE(term_wait_for_text(t, "Test player's Stats ... "));
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, " ");
   ASSERT_TRUE(term_wait_for_text(t, "That is all.  Goodbye!"));
   ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
   term_send(t, key_enter);
@@ -273,4 +281,9 @@ TEST(zyntest_run_e2e, bundled_demo_runs_to_its_summary) {
   ASSERT_TRUE(term_wait_for_text(t, "Gold in Hand changed from"));
   ASSERT_TRUE(term_wait_for_text(t, "Bank Gold changed from"));
   ASSERT_NO_FATAL_FAILURE(finish_run(t));
+
+  std::ifstream log(folder.path + "/demo.LOG", std::ios::binary);
+  std::string captured((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(captured.find("`0`!Test player `2tried the `%ZYN demo `2and left with `$"), 0u) << captured;
+  EXPECT_NE(captured.find("`2gold.\r\n     `!-`%=`!-`%="), std::string::npos) << captured;
 }
