@@ -144,14 +144,21 @@ void clean_news_file() {
   // between reading the news file and replacing it.
   lock_file(news_lock_base);
   lock_file(temp_lock_base);
+  // Another program may have removed the news file while the lock was awaited:
+  // then there is nothing to clean, as when there was no news file at all.
+  const std::string locked_news = find_file_case(news_file_name);
+  if (!file_exists(locked_news)) {
+    release_locks();
+    return;
+  }
 
   const std::string temp = find_file_case(news_temp_name);
-  write_cleaned_copy(news, temp);
+  write_cleaned_copy(locked_news, temp);
 
   // The news file vanished meanwhile (removed by another program): say so, as
   // its delete would have; the rename below makes it anew.
-  if (!file_exists(news)) report_missing(news_file_name);
-  if (::rename(temp.c_str(), news.c_str()) != 0) {
+  if (!file_exists(locked_news)) report_missing(news_file_name);
+  if (::rename(temp.c_str(), locked_news.c_str()) != 0) {
     // The cleaned copy was removed by another program; the news file stays as it was.
     if (errno != ENOENT) fail(errno, "cannot rename", temp);
     report_missing(news_temp_name);

@@ -178,6 +178,26 @@ TEST_F(news_folder, lock_released_by_another_program_is_waited_for) {
   expect_only_news_left();
 }
 
+TEST_F(news_folder, news_file_removed_while_the_lock_is_awaited_is_left_alone) {
+  write_file("LOGNOW.TXT", "`.x\r\n");
+  lock_file("lognow.txt");
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool removed = unlink("LOGNOW.TXT") == 0;
+    unlock_file("lognow.txt");
+    _exit(removed ? 0 : 1);
+  }
+  clean_news_file();
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(path_exists("LOGNOW.TXT"));
+  EXPECT_EQ(recorded_output(), "");
+  expect_only_news_left();
+}
+
 TEST_F(news_folder, delete_with_message_deletes_a_file_silently) {
   write_file("LOGNOW.TMP", "x");
   delete_with_message("LOGNOW.TMP");
