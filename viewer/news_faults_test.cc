@@ -79,8 +79,9 @@ TEST_F(fault_folder, killed_cleaner_leaves_old_or_cleaned_news) {
   const unsigned seed = device();
   SCOPED_TRACE("seed " + std::to_string(seed) + ", whole cleaning " + std::to_string(whole_us) + " us");
   std::mt19937 random(seed);
-  // Kill moments spread over the whole run and a little beyond its end.
-  std::uniform_int_distribution<long> moment(0, whole_us * 13 / 10);
+  // Kill moments spread over the whole run and as long again after it, so that
+  // a slower run under load still sees kills before and after the replacement.
+  std::uniform_int_distribution<long> moment(0, whole_us * 2);
 
   int old_seen = 0;
   int cleaned_seen = 0;
