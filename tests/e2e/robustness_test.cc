@@ -8,12 +8,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +69,23 @@ struct run_result {
   bool timed_out = false;
   int exit_code = -1;  // -1: did not exit normally
   int signal = 0;      // the signal that ended it, 0 for none
+  long cpu_ms = 0;     // processor time the program used, user and system
   std::string out;
   std::string err;
+};
+
+// What the program's standard input is.
+enum class input_kind { pipe, null_device, closed };
+
+// How to start one run.
+struct run_setup {
+  std::string keys;                 // written to the input pipe, which is then closed
+  input_kind input = input_kind::pipe;
+  bool nonblocking_input = false;   // the program's end of the input pipe is non-blocking
+  bool nonblocking_output = false;  // the program's end of the output pipe is non-blocking
+  int keys_after_ms = 0;            // the keys go in only after this time
+  int read_after_ms = 0;            // the output is read only after this time
+  int limit_ms = run_limit_ms;      // then the process group is killed
 };
 
 int monotonic_ms() {
@@ -76,11 +94,12 @@ int monotonic_ms() {
   return static_cast<int>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
-// Runs the program in `dir` with `keys` on a pipe as its standard input (no
-// pipe but /dev/null when `null_input`), reading its standard output and error
-// until it ends. After `limit_ms` its process group is killed.
-run_result run_piped(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                     std::string_view keys, bool null_input = false, int limit_ms = run_limit_ms) {
+void add_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Runs the program in `dir` as `setup` says, reading its standard output and
+// error until it ends or the time limit has passed.
+run_result run_with(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                    const run_setup& setup) {
   run_result result;
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
@@ -94,15 +113,21 @@ run_result run_piped(const std::string& program, const std::vector<std::string>&
   if (pipe2(in_pipe, O_CLOEXEC) != 0) return result;
   if (pipe2(out_pipe, O_CLOEXEC) != 0) return result;
   if (pipe2(err_pipe, O_CLOEXEC) != 0) return result;
+  if (setup.nonblocking_input) add_nonblocking(in_pipe[0]);
+  if (setup.nonblocking_output) add_nonblocking(out_pipe[1]);
   const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
 
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
     if (chdir(dir.c_str()) != 0) _exit(127);
-    dup2(null_input ? null_fd : in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
+    if (setup.input == input_kind::closed) {
+      close(STDIN_FILENO);
+    } else {
+      dup2(setup.input == input_kind::null_device ? null_fd : in_pipe[0], STDIN_FILENO);
+    }
     execve(program.c_str(), argv.data(), environ);
     _exit(127);
   }
@@ -125,26 +150,34 @@ run_result run_piped(const std::string& program, const std::vector<std::string>&
   struct sigaction old_pipe {};
   ignore_pipe.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore_pipe, &old_pipe);
-  fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+  add_nonblocking(in_pipe[1]);
   std::size_t keys_sent = 0;
   int in_fd = in_pipe[1];
-  if (null_input || keys.empty()) {
+  if (setup.input != input_kind::pipe || (setup.keys.empty() && setup.keys_after_ms == 0)) {
     close(in_fd);
     in_fd = -1;
   }
 
-  const int deadline = monotonic_ms() + limit_ms;
+  const int start = monotonic_ms();
+  const int deadline = start + setup.limit_ms;
   int open_outputs = 2;
-  struct pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
+  struct pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {-1, POLLOUT, 0}};
   while (open_outputs > 0) {
-    const int left = deadline - monotonic_ms();
-    if (left <= 0) {
+    const int now = monotonic_ms();
+    if (now >= deadline) {
       result.timed_out = true;
       break;
     }
-    fds[2].fd = in_fd;
-    if (poll(fds, 3, left) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
+    int wait = deadline - now;
+    const bool keys_due = now - start >= setup.keys_after_ms;
+    const bool reading = now - start >= setup.read_after_ms;
+    if (in_fd >= 0 && !keys_due) wait = std::min(wait, start + setup.keys_after_ms - now);
+    if (!reading) wait = std::min(wait, start + setup.read_after_ms - now);
+    fds[0].events = reading ? POLLIN : 0;
+    fds[1].events = reading ? POLLIN : 0;
+    fds[2].fd = keys_due ? in_fd : -1;
+    if (poll(fds, 3, wait) < 0 && errno != EINTR) break;
+    for (int i = 0; reading && i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       char buffer[65536];
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -156,11 +189,11 @@ run_result run_piped(const std::string& program, const std::vector<std::string>&
         --open_outputs;
       }
     }
-    if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-      const ssize_t n = write(in_fd, keys.data() + keys_sent, keys.size() - keys_sent);
+    if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      const ssize_t n = write(in_fd, setup.keys.data() + keys_sent, setup.keys.size() - keys_sent);
       if (n > 0) keys_sent += static_cast<std::size_t>(n);
-      if (n < 0 && errno != EAGAIN && errno != EINTR) keys_sent = keys.size();
-      if (keys_sent == keys.size()) {
+      if (n < 0 && errno != EAGAIN && errno != EINTR) keys_sent = setup.keys.size();
+      if (keys_sent == setup.keys.size()) {
         close(in_fd);  // the end of the input
         in_fd = -1;
       }
@@ -172,12 +205,25 @@ run_result run_piped(const std::string& program, const std::vector<std::string>&
   }
   if (result.timed_out) kill(-pid, SIGKILL);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
   sigaction(SIGPIPE, &old_pipe, nullptr);
   return result;
+}
+
+// A run with `keys` on a pipe as standard input, or with /dev/null there.
+run_result run_piped(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+                     std::string_view keys, bool null_input = false, int limit_ms = run_limit_ms) {
+  run_setup setup;
+  setup.keys = std::string(keys);
+  setup.input = null_input ? input_kind::null_device : input_kind::pipe;
+  setup.limit_ms = limit_ms;
+  return run_with(program, args, dir, setup);
 }
 
 // The first escape sequence in the output that is neither a colour (ESC [ n ; n m)
@@ -358,7 +404,7 @@ TEST(robustness, random_keyword_scripts_end_by_themselves) {
   ASSERT_FALSE(dir.path.empty());
   ASSERT_EQ(mkdir((dir.path + "/SUB").c_str(), 0755), 0);
   script_maker maker{std::mt19937(20260417u)};
-  const int runs = 250;
+  const int runs = 300;
   int summaries = 0;
   for (int i = 0; i < runs; ++i) {
     const std::string script = maker.script(true);
@@ -534,6 +580,26 @@ TEST(robustness, odd_script_names) {
   }
 }
 
+// A file name that begins with a dash is taken for options; the report must
+// name that argument, not another one.
+TEST(robustness, bad_short_option_is_named_in_the_report) {
+  scratch_folder dir;
+  ASSERT_FALSE(dir.path.empty());
+  write_file(dir.path + "/-x.zyn", "Hello\r\n");
+  for (const std::string& program : {zyntest(), tintview()}) {
+    const run_result r = run_piped(program, {"--no-delay", "-x.zyn"}, dir.path, "", true);
+    expect_clean_end(r, program + " -x.zyn");
+    EXPECT_EQ(r.exit_code, 2) << describe(r, program + " -x.zyn");
+    EXPECT_EQ(r.err.find("--no-delay"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("'" + program + "'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("x"), std::string::npos) << r.err;
+  }
+  const run_result r = run_piped(zyntest(), {"--no-delay", "--", "-x.zyn"}, dir.path, "", true);
+  expect_clean_end(r, "-- -x.zyn");
+  EXPECT_EQ(r.exit_code, 0) << describe(r, "-- -x.zyn");
+  EXPECT_NE(r.out.find("Hello"), std::string::npos) << describe(r, "-- -x.zyn");
+}
+
 // tintview --------------------------------------------------------------------
 
 TEST(robustness, tintview_bad_files) {
@@ -585,6 +651,80 @@ TEST(robustness, tintview_repairs_a_garbage_news_file) {
   EXPECT_FALSE(std::filesystem::exists(dir.path + "/LOGNOW.TMP"));
 }
 
+// Where two outputs part, with a little of both from there.
+std::string first_difference(const std::string& got, const std::string& wanted) {
+  std::size_t i = 0;
+  while (i < got.size() && i < wanted.size() && got[i] == wanted[i]) ++i;
+  const std::size_t from = i < 20 ? 0 : i - 20;
+  return "at byte " + std::to_string(i) + ":\ngot:    \"" + got.substr(from, 60) + "\"\nwanted: \"" +
+         wanted.substr(from, 60) + "\"";
+}
+
+// Standard streams -------------------------------------------------------------
+
+// Twelve thousand numbered lines: more than one block of any file reader.
+std::string numbered_lines() {
+  std::string text;
+  for (int i = 0; i < 12000; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "line %05d\r\n", i);
+    text += line;
+  }
+  return text;
+}
+
+// A closed standard input is an input that has ended: the keys must not come
+// from a file that the program opened in its place.
+TEST(robustness, closed_input_takes_no_keys_from_the_shown_file) {
+  scratch_folder dir;
+  ASSERT_FALSE(dir.path.empty());
+  write_file(dir.path + "/numbers.txt", numbered_lines());
+  const run_result expected = run_piped(tintview(), {"--no-delay", "numbers.txt"}, dir.path, "", true);
+  expect_clean_end(expected, "input /dev/null");
+  ASSERT_NE(expected.out.find("line 11999"), std::string::npos) << describe(expected, "input /dev/null");
+  run_setup setup;
+  setup.input = input_kind::closed;
+  const run_result r = run_with(tintview(), {"--no-delay", "numbers.txt"}, dir.path, setup);
+  expect_clean_end(r, "input closed");
+  EXPECT_EQ(r.exit_code, 0) << describe(r, "input closed");
+  EXPECT_TRUE(r.out == expected.out) << "the output with a closed input differs from the one with /dev/null "
+                                     << first_difference(r.out, expected.out);
+}
+
+// Waiting for a key on an input that is set non-blocking must still sleep.
+TEST(robustness, waiting_for_a_key_on_a_non_blocking_input_does_not_spin) {
+  scratch_folder dir;
+  ASSERT_FALSE(dir.path.empty());
+  write_file(dir.path + "/w.zyn", "@MORE@\r\nafter the pause\r\n");
+  run_setup setup;
+  setup.keys = "\r\r\r";
+  setup.nonblocking_input = true;
+  setup.keys_after_ms = 1500;
+  const run_result r = run_with(zyntest(), {"--no-delay", "w.zyn"}, dir.path, setup);
+  expect_clean_end(r, "non-blocking input");
+  EXPECT_EQ(r.exit_code, 0) << describe(r, "non-blocking input");
+  EXPECT_NE(r.out.find("after the pause"), std::string::npos) << describe(r, "non-blocking input");
+  EXPECT_LT(r.cpu_ms, 700) << "processor time while waiting 1.5 s for a key";
+}
+
+// A non-blocking standard output that is full is waited for, not a write error.
+TEST(robustness, a_full_non_blocking_output_is_waited_for) {
+  scratch_folder dir;
+  ASSERT_FALSE(dir.path.empty());
+  write_file(dir.path + "/numbers.txt", numbered_lines());
+  const run_result expected = run_piped(tintview(), {"--no-delay", "numbers.txt"}, dir.path, "", true);
+  run_setup setup;
+  setup.input = input_kind::null_device;
+  setup.nonblocking_output = true;
+  setup.read_after_ms = 1000;
+  const run_result r = run_with(tintview(), {"--no-delay", "numbers.txt"}, dir.path, setup);
+  expect_clean_end(r, "non-blocking output");
+  EXPECT_EQ(r.exit_code, 0) << describe(r, "non-blocking output");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == expected.out) << "the output differs from the one of a blocking pipe "
+                                     << first_difference(r.out, expected.out);
+}
+
 // In a real terminal -----------------------------------------------------------
 
 TEST(robustness, random_scripts_in_a_terminal_leave_its_mode_alone) {
@@ -600,7 +740,11 @@ TEST(robustness, random_scripts_in_a_terminal_leave_its_mode_alone) {
     term_options options;
     options.working_dir = dir.path;
     ASSERT_TRUE(term_start(t, zyntest(), {"--no-delay", "--seed=" + std::to_string(i), "t.zyn"}, options));
-    term_send(t, maker.bytes(12));
+    std::string keys = maker.bytes(12);
+    for (char& c : keys) {
+      if (c == '\x03' || c == '\x1a' || c == '\x1c') c = ' ';  // no job-control keys
+    }
+    term_send(t, keys);
     // Enter answers every question with its default and ends every pause.
     const int deadline = monotonic_ms() + run_limit_ms;
     while (!t.ended && monotonic_ms() < deadline) {
