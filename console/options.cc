@@ -34,11 +34,11 @@ program_options parse_options(int argc, char** argv, bool accept_seed) {
       {nullptr, 0, nullptr, 0}};
 
   program_options result;
-  optind = 1;
+  optind = 0;  // 0 makes getopt start afresh, also after an earlier parse
   opterr = 0;
   int option;
   while (result.error.empty() &&
-         (option = getopt_long(argc, argv, "+", accept_seed ? with_seed : without_seed, nullptr)) != -1) {
+         (optopt = 0, option = getopt_long(argc, argv, "+", accept_seed ? with_seed : without_seed, nullptr)) != -1) {
     switch (option) {
       case opt_color: {
         std::string_view value = optarg == nullptr ? "always" : optarg;
@@ -65,7 +65,13 @@ program_options parse_options(int argc, char** argv, bool accept_seed) {
       case opt_version: result.version = true; break;
       default: {
         std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "?";
-        result.error = optopt == opt_seed ? "option '--seed' requires a number" : "invalid option '" + given + "'";
+        if (optopt == opt_seed) {
+          result.error = "option '--seed' requires a number";
+        } else if (optopt > ' ' && optopt < 127) {
+          result.error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";  // a short option
+        } else {
+          result.error = "invalid option '" + given + "'";
+        }
         break;
       }
     }

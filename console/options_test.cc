@@ -52,6 +52,8 @@ TEST(options, bad_command_lines_are_reported) {
       {"x", "--bogus"},           {"x", "--seed"},    {"x", "--no-delay=3"}};
   for (const auto& words : bad) EXPECT_NE(parse(words).error, "") << words[1];
   EXPECT_NE(parse({"x", "--seed=3"}, false).error, "");  // tintview has no seed
+  EXPECT_EQ(parse({"x", "--no-delay", "-q.zyn"}).error, "invalid option -- 'q'");
+  EXPECT_EQ(parse({"x", "--bogus=1"}).error, "invalid option '--bogus=1'");
 }
 
 }  // namespace

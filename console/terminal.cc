@@ -154,7 +154,14 @@ int read_byte(int timeout_ms) {
     unsigned char b;
     ssize_t n = read(c.in_fd, &b, 1);
     if (n == 1) return b;
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking input: wait for it instead of spinning.
+      if (timeout_ms >= 0) return -1;
+      struct pollfd p {c.in_fd, POLLIN, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
     return -2;
   }
 }
@@ -287,6 +294,17 @@ void add_output_fd(int fd) {
 console_io& console() { return the_console; }
 
 void console_start(const std::string& program, colour_when when, bool no_delay) {
+  // A closed standard descriptor would be taken by the next file opened, so
+  // that keys or screen output would go to a file: hold them with /dev/null.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (null_fd >= 0 && null_fd != fd) {
+        dup2(null_fd, fd);
+        close(null_fd);
+      }
+    }
+  }
   console_io& c = the_console;
   c = console_io{};
   c.program = program;
@@ -402,6 +420,12 @@ void console_flush() {
   while (done < c.out_buffer.size()) {
     ssize_t n = write(c.out_fd, c.out_buffer.data() + done, c.out_buffer.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking output that is full: wait until it takes more.
+      struct pollfd p {c.out_fd, POLLOUT, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
     if (n <= 0) {
       int err = n < 0 ? errno : EIO;
       c.out_buffer.clear();
