@@ -761,4 +761,24 @@ TEST(robustness, random_scripts_in_a_terminal_leave_its_mode_alone) {
   }
 }
 
+// A signal that ends the program while it waits for a key must leave the
+// terminal as it found it, whichever signal it is.
+TEST(robustness, ending_signals_give_the_terminal_back) {
+  scratch_folder dir;
+  ASSERT_FALSE(dir.path.empty());
+  write_file(dir.path + "/w.zyn", "@MORE@\r\nafter\r\n");
+  for (const int sig : {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU, SIGABRT}) {
+    term_session t;
+    term_options options;
+    options.working_dir = dir.path;
+    ASSERT_TRUE(term_start(t, zyntest(), {"--no-delay", "w.zyn"}, options));
+    ASSERT_TRUE(term_wait_raw(t, true));
+    ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+    ASSERT_EQ(kill(t.pid, sig), 0);
+    ASSERT_TRUE(term_wait_exit(t)) << "signal " << sig;
+    EXPECT_EQ(term_exit_signal(t), sig);
+    EXPECT_TRUE(term_same_mode(t.initial_mode, term_mode(t))) << "after signal " << sig;
+  }
+}
+
 }  // namespace
