@@ -781,4 +781,24 @@ TEST(robustness, ending_signals_give_the_terminal_back) {
   }
 }
 
+// A byte that cannot begin a UTF-8 character here (a lead byte without its
+// continuation) is dropped alone: the key typed after it still counts.
+TEST(robustness, broken_utf8_input_does_not_swallow_the_next_key) {
+  scratch_folder dir;
+  ASSERT_FALSE(dir.path.empty());
+  write_file(dir.path + "/yn.zyn", "@YESNO@\r\n@##Y\r\nsaid yes\r\n@END@\r\n@##N\r\nsaid no\r\n");
+  for (const std::string broken : {"\xc3", "\xe2\x94", "\xf0\x9f"}) {
+    term_session t;
+    term_options options;
+    options.working_dir = dir.path;
+    ASSERT_TRUE(term_start(t, zyntest(), {"--no-delay", "yn.zyn"}, options));
+    ASSERT_TRUE(term_wait_for_text(t, "Press any key"));
+    term_send(t, key_enter);
+    ASSERT_TRUE(term_wait_for_text(t, "[Y/n]"));
+    term_send(t, broken + "n");
+    EXPECT_TRUE(term_wait_for_text(t, "said no", 2000)) << "after " << broken.size() << " broken bytes";
+    term_close(t);
+  }
+}
+
 }  // namespace
