@@ -93,7 +93,15 @@ void install_signal_handlers() {
   struct sigaction action {};
   action.sa_handler = on_fatal_signal;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &action, nullptr);
+  // Every signal whose default action ends the program gives the terminal back first.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGXCPU, SIGXFSZ, SIGABRT, SIGTRAP, SIGSYS, SIGPWR, SIGSTKFLT}) {
+    sigaction(sig, &action, nullptr);
+  }
+#ifndef __SANITIZE_ADDRESS__
+  // Under AddressSanitizer its own handler reports these with a stack trace.
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &action, nullptr);
+#endif
   action.sa_handler = on_stop_signal;
   sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = on_continue_signal;
@@ -142,8 +150,15 @@ void error_line(const std::string& text) {
 
 // Reads one byte, waiting at most `timeout_ms` (-1: no limit). -1 when none came
 // in time, -2 when the input has ended.
+int pushed_back_byte = -1;  // a byte read too far, handed out again first
+
 int read_byte(int timeout_ms) {
   console_io& c = the_console;
+  if (pushed_back_byte >= 0) {
+    int b = pushed_back_byte;
+    pushed_back_byte = -1;
+    return b;
+  }
   for (;;) {
     if (timeout_ms >= 0) {
       struct pollfd p {c.in_fd, POLLIN, 0};
@@ -244,7 +259,11 @@ void read_utf8_key(int lead) {
   char32_t code = static_cast<char32_t>(lead & (0x3F >> extra));
   for (int i = 0; i < extra; ++i) {
     int b = read_byte(sequence_wait_ms);
-    if (b < 0 || (b & 0xC0) != 0x80) return;
+    if (b < 0) return;
+    if ((b & 0xC0) != 0x80) {
+      pushed_back_byte = b;  // a broken character: the byte after it is a key of its own
+      return;
+    }
     code = (code << 6) | static_cast<char32_t>(b & 0x3F);
   }
   int byte = cp437_byte_of(code);
@@ -452,6 +471,7 @@ bool key_waiting() {
   if (!c.pending.empty()) return true;
   if (c.input_ended) return false;
   if (c.in_fd < 0) return false;  // scripted keys arrive only when they are read
+  if (pushed_back_byte >= 0) return fetch_keys() && !c.pending.empty();
   struct pollfd p {c.in_fd, POLLIN, 0};
   int r;
   do {
