@@ -28,14 +28,6 @@ constexpr char carriage_return = '\r';
 constexpr char line_feed = '\n';
 constexpr char ctrl_z = 26;
 
-void sleep_ms(long milliseconds) {
-  timespec wait{};
-  wait.tv_sec = milliseconds / 1000;
-  wait.tv_nsec = (milliseconds % 1000) * 1000000L;
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-  }
-}
-
 // Closes a descriptor and keeps errno as it was (used on failure paths).
 void close_quietly(int fd) {
   if (fd < 0) return;

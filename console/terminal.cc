@@ -485,7 +485,12 @@ void wait_ms(int milliseconds) {
   console_io& c = the_console;
   console_flush();
   c.slept_ms += milliseconds;
-  if (c.no_delay || milliseconds <= 0) return;
+  if (c.no_delay) return;
+  sleep_ms(milliseconds);
+}
+
+void sleep_ms(long milliseconds) {
+  if (milliseconds <= 0) return;
   struct timespec left {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }

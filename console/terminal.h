@@ -79,6 +79,9 @@ bool key_waiting();
 // Waits the given milliseconds unless waits are switched off.
 void wait_ms(int milliseconds);
 
+// Sleeps the given milliseconds whatever --no-delay says (for polling loops).
+void sleep_ms(long milliseconds);
+
 // Milliseconds of a steady clock (not disturbed by the time of day).
 std::int64_t steady_ms();
 

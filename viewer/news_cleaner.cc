@@ -27,14 +27,6 @@ constexpr const char* temp_lock_base = "lognow.tmp";  // lock lognow.tmX
 constexpr std::size_t write_block = 64 * 1024;
 constexpr long delete_retry_pause_ms = 10;
 
-void sleep_ms(long milliseconds) {
-  timespec wait{};
-  wait.tv_sec = milliseconds / 1000;
-  wait.tv_nsec = (milliseconds % 1000) * 1000000L;
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-  }
-}
-
 // The line written when a file to be deleted is not there.
 void report_missing(std::string_view name) {
   plain_write_line(cut_text("Error! Cannot delete " + std::string(name) + "!  File does not actually exist!"));
