@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "console/files.h"
-#include "console/strings.h"
 #include "console/terminal.h"
 #include "interpreter/text_substitution.h"
 
@@ -120,7 +119,8 @@ void write_to_each(run_loop_state& loop, const std::string& bytes) {
 
 std::string capture_path(const run_loop_state& loop) {
   const std::size_t dot = loop.full_name.find('.');
-  return cut_text(loop.directory + loop.full_name.substr(0, dot) + ".LOG");
+  // A path is kept whole: cut at 255 characters it would name another file.
+  return loop.directory + loop.full_name.substr(0, dot) + ".LOG";
 }
 
 void command_mail(run_loop_state& loop) {

@@ -45,10 +45,10 @@ TEST_F(capture_test, path_is_the_first_scripts_base_name) {
   loop.directory = "";
   loop.full_name = ".zyn";
   EXPECT_EQ(capture_path(loop), ".LOG");
-  // Like every text, the path holds at most 255 characters.
+  // A long directory is kept whole, so the capture still lands beside the script.
   loop.directory = std::string(249, 'd') + "/";
   loop.full_name = "AB.ZYN";
-  EXPECT_EQ(capture_path(loop), loop.directory + "AB.LO");
+  EXPECT_EQ(capture_path(loop), loop.directory + "AB.LOG");
 }
 
 TEST_F(capture_test, mail_of_two_runs_collects_in_the_file) {
