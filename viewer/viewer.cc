@@ -19,17 +19,15 @@ void write_exit_notice() {
   blank_line();
 }
 
-// The file to open for the argument: the news file is found whatever the
-// letter case of its name on disk; any other name is used as given.
-std::string file_for(const std::string& argument) {
-  return is_news_file_argument(argument) ? find_file_case(argument) : argument;
-}
+// The file to open for the argument. The files come from a case-blind system,
+// so a name that does not exist exactly is found whatever its letter case.
+std::string file_for(const std::string& argument) { return find_file_case(argument); }
 
 }  // namespace
 
 void write_error_banner() {
   blank_line();
-  colour_write_line(std::string("     `@TintView ") + tintview_version + " `%by `!the ZYN tools team`%.");
+  colour_write_line(std::string("     `@TintView ") + tintview_version + " `%by `!the ZYN tools team.");
   colour_write_line("     `%Maintained by `!the ZYN tools team`%.");
   blank_line();
   colour_write_line(std::string("     `!Compile date:  `$") + tintview_build_date);

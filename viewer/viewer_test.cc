@@ -19,8 +19,8 @@ std::string banner_output() {
   std::string rule;
   for (int i = 0; i < 29; ++i) rule += "{2}-{11}=";
   return " \n"
-         "     {12}TintView {10}v1.68 Beta {15}by {11}the ZYN tools team{15}.\n"
-         "     Maintained by {11}the ZYN tools team{15}.\n"
+         "     {12}TintView {10}v1.68 Beta {15}by {11}the ZYN tools team.\n"
+         "     {15}Maintained by {11}the ZYN tools team{15}.\n"
          " \n"
          "     {11}Compile date:  {14}May 02, 2010.\n"
          " \n" +
@@ -135,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(news_argument_case{"lower_case", "lognow.txt", true},
                     news_argument_case{"capitals", "LOGNOW.TXT", true},
                     news_argument_case{"mixed_case", "LogNow.Txt", true},
-                    news_argument_case{"current_directory", "./lognow.txt", false}),
+                    news_argument_case{"current_directory", "./lognow.txt", false},
+                    news_argument_case{"current_directory_in_capitals", "./LOGNOW.TXT", false}),
     [](const testing::TestParamInfo<news_argument_case>& info) { return std::string(info.param.name); });
 
 TEST(viewer_names, news_file_argument) {
