@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "console/terminal.h"
 #include "test_support.h"
@@ -184,6 +185,71 @@ TEST(summary, question_rows_and_plain_forms) {
             "{11}  \"Seen Red Dragon?\" {10}status changed from {13}0 {10}to {12}5 {10}({12}5{10})\n"
             "  Player was granted {11}\"High Spirits\" {10}by script.\n"
             "  Player was granted {11}\"Weird Event in Forest\" {10}by script.\n");
+}
+
+TEST(summary, every_change_line_in_table_order) {
+  fixed_player();
+  player_record& p = the_run.player;
+  for (std::int16_t* field : {&p.hit_points, &p.hit_max, &p.forest_fights, &p.player_fights, &p.gems, &p.strength,
+                              &p.defence, &p.charm, &p.kills, &p.lays, &p.kids, &p.seth_violet, &p.horse,
+                              &p.seen_master, &p.seen_dragon})
+    ++*field;
+  p.experience += 1;
+  p.gold += 1;
+  p.bank += 1;
+  p.sex = 5;
+  p.bard_song = 5;
+  for (std::size_t i = 0; i < 3; ++i) {
+    ++p.skill_points[i];
+    ++p.skill_uses[i];
+  }
+  p.weapon_name = "Club";
+  p.armour_name = "Rags";
+  ++the_run.deepwell.cave_searches;
+  ++the_run.woodshed.forest_searches;
+  ++the_run.reedmere.drunk_level;
+  ++the_run.portals.visits[0];
+  record_console();
+  write_summary();
+  const std::string out = recorded_output().substr(header_without_values.size());
+  const char* labels[] = {"  Cave Searches {10}changed from ",
+                          "  Forest Searches {10}changed from ",
+                          "  Hit Points {10}changed from ",
+                          "  Max Hit Points {10}changed from ",
+                          "  Forest Fights {10}changed from ",
+                          "  Human Fights {10}changed from ",
+                          "  Gems {10}changed from ",
+                          "  Experience Points {10}changed from ",
+                          "  Strength Points {10}changed from ",
+                          "  Defense Points {10}changed from ",
+                          "  Gold in Hand {10}changed from ",
+                          "  Bank Gold {10}changed from ",
+                          "  Charm Points {10}changed from ",
+                          "  Player's Kills {10}changed from ",
+                          "  Drunk Level {10}changed from ",
+                          "  Visits {10}changed from ",
+                          "  Player's Sex {10}changed from ",
+                          "  Player's Lays {10}changed from ",
+                          "  Player's Kids {10}changed from ",
+                          "  Player's Death Knight Skill Points {10}changed from ",
+                          "  Player's Mystic Skill Points {10}changed from ",
+                          "  Player's Thief Skill Points {10}changed from ",
+                          "  Player's Death Knight Skill Use Points {10}changed from ",
+                          "  Player's Mystic Skill Use Points {10}changed from ",
+                          "  Player's Thief Skill Use Points {10}changed from ",
+                          "  Player's Weapon Name {10}was changed from {13}Stick {10}to {12}Club.\n",
+                          "  Player's Armour Name {10}was changed from {13} {10}to {12}Rags.\n",
+                          "  \"Flirted with Violet/Seth Able?\" {10}status changed from ",
+                          "  \"Heard Bard Sing?\" {10}status changed from ",
+                          "  Horse {10}status changed from ",
+                          "  \"Seen Master?\" {10}status changed from ",
+                          "  \"Seen Red Dragon?\" {10}status changed from "};
+  std::vector<std::string> lines;
+  for (std::size_t begin = 0, end; (end = out.find('\n', begin)) != std::string::npos; begin = end + 1)
+    lines.push_back(out.substr(begin, end + 1 - begin));
+  ASSERT_EQ(lines.size(), std::size(labels) + 1) << out;  // the horse event line follows
+  for (std::size_t i = 0; i < std::size(labels); ++i)
+    EXPECT_EQ(lines[i].rfind(std::string("{11}") + labels[i], 0), 0u) << lines[i];
 }
 
 TEST(summary, ends_with_the_pause_and_exit_code_zero) {

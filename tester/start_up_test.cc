@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console/terminal.h"
@@ -200,6 +201,69 @@ TEST(test_player, gold_is_the_seventh_and_eighth_draw_in_sixteen_bits) {
     std::int32_t raw = static_cast<std::int32_t>((draws[7] * draws[8] + 1) & 0xFFFF);
     EXPECT_EQ(the_run.player.gold, std::max(raw, 500)) << seed;
     EXPECT_EQ(the_run.player.weapon_num, static_cast<std::int16_t>(draws[3] + 1)) << seed;
+  }
+}
+
+TEST(test_player, every_draw_in_order) {
+  for (std::uint32_t seed : {0u, 7u, 99u, 4000000000u, 123456789u}) {
+    std::uint32_t s = seed;
+    // The generator replayed: each call is the next draw of random(n).
+    auto next = [&s](std::uint32_t n) {
+      s = s * 134775813u + 1u;
+      return static_cast<int>((static_cast<std::uint64_t>(s) * n) >> 32);
+    };
+    auto fortune = [&next] {
+      int first = next(50000);
+      int second = next(4000);
+      return static_cast<int>((static_cast<std::uint32_t>(first) * static_cast<std::uint32_t>(second) + 1u) & 0xFFFFu);
+    };
+    auto mark = [&next] { return next(2) * 5; };
+    the_run = run_state{};
+    the_run.random_seed = seed;
+    make_test_player();
+    const player_record& p = the_run.player;
+    SCOPED_TRACE(seed);
+
+    int hit_max = next(12000) + 20;
+    int hit_points = next(static_cast<std::uint32_t>(hit_max)) + 1;
+    EXPECT_EQ(p.weapon_num, next(15) + 1);
+    EXPECT_EQ(p.armour_num, next(15) + 1);
+    EXPECT_EQ(p.forest_fights, std::max(next(10000) + 1, 10));
+    EXPECT_EQ(p.player_fights, std::max(next(10000) + 1, 5));
+    EXPECT_EQ(p.gold, std::max(fortune(), 500));
+    EXPECT_EQ(p.bank, std::max(fortune(), 1000));
+    EXPECT_EQ(p.experience, std::max(fortune(), 100));
+    int level = next(12) + 1;
+    EXPECT_EQ(p.level, level);
+    EXPECT_EQ(p.gems, std::max(next(100) + 1, 10));
+    EXPECT_EQ(p.hit_max, std::max(hit_max, level * 20));
+    EXPECT_EQ(p.hit_points, std::max(hit_points, level * 10));
+    EXPECT_EQ(p.defence, std::max(next(32000) + 10, level * 5));
+    EXPECT_EQ(p.strength, std::max(next(32000) + 20, level * 10));
+    EXPECT_EQ(p.charm, std::max(next(32000) + 5, level * 8));
+    EXPECT_EQ(p.sex, mark());
+    EXPECT_EQ(p.seen_master, mark());
+    EXPECT_EQ(p.seen_dragon, mark());
+    EXPECT_EQ(p.seth_violet, mark());
+    EXPECT_EQ(p.bard_song, mark());
+    EXPECT_EQ(p.skill_class, next(3) + 1);
+    EXPECT_EQ(p.married_to, next(2) - 1);
+    EXPECT_EQ(p.lays, std::max(next(30) + 1, 5));
+    EXPECT_EQ(p.kids, std::max(next(12) + 1, 5));
+    EXPECT_EQ(p.wins, std::max(next(6) + 1, 2));
+    for (std::size_t index : {std::size_t{death_knight}, std::size_t{thieving}, std::size_t{mystical}})
+      EXPECT_EQ(p.skill_points[index], next(100) + 1) << index;
+    for (std::size_t index : {std::size_t{death_knight}, std::size_t{thieving}, std::size_t{mystical}})
+      EXPECT_EQ(p.skill_uses[index], next(50) + 1) << index;
+    EXPECT_EQ(p.kills, next(25) + 1);
+    EXPECT_EQ(the_run.deepwell.cave_searches, next(200) + 1);
+    EXPECT_EQ(the_run.reedmere.drunk_level, next(100) + 1);
+    EXPECT_EQ(the_run.woodshed.forest_searches, next(200) + 1);
+    EXPECT_EQ(the_run.portals.kids_adopted, next(100) + 1);
+    EXPECT_EQ(the_run.deepwell.kids_adopted, next(100) + 1);
+    EXPECT_EQ(the_run.reedmere.kids_adopted, next(100) + 1);
+    EXPECT_EQ(the_run.woodshed.kids_adopted, next(100) + 1);
+    EXPECT_EQ(the_run.random_seed, s);  // no draw more
   }
 }
 
