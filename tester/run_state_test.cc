@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 TEST(random_source, follows_the_linear_congruence) {
   the_run.random_seed = 0;
   the_run.seed_fixed = true;
@@ -53,3 +55,42 @@ TEST(run_state, program_row_is_row_one_whatever_the_number) {
     EXPECT_EQ(program_row(), 0u) << number;
   }
 }
+
+// Width and signedness of every numeric field, as the scripts and the summary
+// see them: a store keeps the low bits of its field.
+namespace {
+template <typename Field, typename Expected>
+constexpr bool is = std::is_same_v<Field, Expected>;
+using i8 = std::int8_t;
+using u8 = std::uint8_t;
+using i16 = std::int16_t;
+using u16 = std::uint16_t;
+using i32 = std::int32_t;
+static_assert(is<decltype(player_record::hit_points), i16> && is<decltype(player_record::hit_max), i16> &&
+              is<decltype(player_record::weapon_num), i16> && is<decltype(player_record::seen_master), i16> &&
+              is<decltype(player_record::forest_fights), i16> && is<decltype(player_record::player_fights), i16> &&
+              is<decltype(player_record::gold), i32> && is<decltype(player_record::bank), i32> &&
+              is<decltype(player_record::defence), i16> && is<decltype(player_record::strength), i16> &&
+              is<decltype(player_record::charm), i16> && is<decltype(player_record::seen_dragon), i16> &&
+              is<decltype(player_record::seth_violet), i16> && is<decltype(player_record::level), i16> &&
+              is<decltype(player_record::armour_num), i16> && is<decltype(player_record::killed), u8> &&
+              is<decltype(player_record::gems), i16> && is<decltype(player_record::experience), i32> &&
+              is<decltype(player_record::sex), i8> && is<decltype(player_record::bard_song), i8> &&
+              is<decltype(player_record::lays), i16> && is<decltype(player_record::skill_class), i8> &&
+              is<decltype(player_record::horse), i16> && is<decltype(player_record::married_to), i16> &&
+              is<decltype(player_record::kids), i16> && is<decltype(player_record::wins), i16> &&
+              is<decltype(player_record::skill_points)::value_type, i8> &&
+              is<decltype(player_record::skill_uses)::value_type, i8> && is<decltype(player_record::kills), i16> &&
+              is<decltype(player_record::weird_event), i16> && is<decltype(player_record::high_spirits), u8> &&
+              is<decltype(player_record::flirted), u8>);
+static_assert(is<decltype(deepwell_record::cave_searches), u8> && is<decltype(reedmere_record::drunk_level), i8> &&
+              is<decltype(portals_record::visits)::value_type, i8> &&
+              is<decltype(portals_record::user_vars)::value_type::value_type, i32> &&
+              is<decltype(woodshed_record::forest_searches), u8> && is<decltype(deepwell_record::kids_adopted), i16> &&
+              is<decltype(reedmere_record::kids_adopted), i16> && is<decltype(portals_record::kids_adopted), i16> &&
+              is<decltype(woodshed_record::kids_adopted), i16>);
+static_assert(is<decltype(run_state::program_number), u8> && is<decltype(run_state::total_lines), i16> &&
+              is<decltype(run_state::code_lines), i16> && is<decltype(run_state::programs_run), u16> &&
+              is<decltype(run_state::end_reason), u8> && is<decltype(run_state::variables)::value_type, i32> &&
+              is<decltype(run_state::random_u1), u16>);
+}  // namespace
