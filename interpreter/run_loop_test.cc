@@ -103,6 +103,26 @@ TEST_F(run_loop, jump_to_a_missing_label_ends_the_run) {
   EXPECT_EQ(the_run.end_reason, 0);
 }
 
+TEST_F(run_loop, missing_label_passes_over_the_file_four_times) {
+  // Four lines: the jump in line 2, then the rest (2 lines) and three restarts
+  // of all four lines, one step each.
+  write_file(dir + "a.zyn", "a\r\n@GOTO@ @#NOWHERE\r\nb\r\nc\r\n");
+  record_console();
+  run_loop_state loop;
+  loop.directory = dir;
+  loop.script_path = dir + "a.zyn";
+  ASSERT_TRUE(open_text(loop.script_file, loop.script_path));
+  int steps = 0;
+  do {
+    run_step(loop);
+    ++steps;
+  } while (!text_at_end(loop.script_file) && !loop.end_requested && steps < 100);
+  close_text(loop.script_file);
+  EXPECT_EQ(steps, 4 + 3 * 4);
+  EXPECT_EQ(loop.rewind_count, 3);
+  EXPECT_TRUE(loop.searching);
+}
+
 TEST_F(run_loop, empty_jump_label_stops_at_an_empty_line) {
   EXPECT_EQ(run("@GOTO@\r\nskipped\r\n\r\nafter\r\n"), "after \n" + more);
 }
