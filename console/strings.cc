@@ -149,8 +149,10 @@ std::string upper_case(std::string_view text) {
 }
 
 std::string repeat_char(int count, char c) {
-  if (count <= 0) return std::string();
-  return std::string(std::min<std::size_t>(static_cast<std::size_t>(count), max_text), c);
+  // Counts are 16-bit signed values; a wider one keeps its low 16 bits.
+  const auto count16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(count)));
+  if (count16 <= 0) return std::string();
+  return std::string(std::min<std::size_t>(static_cast<std::size_t>(count16), max_text), c);
 }
 
 std::string blanks(int count) { return repeat_char(count, ' '); }

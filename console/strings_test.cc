@@ -180,6 +180,8 @@ TEST(StringsTest, BlanksAndRepeatChar) {
   const std::vector<std::pair<int, std::size_t>> cases = {
       {-5, 0}, {-32768, 0}, {0, 0}, {1, 1}, {10, 10}, {255, 255}, {256, 255}, {300, 255},
       {32767, 255},
+      // The count is a 16-bit value: a wider one keeps its low 16 bits.
+      {65536 + 3, 3}, {65535, 0}, {70000, 255},
   };
   for (const auto& [count, length] : cases) {
     SCOPED_TRACE(count);
