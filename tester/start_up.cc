@@ -242,9 +242,12 @@ void report_missing_file(std::string_view argument) {
 void start_up(std::string_view program_path, const char* argument) {
   set_home_dir(program_path);
   if (argument == nullptr || argument[0] == '\0' || std::string_view(argument) == " ") report_missing_argument();
-  if (!file_exists(argument)) report_missing_file(argument);
+  // Scripts come from a case-blind system: a name that does not exist exactly
+  // is looked for without regard to case in its directory.
+  const std::string script = find_file_case(argument);
+  if (!file_exists(script)) report_missing_file(argument);
   clear_screen();
-  set_script_values(argument);
+  set_script_values(script);
   random_seed_from_clock();
   make_test_player();
   take_snapshot();

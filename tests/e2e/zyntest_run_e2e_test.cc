@@ -250,6 +250,17 @@ TEST(zyntest_run_e2e, piped_run_ends_by_itself) {
   EXPECT_EQ(output.find("Said no"), std::string::npos);
 }
 
+TEST(zyntest_run_e2e, script_named_in_other_case_is_found) {
+  script_folder folder;
+  folder.write("quest.zyn", {"`2Found me."});
+  term_session t;
+  ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "QUEST.ZYN"));
+  ASSERT_TRUE(term_wait_for_text(t, "Found me."));
+  ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
+  term_send(t, " ");
+  ASSERT_NO_FATAL_FAILURE(finish_run(t));
+}
+
 TEST(zyntest_run_e2e, bundled_demo_runs_to_its_summary) {
   // A copy, so that the news the demo captures lands beside the copy.
   script_folder folder;
