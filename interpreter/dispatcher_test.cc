@@ -52,7 +52,8 @@ struct dispatcher : testing::Test {
 // Which field an attribute case reads back.
 enum class field {
   gold, bank, gems, charm, experience, visits, searches, drunk, skill_mystic, skill_use_mystic, variable2, user1,
-  forest_searches, kids
+  forest_searches, kids, forest, fights, defence, strength, lays, hit_points, hit_max, kills, variable1, variable3,
+  variable4, variable5, user2, user3, user4, user5
 };
 
 std::int32_t read_field(field f) {
@@ -72,6 +73,22 @@ std::int32_t read_field(field f) {
     case field::user1: return the_run.portals.user_vars[0][0];
     case field::forest_searches: return the_run.woodshed.forest_searches;
     case field::kids: return p.kids;
+    case field::forest: return p.forest_fights;
+    case field::fights: return p.player_fights;
+    case field::defence: return p.defence;
+    case field::strength: return p.strength;
+    case field::lays: return p.lays;
+    case field::hit_points: return p.hit_points;
+    case field::hit_max: return p.hit_max;
+    case field::kills: return p.kills;
+    case field::variable1: return the_run.variables[0];
+    case field::variable3: return the_run.variables[2];
+    case field::variable4: return the_run.variables[3];
+    case field::variable5: return the_run.variables[4];
+    case field::user2: return the_run.portals.user_vars[0][1];
+    case field::user3: return the_run.portals.user_vars[0][2];
+    case field::user4: return the_run.portals.user_vars[0][3];
+    case field::user5: return the_run.portals.user_vars[0][4];
   }
   return 0;
 }
@@ -139,6 +156,65 @@ TEST_F(dispatcher, attribute_commands_store_at_their_width) {
     EXPECT_TRUE(loop.line_handled);
     EXPECT_EQ(read_field(row.which), row.value);
     EXPECT_EQ(recorded_output(), row.output);
+  }
+}
+
+TEST_F(dispatcher, every_attribute_command_with_its_position_label_and_maximum) {
+  // A gain of 2 (read at the command's operand position) names the label with
+  // its plural; setting 2,000,000,000 gives the maximum message and stores the
+  // maximum at the field's width.
+  struct case_row {
+    const char* keyword;
+    field which;
+    const char* gain;     // what follows the amount in the gain message; empty: no message
+    const char* maximum;  // the rest of the maximum message
+    std::int32_t stored;
+  };
+  const case_row rows[] = {
+      {"@FOREST@", field::forest, "Forest Fights", "32,000 {10}Forest Fights", 32000},
+      {"@FIGHTS@", field::fights, "Player Fights", "32,000 {10}Player Fights", 32000},
+      {"@KIDS@", field::kids, "Kids", "32,000 {10}Kids", 32000},
+      {"@DEFENSE@", field::defence, "Defense points", "32,000 {10}Defense points", 32000},
+      {"@STRENGTH@", field::strength, "Strength points", "32,000 {10}Strength points", 32000},
+      {"@EXPERIENCE@", field::experience, "Experience points", "2,000,000,000 {10}Experience points", 2000000000},
+      {"@LAYS@", field::lays, "Lays", "32,000 {10}Lays", 32000},
+      {"@SKILL@", field::skill_mystic, "Skill points", "100 {10}Skill points", 100},
+      {"@SKILLUSE@", field::skill_use_mystic, "Skill Use points", "100 {10}Skill Use points", 100},
+      {"@HITPOINTS@", field::hit_points, "Hitpoints", "32,000 {10}Hitpoints", 32000},
+      {"@HITMAX@", field::hit_max, "Max Hitpoints", "32,000 {10}Max Hitpoints", 32000},
+      {"@CHARM@", field::charm, "Charm points", "32,000 {10}Charm points", 32000},
+      {"@GOLD@", field::gold, "Gold Coins", "2,000,000,000 {10}Gold Coins", 2000000000},
+      {"@BANK@", field::bank, "Bank Gold", "2,000,000,000 {10}Bank Gold", 2000000000},
+      {"@GEMS@", field::gems, "Gems", "32,000 {10}Gems", 32000},
+      {"@KILLS@", field::kills, "Player Kills", "32,000 {10}Player Kills", 32000},
+      {"@VARIABLE1@", field::variable1, "", "2,000,000,000 {10}", 2000000000},
+      {"@VARIABLE2@", field::variable2, "", "2,000,000,000 {10}", 2000000000},
+      {"@VARIABLE3@", field::variable3, "", "2,000,000,000 {10}", 2000000000},
+      {"@VARIABLE4@", field::variable4, "", "2,000,000,000 {10}", 2000000000},
+      {"@VARIABLE5@", field::variable5, "", "2,000,000,000 {10}", 2000000000},
+      {"@USER1@", field::user1, "VariableName[1]s", "32,000 {10}VariableName[1]s", 32000},
+      {"@USER2@", field::user2, "VariableName[2]s", "32,000 {10}VariableName[2]s", 32000},
+      {"@USER3@", field::user3, "VariableName[3]s", "32,000 {10}VariableName[3]s", 32000},
+      {"@USER4@", field::user4, "VariableName[4]s", "32,000 {10}VariableName[4]s", 32000},
+      {"@USER5@", field::user5, "VariableName[5]s", "32,000 {10}VariableName[5]s", 32000},
+      {"@VISITS@", field::visits, "Visits", "32,000 {10}Visits", 0},  // 32000 keeps its low 8 bits
+      {"@SEARCH@", field::searches, "Cave Searchs", "32,000 {10}Cave Searchs", 0},
+      {"@DRUNKLEVEL@", field::drunk, "Drunkedness points", "32,000 {10}Drunkedness points", 0},
+      {"@FORESTSEARCH@", field::forest_searches, "Forest Searchs", "32,000 {10}Forest Searchs", 0},
+  };
+  for (const case_row& row : rows) {
+    SCOPED_TRACE(row.keyword);
+    SetUp();
+    the_run.show_changes = 1;
+    std::int32_t before = read_field(row.which);
+    run(std::string(row.keyword) + " +2");
+    EXPECT_TRUE(loop.line_handled);
+    EXPECT_EQ(read_field(row.which), before + 2);
+    std::string gain = *row.gain == '\0' ? "" : std::string("{10}You GAIN {15}2 {10}") + row.gain + "!\n";
+    EXPECT_EQ(recorded_output(), " \n" + gain);
+    run(std::string(row.keyword) + " =2000000000");
+    EXPECT_EQ(read_field(row.which), row.stored);
+    EXPECT_EQ(recorded_output(), std::string(" \n{10}You have the maximum {15}") + row.maximum + "!\n");
   }
 }
 
