@@ -233,6 +233,10 @@ TEST_F(dispatcher, true_condition_hands_the_rest_to_the_next_step) {
   EXPECT_FALSE(loop.line_handled);
   EXPECT_EQ(loop.current_line, "@GOLD@ +5");
   EXPECT_EQ(the_run.player.gold, 1000);  // the change happens in the next step
+  loop.reuse_line = false;
+  dispatch_command(loop);
+  EXPECT_EQ(the_run.player.gold, 1005);
+  EXPECT_TRUE(loop.line_handled);
 
   run("@if@ female Hello There");
   EXPECT_EQ(loop.current_line, "Hello There");  // the case in which it was written
@@ -298,7 +302,7 @@ TEST_F(dispatcher, random_jumps_draw_from_one_to_n) {
 
 TEST_F(dispatcher, randomu1_sets_the_number) {
   for (int i = 0; i < 50; ++i) {
-    run("@RANDOMU1@ 6");
+    run(i % 2 == 0 ? "@RANDOMU1@ 6" : "@RANDOMU1@ 65542");  // only the low 16 bits make the range
     EXPECT_GE(the_run.random_u1, 1);
     EXPECT_LE(the_run.random_u1, 6);
     EXPECT_TRUE(loop.line_handled);
@@ -310,7 +314,7 @@ TEST_F(dispatcher, randomu1_sets_the_number) {
 TEST_F(dispatcher, space_writes_blanks) {
   const std::pair<const char*, std::string> rows[] = {
       {"@SPACE@ 5", "     \n"}, {"@SPACE@ 300", std::string(255, ' ') + "\n"}, {"@SPACE@ -3", "\n"},
-      {"@SPACE@ X", "\n"},       {"@SPACE@ 65541", "     \n"}};
+      {"@SPACE@ X", "\n"},       {"@SPACE@ 65541", "     \n"}, {"@SPACE@ 40000", "\n"}};  // 40000: 16-bit -25536
   for (const auto& [line, output] : rows) {
     run(line);
     EXPECT_EQ(recorded_output(), output) << line;
