@@ -17,6 +17,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 extern "C" {
 #include <vterm.h>
@@ -564,3 +567,31 @@ testing::AssertionResult term_same_mode(const struct termios& expected, const st
 }
 
 bool term_is_raw(const struct termios& mode) { return (mode.c_lflag & (ECHO | ICANON)) == 0; }
+
+scratch_folder::scratch_folder() {
+  char name[] = "/tmp/zyn_e2e_XXXXXX";
+  if (mkdtemp(name) != nullptr) path = name;
+}
+
+scratch_folder::~scratch_folder() {
+  std::error_code ignored;
+  if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
+
+void scratch_folder::write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path + "/" + name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void scratch_folder::write_lines(const std::string& name, const std::vector<std::string>& lines) const {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  write(name, bytes);
+}
+
+std::string scratch_folder::read(const std::string& name) const {
+  std::ifstream in(path + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}

@@ -129,3 +129,21 @@ testing::AssertionResult term_same_mode(const struct termios& expected, const st
 
 // Whether echo and line buffering are off.
 bool term_is_raw(const struct termios& mode);
+
+// A fresh folder under /tmp for one test, removed with its content at the end.
+struct scratch_folder {
+  std::string path;  // empty when the folder could not be made
+  scratch_folder();
+  ~scratch_folder();
+  scratch_folder(const scratch_folder&) = delete;
+  scratch_folder& operator=(const scratch_folder&) = delete;
+
+  // Writes the bytes into a file of the folder (created or emptied).
+  void write(const std::string& name, std::string_view bytes) const;
+
+  // Writes the lines into a file of the folder, each ended by CR LF as in DOS.
+  void write_lines(const std::string& name, const std::vector<std::string>& lines) const;
+
+  // The content of a file of the folder ("" when it cannot be read).
+  std::string read(const std::string& name) const;
+};

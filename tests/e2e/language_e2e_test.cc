@@ -93,13 +93,6 @@ std::string read_bytes(const std::string& path) {
   return s.str();
 }
 
-// A fresh folder for a script whose capture file must not land among the shared scripts.
-std::string fresh_dir() {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/zyn_e2e_XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return "";
-  return pattern;
-}
-
 TEST(language_e2e, stats_screen_of_a_fixed_player) {
   term_session t;
   ASSERT_TRUE(start_run(t, scripts + "/language_stats.zyn", "7"));
@@ -181,12 +174,11 @@ TEST(language_e2e, fairy_on_strike_leaves_the_player_dead) {
 }
 
 TEST(language_e2e, mail_capture_collects_both_runs) {
-  const std::string dir = fresh_dir();
-  ASSERT_FALSE(dir.empty());
-  {
-    std::ofstream script(dir + "/Letter.zyn", std::ios::binary);
-    script << "@MAIL@\r\n`2Dear `0`n,\r\n@MORE@\r\n`2you have @*@GEMS@*@ gems.\r\n@MAILEND@\r\n`0Mail sent.\r\n";
-  }
+  // A folder of its own, so that the capture file does not land among the shared scripts.
+  scratch_folder folder;
+  ASSERT_FALSE(folder.path.empty());
+  const std::string& dir = folder.path;
+  folder.write_lines("Letter.zyn", {"@MAIL@", "`2Dear `0`n,", "@MORE@", "`2you have @*@GEMS@*@ gems.", "@MAILEND@", "`0Mail sent."});
   std::string first_run;
   for (int run = 0; run < 2; ++run) {
     term_session t;
@@ -199,16 +191,13 @@ TEST(language_e2e, mail_capture_collects_both_runs) {
   ASSERT_EQ(first_run.rfind("`2Dear `0`!Test player,\r\n`2you have ", 0), 0u) << first_run;
   EXPECT_EQ(first_run.substr(first_run.size() - 8), " gems.\r\n");
   EXPECT_EQ(read_bytes(dir + "/Letter.LOG"), first_run + first_run);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(language_e2e, capture_open_when_a_signal_ends_the_program_is_on_disk) {
-  const std::string dir = fresh_dir();
-  ASSERT_FALSE(dir.empty());
-  {
-    std::ofstream script(dir + "/NEWS.ZYN", std::ios::binary);
-    script << "@NEWS@\r\n`0`n `2was here.\r\n@YESNO@\r\n@NEWSEND@\r\n";
-  }
+  scratch_folder folder;
+  ASSERT_FALSE(folder.path.empty());
+  const std::string& dir = folder.path;
+  folder.write_lines("NEWS.ZYN", {"@NEWS@", "`0`n `2was here.", "@YESNO@", "@NEWSEND@"});
   term_session t;
   ASSERT_TRUE(start_run(t, dir + "/NEWS.ZYN", "5"));
   ASSERT_TRUE(term_wait_for_text(t, "[Y/n]"));
@@ -216,7 +205,6 @@ TEST(language_e2e, capture_open_when_a_signal_ends_the_program_is_on_disk) {
   ASSERT_TRUE(term_wait_exit(t));
   EXPECT_EQ(term_exit_signal(t), SIGTERM);
   EXPECT_EQ(read_bytes(dir + "/NEWS.LOG"), "`0`!Test player `2was here.\r\n");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -37,22 +37,6 @@ using namespace std::string_literals;
 
 constexpr int run_limit_ms = 10000;
 
-// A folder under /tmp for the generated files; removed with everything in it.
-struct scratch_folder {
-  std::string path;
-  scratch_folder() {
-    char name[] = "/tmp/zyn_robust_XXXXXX";
-    if (mkdtemp(name) != nullptr) path = name;
-  }
-  ~scratch_folder() {
-    if (path.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  scratch_folder(const scratch_folder&) = delete;
-  scratch_folder& operator=(const scratch_folder&) = delete;
-};
-
 void write_file(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -13,29 +13,6 @@
 
 namespace {
 
-// A fresh folder for one test, removed with everything in it at the end.
-struct temp_folder {
-  std::string path;
-  temp_folder() {
-    char name[] = "/tmp/tintview_e2e_XXXXXX";
-    if (mkdtemp(name) != nullptr) path = name;
-  }
-  ~temp_folder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path + "/" + name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-};
-
 std::string numbered_lines(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
@@ -43,7 +20,7 @@ std::string numbered_lines(int count) {
 }
 
 // Starts tintview without waits in the folder on the argument.
-testing::AssertionResult start_viewer(term_session& t, const temp_folder& folder, const std::string& argument) {
+testing::AssertionResult start_viewer(term_session& t, const scratch_folder& folder, const std::string& argument) {
   if (folder.path.empty()) return testing::AssertionFailure() << "no temporary folder";
   term_options options;
   options.working_dir = folder.path;
@@ -86,7 +63,7 @@ void expect_lines(term_session& t, int first_row, int first_line, int last_line)
 }
 
 TEST(tintview_e2e, empty_file_pauses_at_once) {
-  temp_folder folder;
+  scratch_folder folder;
   folder.write("empty.txt", "");
   term_session t;
   ASSERT_TRUE(start_viewer(t, folder, "empty.txt"));
@@ -100,7 +77,7 @@ TEST(tintview_e2e, empty_file_pauses_at_once) {
 }
 
 TEST(tintview_e2e, file_of_23_lines_pauses_twice) {
-  temp_folder folder;
+  scratch_folder folder;
   folder.write("pages.txt", numbered_lines(23));
   term_session t;
   ASSERT_TRUE(start_viewer(t, folder, "pages.txt"));
@@ -117,7 +94,7 @@ TEST(tintview_e2e, file_of_23_lines_pauses_twice) {
 }
 
 TEST(tintview_e2e, file_of_24_lines_shows_the_last_line_after_the_pause) {
-  temp_folder folder;
+  scratch_folder folder;
   folder.write("pages.txt", numbered_lines(24));
   term_session t;
   ASSERT_TRUE(start_viewer(t, folder, "pages.txt"));
@@ -138,7 +115,7 @@ TEST(tintview_e2e, file_of_24_lines_shows_the_last_line_after_the_pause) {
 }
 
 TEST(tintview_e2e, shown_line_takes_its_colours) {
-  temp_folder folder;
+  scratch_folder folder;
   folder.write("colours.txt", "`4Red `2Green`x `%White `$`\r\n");
   term_session t;
   ASSERT_TRUE(start_viewer(t, folder, "colours.txt"));
@@ -155,7 +132,7 @@ TEST(tintview_e2e, shown_line_takes_its_colours) {
 }
 
 TEST(tintview_e2e, news_file_is_cleaned_and_shown) {
-  temp_folder folder;
+  scratch_folder folder;
   folder.write("lognow.txt", "`.`0Seth sings`.\r\n `.kept");
   term_session t;
   ASSERT_TRUE(start_viewer(t, folder, "LOGNOW.TXT"));
@@ -179,7 +156,7 @@ struct coloured_run {
 };
 
 TEST(tintview_e2e, missing_file_report) {
-  temp_folder folder;
+  scratch_folder folder;
   term_session t;
   ASSERT_TRUE(start_viewer(t, folder, "missing.txt"));
   expect_orderly_end(t);
@@ -219,7 +196,7 @@ TEST(tintview_e2e, missing_file_report) {
 }
 
 TEST(tintview_e2e, missing_argument_report) {
-  temp_folder folder;
+  scratch_folder folder;
   term_session t;
   term_options options;
   options.working_dir = folder.path;
@@ -246,7 +223,7 @@ testing::AssertionResult only_own_sequences(const std::string& out) {
 }
 
 TEST(tintview_e2e, terminal_sequences_in_the_file_are_shown_not_obeyed) {
-  temp_folder folder;
+  scratch_folder folder;
   const std::string hostile = "\x1b[2J\x1b]0;title\x07\x1b[?1049h\x9b" "31m\x1b" "c\r\n"
                               "\xc9\xcd\xbb" + std::string(1, '\0') + "\x7f\xff\r\n";
   folder.write("hostile.txt", hostile);
@@ -262,7 +239,7 @@ TEST(tintview_e2e, terminal_sequences_in_the_file_are_shown_not_obeyed) {
 }
 
 TEST(tintview_e2e, binary_file_is_shown_harmlessly) {
-  temp_folder folder;
+  scratch_folder folder;
   std::string bytes;
   unsigned value = 12345;
   for (int i = 0; i < 65536; ++i) {
@@ -280,7 +257,7 @@ TEST(tintview_e2e, binary_file_is_shown_harmlessly) {
 }
 
 TEST(tintview_e2e, news_file_of_100_mb_with_long_lines) {
-  temp_folder folder;
+  scratch_folder folder;
   const std::string line = "`." + std::string(99996, 'n') + "\r\n";  // 100,000 bytes
   std::string news;
   news.reserve(line.size() * 1000);
@@ -310,7 +287,7 @@ struct command_case {
 class tintview_command_line : public testing::TestWithParam<command_case> {};
 
 TEST_P(tintview_command_line, ends_as_expected) {
-  temp_folder folder;
+  scratch_folder folder;
   folder.write("a.txt", "hello\r\n");
   const command_case& c = GetParam();
   term_session t;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -55,21 +57,8 @@ int wait_for(pid_t pid) {
   return status;
 }
 
-// A fresh folder, removed with its content at the end of the test.
-struct temp_folder {
-  std::string path;
-  temp_folder() {
-    char name[] = "/tmp/tintview_kill_XXXXXX";
-    if (mkdtemp(name) != nullptr) path = name;
-  }
-  ~temp_folder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
-
 TEST(tintview_kill, news_file_survives_kill_at_any_moment) {
-  temp_folder temp;
+  scratch_folder temp;
   ASSERT_FALSE(temp.path.empty());
   const std::string& folder = temp.path;
   const std::string news_path = folder + "/LOGNOW.TXT";

@@ -17,26 +17,8 @@
 
 namespace {
 
-// A folder of scripts for one test, removed at its end.
-struct script_folder {
-  std::string path;
-  script_folder() {
-    char name[] = "/tmp/zyn_run_e2e_XXXXXX";
-    if (mkdtemp(name) != nullptr) path = name;
-  }
-  ~script_folder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  // Writes the script with its lines ended by CR LF.
-  void write(const std::string& name, const std::vector<std::string>& lines) const {
-    std::ofstream out(path + "/" + name, std::ios::binary);
-    for (const std::string& line : lines) out << line << "\r\n";
-  }
-};
-
 // Starts zyntest on the script in the folder and passes the pre-check's key prompt.
-void start_run(term_session& t, const script_folder& folder, const std::string& script,
+void start_run(term_session& t, const scratch_folder& folder, const std::string& script,
                std::vector<std::string> extra = {}) {
   ASSERT_FALSE(folder.path.empty());
   term_options options;
@@ -66,8 +48,8 @@ int row_of(term_session& t, const std::string& text) { return term_find(t, text)
 }  // namespace
 
 TEST(zyntest_run_e2e, clean_run_with_precheck_run_and_summary) {
-  script_folder folder;
-  folder.write("clean.zyn", {"@;@@NAME@ Clean Run", "@;@ a comment", "`4Red text `0and green", "@SHOW@", "@GOLD@ +100"});
+  scratch_folder folder;
+  folder.write_lines("clean.zyn", {"@;@@NAME@ Clean Run", "@;@ a comment", "`4Red text `0and green", "@SHOW@", "@GOLD@ +100"});
   term_session t;
   ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "clean.zyn", {"--seed=3"}));
   ASSERT_TRUE(term_wait_for_text(t, "You GAIN 100 Gold Coins!"));
@@ -93,8 +75,8 @@ TEST(zyntest_run_e2e, clean_run_with_precheck_run_and_summary) {
 }
 
 TEST(zyntest_run_e2e, refused_script_lists_errors_in_colour) {
-  script_folder folder;
-  folder.write("bad.zyn", {"@IF@", "fine", "@IF@ HORSE", "@IF@X"});
+  scratch_folder folder;
+  folder.write_lines("bad.zyn", {"@IF@", "fine", "@IF@ HORSE", "@IF@X"});
   term_session t;
   term_options options;
   options.working_dir = folder.path;
@@ -128,8 +110,8 @@ const std::vector<std::string> question_script = {
 }  // namespace
 
 TEST(zyntest_run_e2e, yes_no_and_prompt_answered_by_lower_case_keys) {
-  script_folder folder;
-  folder.write("ask.zyn", question_script);
+  scratch_folder folder;
+  folder.write_lines("ask.zyn", question_script);
   term_session t;
   ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "ask.zyn", {"--seed=1"}));
   ASSERT_TRUE(term_wait_for_text(t, "[Y/n]"));
@@ -150,8 +132,8 @@ TEST(zyntest_run_e2e, yes_no_and_prompt_answered_by_lower_case_keys) {
 }
 
 TEST(zyntest_run_e2e, enter_takes_the_defaults) {
-  script_folder folder;
-  folder.write("ask.zyn", question_script);
+  scratch_folder folder;
+  folder.write_lines("ask.zyn", question_script);
   term_session t;
   ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "ask.zyn", {"--seed=1"}));
   ASSERT_TRUE(term_wait_for_text(t, "[Y/n]"));
@@ -167,8 +149,8 @@ TEST(zyntest_run_e2e, enter_takes_the_defaults) {
 }
 
 TEST(zyntest_run_e2e, jump_to_a_label_above_rewinds_the_script) {
-  script_folder folder;
-  folder.write("loop.zyn", {"@#TOP", "Round", "@VARIABLE1@ +1", "@IF@ VARIABLE1<3 @GOTO@ @#top", "Finished"});
+  scratch_folder folder;
+  folder.write_lines("loop.zyn", {"@#TOP", "Round", "@VARIABLE1@ +1", "@IF@ VARIABLE1<3 @GOTO@ @#top", "Finished"});
   term_session t;
   ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "loop.zyn"));
   ASSERT_TRUE(term_wait_for_text(t, "Finished"));
@@ -182,9 +164,9 @@ TEST(zyntest_run_e2e, jump_to_a_label_above_rewinds_the_script) {
 }
 
 TEST(zyntest_run_e2e, chain_finds_a_lower_case_file_named_in_capitals) {
-  script_folder folder;
-  folder.write("first.zyn", {"@RUNZYN@ Second.Zyn", "First script"});
-  folder.write("second.zyn", {"Second script", "@GEMS@ =3"});
+  scratch_folder folder;
+  folder.write_lines("first.zyn", {"@RUNZYN@ Second.Zyn", "First script"});
+  folder.write_lines("second.zyn", {"Second script", "@GEMS@ =3"});
   term_session t;
   ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "first.zyn"));
   ASSERT_TRUE(term_wait_for_text(t, "Second script"));
@@ -200,7 +182,7 @@ TEST(zyntest_run_e2e, chain_finds_a_lower_case_file_named_in_capitals) {
 namespace {
 
 // The summary screen of a run of the script with the seed.
-std::string summary_with_seed(const script_folder& folder, const std::string& seed) {
+std::string summary_with_seed(const scratch_folder& folder, const std::string& seed) {
   term_session t;
   start_run(t, folder, "seeded.zyn", {"--seed=" + seed});
   if (!term_wait_for_text(t, "Seeded run done")) return "";
@@ -217,8 +199,8 @@ std::string summary_with_seed(const script_folder& folder, const std::string& se
 }  // namespace
 
 TEST(zyntest_run_e2e, a_seed_repeats_the_test_player_and_the_summary) {
-  script_folder folder;
-  folder.write("seeded.zyn", {"@RANDOMU1@ 30000", "@GOLD@ +U1", "@RANDOM@ 3", "@##1", "@GEMS@ +1", "@GOTO@ @#E",
+  scratch_folder folder;
+  folder.write_lines("seeded.zyn", {"@RANDOMU1@ 30000", "@GOLD@ +U1", "@RANDOM@ 3", "@##1", "@GEMS@ +1", "@GOTO@ @#E",
                               "@##2", "@CHARM@ +1", "@GOTO@ @#E", "@##3", "@KIDS@ +1", "@#E", "@HITPOINTS@ =1", "Seeded run done"});
   std::string first = summary_with_seed(folder, "42");
   std::string second = summary_with_seed(folder, "42");
@@ -230,8 +212,8 @@ TEST(zyntest_run_e2e, a_seed_repeats_the_test_player_and_the_summary) {
 }
 
 TEST(zyntest_run_e2e, piped_run_ends_by_itself) {
-  script_folder folder;
-  folder.write("x.zyn", question_script);
+  scratch_folder folder;
+  folder.write_lines("x.zyn", question_script);
   std::string command = "cd '" + folder.path + "' && printf 'x\\r' | timeout 20 " + ZYNTEST_BIN +
                         " --color=always --seed=7 x.zyn";
   FILE* pipe = popen(command.c_str(), "r");
@@ -251,8 +233,8 @@ TEST(zyntest_run_e2e, piped_run_ends_by_itself) {
 }
 
 TEST(zyntest_run_e2e, script_named_in_other_case_is_found) {
-  script_folder folder;
-  folder.write("quest.zyn", {"`2Found me."});
+  scratch_folder folder;
+  folder.write_lines("quest.zyn", {"`2Found me."});
   term_session t;
   ASSERT_NO_FATAL_FAILURE(start_run(t, folder, "QUEST.ZYN"));
   ASSERT_TRUE(term_wait_for_text(t, "Found me."));
@@ -263,7 +245,7 @@ TEST(zyntest_run_e2e, script_named_in_other_case_is_found) {
 
 TEST(zyntest_run_e2e, bundled_demo_runs_to_its_summary) {
   // A copy, so that the news the demo captures lands beside the copy.
-  script_folder folder;
+  scratch_folder folder;
   ASSERT_FALSE(folder.path.empty());
   std::filesystem::copy_file(std::string(E2E_SCRIPTS_DIR) + "/../../../examples/demo.zyn", folder.path + "/demo.zyn");
   term_session t;

@@ -30,20 +30,8 @@ void expect_runs(term_session& t, const std::vector<coloured_run>& runs) {
   }
 }
 
-// An empty folder for the run, so that no file of the tested names exists; removed at the end.
-struct temp_folder {
-  std::string path;
-  temp_folder() {
-    char name[] = "/tmp/zyn_e2e_XXXXXX";
-    if (mkdtemp(name) != nullptr) path = name;
-  }
-  ~temp_folder() {
-    if (!path.empty()) rmdir(path.c_str());
-  }
-};
-
 // Runs zyntest with the arguments in an empty folder until it ends.
-void run_zyntest(term_session& t, const temp_folder& folder, const std::vector<std::string>& args) {
+void run_zyntest(term_session& t, const scratch_folder& folder, const std::vector<std::string>& args) {
   ASSERT_FALSE(folder.path.empty());
   term_options options;
   options.working_dir = folder.path;
@@ -94,7 +82,7 @@ struct missing_file_case {
 };
 
 void check_missing_file(const missing_file_case& c) {
-  temp_folder folder;
+  scratch_folder folder;
   term_session t;
   run_zyntest(t, folder, c.args);
   expect_banner(t);
@@ -140,7 +128,7 @@ TEST(zyntest_startup_e2e, missing_argument_is_reported) {
   const std::vector<std::vector<std::string>> cases = {{}, {""}, {" "}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
-    temp_folder folder;
+    scratch_folder folder;
     term_session t;
     run_zyntest(t, folder, args);
     expect_banner(t);
