@@ -50,3 +50,16 @@ std::string read_file(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+std::string enter_temp_dir(std::string& old_dir) {
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr) return "";
+  old_dir = here;
+  std::string dir = make_temp_dir();
+  if (dir.empty() || chdir(dir.c_str()) != 0) return "";
+  return dir;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}

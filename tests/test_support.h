@@ -1,6 +1,7 @@
 // Helpers shared by the unit tests: a recording console and temporary folders.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 // Puts the console into recording mode with the given keys; colours are
@@ -18,3 +19,10 @@ void write_file(const std::string& path, const std::string& bytes);
 
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
+
+// Makes a fresh temporary folder the current directory and returns it ("" on
+// failure); `old_dir` receives the directory that was current before.
+std::string enter_temp_dir(std::string& old_dir);
+
+// Seconds since the steady-clock instant.
+double seconds_since(std::chrono::steady_clock::time_point start);

@@ -19,10 +19,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
 bool path_exists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
@@ -33,12 +29,8 @@ struct news_folder : testing::Test {
   std::string old_dir;
   std::string dir;
   void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    old_dir = here;
-    dir = make_temp_dir();
+    dir = enter_temp_dir(old_dir);
     ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(chdir(dir.c_str()), 0);
     record_console();
   }
   void TearDown() override { ASSERT_EQ(chdir(old_dir.c_str()), 0); }

@@ -26,12 +26,7 @@ using clock_type = std::chrono::steady_clock;
 struct fault_folder : testing::Test {
   std::string old_dir;
   void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    old_dir = here;
-    const std::string dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_FALSE(enter_temp_dir(old_dir).empty());
     record_console();
   }
   void TearDown() override { ASSERT_EQ(chdir(old_dir.c_str()), 0); }

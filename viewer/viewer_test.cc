@@ -48,12 +48,7 @@ const std::string closing = " \n  {10}Exiting usage of {11}TintView {10}v1.68 Be
 struct viewer_folder : testing::Test {
   std::string old_dir;
   void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    old_dir = here;
-    const std::string dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_FALSE(enter_temp_dir(old_dir).empty());
   }
   void TearDown() override { ASSERT_EQ(chdir(old_dir.c_str()), 0); }
 
