@@ -160,16 +160,8 @@ void copy_file(const std::string& source, const std::string& destination) {
     const ssize_t got = read_some(in, block, sizeof block);
     if (got < 0) copy_failed(errno, "cannot read", source, in, out);
     if (got == 0) break;
-    std::size_t done = 0;
-    while (done < static_cast<std::size_t>(got)) {
-      const ssize_t put = ::write(out, block + done, static_cast<std::size_t>(got) - done);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        copy_failed(errno, "cannot write to", destination, in, out);
-      }
-      if (put == 0) copy_failed(ENOSPC, "cannot write to", destination, in, out);
-      done += static_cast<std::size_t>(put);
-    }
+    const int error = write_fully(out, std::string_view(block, static_cast<std::size_t>(got)));
+    if (error != 0) copy_failed(error, "cannot write to", destination, in, out);
   }
 
   if (::close(in) != 0) {
@@ -292,4 +284,16 @@ std::int64_t timer_ticks() {
   const auto since = std::chrono::steady_clock::now().time_since_epoch();
   const std::int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(since).count();
   return us * 182 / 10000000;  // 18.2 ticks per second
+}
+
+int write_fully(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
 }

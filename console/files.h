@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // True when the name is a regular file that can be opened for reading.
 bool file_exists(const std::string& name);
@@ -53,6 +54,10 @@ bool text_at_end(text_reader& reader);
 
 // Closes the file.
 void close_text(text_reader& reader);
+
+// Writes every byte to the descriptor, retrying short and interrupted writes.
+// 0 on success, else the error number (ENOSPC when the system took nothing).
+int write_fully(int fd, std::string_view bytes);
 
 // Elapsed timer ticks of 1/18.2 second since an arbitrary start.
 std::int64_t timer_ticks();

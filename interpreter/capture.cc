@@ -98,13 +98,8 @@ void release_writer(capture_writer& writer) {
 // Writes the bytes with as few write() calls as the system allows.
 void write_bytes(capture_writer& writer, const std::string& bytes) {
   if (writer.fd < 0) return;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(writer.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) runtime_error(n < 0 ? errno : EIO, "cannot write to", writer.path);
-    done += static_cast<std::size_t>(n);
-  }
+  const int error = write_fully(writer.fd, bytes);
+  if (error != 0) runtime_error(error, "cannot write to", writer.path);
 }
 
 // How many captures are open (each gets its own copy of what is captured).

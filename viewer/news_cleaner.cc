@@ -45,16 +45,10 @@ void release_locks() {
 
 // Writes all bytes to the descriptor; a failure ends the program.
 void write_all(int fd, const std::string& bytes, const std::string& file) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      const int error = put < 0 ? errno : ENOSPC;
-      ::close(fd);
-      fail(error, "cannot write to", file);
-    }
-    done += static_cast<std::size_t>(put);
+  const int error = write_fully(fd, bytes);
+  if (error != 0) {
+    ::close(fd);
+    fail(error, "cannot write to", file);
   }
 }
 
