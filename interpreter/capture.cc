@@ -118,43 +118,43 @@ std::string capture_path(const run_loop_state& loop) {
   return loop.directory + loop.full_name.substr(0, dot) + ".LOG";
 }
 
-void command_mail(run_loop_state& loop) {
+namespace {
+
+// Opens one of the two captures (`open` is its flag) unless it is open already.
+void open_capture(run_loop_state& loop, bool& open) {
   loop.line_handled = true;
-  if (loop.mail_open) return;
+  if (open) return;
   open_writer(loop);
-  loop.mail_open = true;
+  open = true;
   loop.capturing = true;
 }
 
-void command_news(run_loop_state& loop) {
+// Closes one of the two captures; `other` is the flag of the other one. False
+// when the capture was not open.
+bool close_capture(run_loop_state& loop, bool& open, bool other) {
   loop.line_handled = true;
-  if (loop.news_open) return;
-  open_writer(loop);
-  loop.news_open = true;
-  loop.capturing = true;
+  if (!open) return false;
+  open = false;
+  loop.capturing = other;
+  return true;
 }
+
+}  // namespace
+
+void command_mail(run_loop_state& loop) { open_capture(loop, loop.mail_open); }
+
+void command_news(run_loop_state& loop) { open_capture(loop, loop.news_open); }
 
 void command_mailend(run_loop_state& loop) {
-  loop.line_handled = true;
-  if (!loop.mail_open) return;
-  loop.mail_open = false;
-  loop.capturing = loop.news_open;
-  release_writer(loop.capture);
+  if (close_capture(loop, loop.mail_open, loop.news_open)) release_writer(loop.capture);
 }
 
 void command_newsend(run_loop_state& loop) {
-  loop.line_handled = true;
-  if (!loop.news_open) return;
-  loop.capturing = loop.mail_open;
-  loop.news_open = false;
-  release_writer(loop.capture);
+  if (close_capture(loop, loop.news_open, loop.mail_open)) release_writer(loop.capture);
 }
 
 void command_newsline(run_loop_state& loop) {
-  loop.line_handled = true;
-  if (!loop.news_open) return;
-  loop.capturing = loop.mail_open;
-  loop.news_open = false;
+  if (!close_capture(loop, loop.news_open, loop.mail_open)) return;
   write_bytes(loop.capture, news_separator + line_end + " " + line_end);
   release_writer(loop.capture);
 }
