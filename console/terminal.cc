@@ -134,18 +134,34 @@ void error_line(const std::string& text) {
   }
 }
 
-// Puts the terminal back and ends the process; shared by every way out.
-[[noreturn]] void finish(int code) {
-  ending = 1;
-  if (the_console.out_fd >= 0) console_flush();
-  sync_open_outputs();
+// Sends SGR 0 once, when a colour was ever sent.
+void reset_attributes() {
   if (the_console.colour && the_console.out_fd >= 0 && colour_in_use) {
     ssize_t ignored = write(the_console.out_fd, "\x1b[0m", 4);
     (void)ignored;
     colour_in_use = 0;
   }
+}
+
+// Puts the terminal back and ends the process; shared by every way out.
+[[noreturn]] void finish(int code) {
+  ending = 1;
+  if (the_console.out_fd >= 0) console_flush();
+  sync_open_outputs();
+  reset_attributes();
   restore_terminal();
   std::exit(code);
+}
+
+// Ends the process with a message on standard error, in the terminal's own colours.
+[[noreturn]] void finish_with_message(const std::string& message, int code) {
+  ending = 1;
+  console_flush();
+  reset_attributes();
+  // The message starts on a line of its own.
+  if (isatty(STDERR_FILENO)) error_line("");
+  error_line(message);
+  finish(code);
 }
 
 // Reads one byte, waiting at most `timeout_ms` (-1: no limit). -1 when none came
@@ -510,28 +526,13 @@ void runtime_error(int error_number, std::string_view what, std::string_view fil
   std::string message = "Runtime error " + std::to_string(error_number) + ": " + std::string(what) +
                         " \"" + std::string(file) + "\": " + std::strerror(error_number);
   if (recording()) throw program_ended{2, message};
-  ending = 1;
-  console_flush();
-  console_io& c = the_console;
-  if (c.colour && colour_in_use) {
-    ssize_t ignored = write(c.out_fd, "\x1b[0m", 4);
-    (void)ignored;
-    colour_in_use = 0;
-  }
-  // The message starts on a line of its own.
-  if (isatty(STDERR_FILENO)) error_line("");
-  error_line(message);
-  finish(2);
+  finish_with_message(message, 2);
 }
 
 void input_ended_exit(std::string_view what) {
   std::string message = the_console.program + ": the input ended before " + std::string(what) + " was answered";
   if (recording()) throw program_ended{1, message};
-  ending = 1;
-  console_flush();
-  if (isatty(STDERR_FILENO)) error_line("");
-  error_line(message);
-  finish(1);
+  finish_with_message(message, 1);
 }
 
 void register_open_output(int fd) { add_output_fd(fd); }
