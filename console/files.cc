@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -40,7 +39,7 @@ void close_quietly(int fd) {
 [[noreturn]] void copy_failed(int error, std::string_view what, const std::string& file, int in, int out) {
   close_quietly(in);
   close_quietly(out);
-  runtime_error(error, what, file);
+  end_with_runtime_error(error, what, file);
 }
 
 // Reads up to `size` bytes, retrying when interrupted; -1 with errno on failure.
@@ -67,7 +66,7 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
 // that cannot be opened for reading, so that the wait cannot last for ever; a
 // lock that vanished meanwhile is fine, any other failure ends the program.
 void remove_stale_lock(const std::string& lock) {
-  if (::unlink(lock.c_str()) != 0 && errno != ENOENT) runtime_error(errno, "cannot delete", lock);
+  if (::unlink(lock.c_str()) != 0 && errno != ENOENT) end_with_runtime_error(errno, "cannot delete", lock);
 }
 
 // Fetches the next block into the reader's buffer; false at the end of the file.
@@ -79,7 +78,7 @@ bool fill_buffer(text_reader& reader) {
     const int error = errno;
     reader.buffer.clear();
     reader.pos = 0;
-    runtime_error(error, "cannot read", reader.path);
+    end_with_runtime_error(error, "cannot read", reader.path);
   }
   reader.buffer.resize(static_cast<std::size_t>(n));
   reader.pos = 0;
@@ -135,23 +134,23 @@ std::string find_file_case(const std::string& name) {
 
 void copy_file(const std::string& source, const std::string& destination) {
   const int in = ::open(source.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (in < 0) runtime_error(errno, "cannot open", source);
+  if (in < 0) end_with_runtime_error(errno, "cannot open", source);
   struct stat info {};
   if (::fstat(in, &info) != 0) {
     const int error = errno;
     close_quietly(in);
-    runtime_error(error, "cannot open", source);
+    end_with_runtime_error(error, "cannot open", source);
   }
   if (S_ISDIR(info.st_mode)) {
     close_quietly(in);
-    runtime_error(EISDIR, "cannot open", source);
+    end_with_runtime_error(EISDIR, "cannot open", source);
   }
 
   const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
   if (out < 0) {
     const int error = errno;
     close_quietly(in);
-    runtime_error(error, "cannot create", destination);
+    end_with_runtime_error(error, "cannot create", destination);
   }
 
 
@@ -167,15 +166,15 @@ void copy_file(const std::string& source, const std::string& destination) {
   if (::close(in) != 0) {
     const int error = errno;
     close_quietly(out);
-    runtime_error(error, "cannot close", source);
+    end_with_runtime_error(error, "cannot close", source);
   }
-  if (::close(out) != 0) runtime_error(errno, "cannot close", destination);
+  if (::close(out) != 0) end_with_runtime_error(errno, "cannot close", destination);
 }
 
 void delete_if_exists(const std::string& name) {
   if (!file_exists(name)) return;
   // A file that vanished between the test and the delete counts as deleted.
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT) runtime_error(errno, "cannot delete", name);
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT) end_with_runtime_error(errno, "cannot delete", name);
 }
 
 std::string lock_name(const std::string& name) {
@@ -191,12 +190,12 @@ void lock_file(const std::string& name) {
   for (;;) {
     const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      if (::close(fd) != 0) runtime_error(errno, "cannot close", lock);
+      if (::close(fd) != 0) end_with_runtime_error(errno, "cannot close", lock);
       return;
     }
     const int error = errno;
     if (error == EINTR) continue;
-    if (error != EEXIST) runtime_error(error, "cannot create", lock);
+    if (error != EEXIST) end_with_runtime_error(error, "cannot create", lock);
     // The 55 ticks are counted from the start of the wait only: once they have
     // passed, every further attempt removes a lock that has reappeared.
     if (timer_ticks() - start >= stale_ticks) remove_stale_lock(lock);
@@ -205,6 +204,34 @@ void lock_file(const std::string& name) {
 }
 
 void unlock_file(const std::string& name) { delete_if_exists(lock_name(name)); }
+
+text_reader::text_reader(text_reader&& other) noexcept
+    : fd(other.fd),
+      path(std::move(other.path)),
+      buffer(std::move(other.buffer)),
+      pos(other.pos),
+      eof_seen(other.eof_seen),
+      ctrl_z_seen(other.ctrl_z_seen),
+      max_line(other.max_line) {
+  other.fd = -1;
+}
+
+text_reader& text_reader::operator=(text_reader&& other) noexcept {
+  if (this != &other) {
+    close_text(*this);
+    fd = other.fd;
+    path = std::move(other.path);
+    buffer = std::move(other.buffer);
+    pos = other.pos;
+    eof_seen = other.eof_seen;
+    ctrl_z_seen = other.ctrl_z_seen;
+    max_line = other.max_line;
+    other.fd = -1;
+  }
+  return *this;
+}
+
+text_reader::~text_reader() { close_text(*this); }
 
 bool open_text(text_reader& reader, const std::string& path, std::size_t max_line) {
   if (reader.fd >= 0) close_text(reader);
@@ -281,9 +308,7 @@ void close_text(text_reader& reader) {
 }
 
 std::int64_t timer_ticks() {
-  const auto since = std::chrono::steady_clock::now().time_since_epoch();
-  const std::int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(since).count();
-  return us * 182 / 10000000;  // 18.2 ticks per second
+  return steady_ms() * 182 / 10000;  // 18.2 ticks per second
 }
 
 int write_fully(int fd, std::string_view bytes) {

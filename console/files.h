@@ -33,6 +33,8 @@ void unlock_file(const std::string& name);
 // A DOS text file read line by line: a line ends at CR, CR LF or LF, a byte 26
 // ends the file, and a line longer than `max_line` is cut and its rest skipped
 // (max_line 0: no limit).
+// The reader owns its descriptor: it is move-only, and its destructor closes
+// the file (a run that ends early leaves nothing open).
 struct text_reader {
   int fd = -1;
   std::string path;
@@ -41,6 +43,13 @@ struct text_reader {
   bool eof_seen = false;     // no more bytes in the file
   bool ctrl_z_seen = false;  // a byte 26 ended the file
   std::size_t max_line = 255;
+
+  text_reader() = default;
+  text_reader(text_reader&& other) noexcept;
+  text_reader& operator=(text_reader&& other) noexcept;
+  text_reader(const text_reader&) = delete;
+  text_reader& operator=(const text_reader&) = delete;
+  ~text_reader();
 };
 
 // Opens the file for reading; false (errno set) when it cannot be opened.
@@ -59,5 +68,6 @@ void close_text(text_reader& reader);
 // 0 on success, else the error number (ENOSPC when the system took nothing).
 int write_fully(int fd, std::string_view bytes);
 
-// Elapsed timer ticks of 1/18.2 second since an arbitrary start.
+// Elapsed timer ticks of 1/18.2 second since an arbitrary start (the seam's
+// steady clock).
 std::int64_t timer_ticks();

@@ -304,12 +304,12 @@ TEST(CopyFileTest, CreatesAMissingDestination) {
 TEST(CopyFileTest, MissingSourceEndsTheProgram) {
   record_console();
   const std::string dir = make_temp_dir();
-  EXPECT_THROW(copy_file(dir + "/missing.txt", dir + "/copy.txt"), program_ended);
+  EXPECT_THROW(copy_file(dir + "/missing.txt", dir + "/copy.txt"), program_end);
   EXPECT_FALSE(path_exists(dir + "/copy.txt"));
   try {
     copy_file(dir + "/missing.txt", dir + "/copy.txt");
     ADD_FAILURE() << "copy_file returned";
-  } catch (const program_ended& ended) {
+  } catch (const program_end& ended) {
     EXPECT_NE(ended.code, 0);
     EXPECT_EQ(ended.message.rfind("Runtime error " + std::to_string(ENOENT), 0), 0u) << ended.message;
   }
@@ -319,8 +319,8 @@ TEST(CopyFileTest, UnwritableDestinationEndsTheProgram) {
   record_console();
   const std::string dir = make_temp_dir();
   write_file(dir + "/source.txt", "abc");
-  EXPECT_THROW(copy_file(dir + "/source.txt", dir + "/no-such-dir/copy.txt"), program_ended);
-  EXPECT_THROW(copy_file(dir, dir + "/copy.txt"), program_ended);  // a directory as source
+  EXPECT_THROW(copy_file(dir + "/source.txt", dir + "/no-such-dir/copy.txt"), program_end);
+  EXPECT_THROW(copy_file(dir, dir + "/copy.txt"), program_end);  // a directory as source
 }
 
 TEST(DeleteIfExistsTest, DeletesFilesAndIgnoresMissingOnes) {
@@ -406,7 +406,7 @@ TEST(LockFileTest, StaleLockIsRemovedAfterAboutThreeSeconds) {
 TEST(LockFileTest, MissingDirectoryEndsTheProgram) {
   record_console();
   const std::string dir = make_temp_dir();
-  EXPECT_THROW(lock_file(dir + "/no-such-dir/lognow.txt"), program_ended);
+  EXPECT_THROW(lock_file(dir + "/no-such-dir/lognow.txt"), program_end);
 }
 
 // Each process takes the lock again and again; while it holds it, it appends a

@@ -80,20 +80,25 @@ program_options parse_options(int argc, char** argv, bool accept_seed) {
   return result;
 }
 
-void bad_usage(const std::string& program, const std::string& error) {
+int report_bad_usage(const std::string& program, const std::string& error) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(), error.c_str(),
                program.c_str());
-  std::exit(2);
+  return 2;
 }
 
-void print_and_exit(const std::string& program, const std::string& text, colour_when when) {
+int print_text(const std::string& program, const std::string& text, colour_when when) {
   console_start(program, when, true);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    plain_write_line(std::string_view(text).substr(start, end - start));
-    start = end + 1;
+  try {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      plain_write_line(std::string_view(text).substr(start, end - start));
+      start = end + 1;
+    }
+    console_flush();
+  } catch (const program_end& end) {
+    return console_finish(end.code, end.message);
   }
-  program_exit(0);
+  return console_finish(0);
 }

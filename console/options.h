@@ -22,8 +22,8 @@ struct program_options {
 // option is known only when `accept_seed` is set.
 program_options parse_options(int argc, char** argv, bool accept_seed);
 
-// Reports a bad command line on standard error and ends with status 2.
-[[noreturn]] void bad_usage(const std::string& program, const std::string& error);
+// Reports a bad command line on standard error; returns the exit status 2.
+int report_bad_usage(const std::string& program, const std::string& error);
 
-// Writes the text (lines ending in "\n") plainly and ends with status 0.
-[[noreturn]] void print_and_exit(const std::string& program, const std::string& text, colour_when when);
+// Writes the text (lines ending in "\n") plainly; returns the exit status 0.
+int print_text(const std::string& program, const std::string& text, colour_when when);

@@ -56,7 +56,7 @@ char choice_prompt(char default_key, const std::string& valid_keys, const std::s
     if (valid_keys.find(upper_key(key)) != std::string::npos) break;
     key = read_answer_key();
     if (key < 0) {
-      if (!default_valid) input_ended_exit("the choice prompt");
+      if (!default_valid) end_program(1, console().program + ": the input ended before the choice prompt was answered");
       key = default_key;
     }
     if (key == ' ' || key == 13) key = default_key;

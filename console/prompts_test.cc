@@ -80,7 +80,7 @@ TEST(choice_prompt, unanswerable_at_end_of_input_ends_the_program) {
   try {
     choice_prompt('Z', "ABC", "me");
     FAIL() << "the prompt returned";
-  } catch (const program_ended& e) {
+  } catch (const program_end& e) {
     EXPECT_NE(e.code, 0);
     EXPECT_NE(e.message.find("input ended"), std::string::npos);
   }

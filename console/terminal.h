@@ -1,14 +1,20 @@
-// The platform seam: the one place that touches the terminal, the keyboard and the clock.
+// The platform seam: the one place that touches the terminal, the keyboard and
+// the clock. Everything else writes, reads and waits through these functions.
 //
-// Everything else writes and reads through these functions. A test switches the
-// console into recording mode, where output is kept in a string and keys come
-// from a string, so that no terminal is needed.
+// A test switches the console into recording mode, where output is kept in a
+// string and keys come from a string, so that no terminal is needed; it may
+// also switch the clock to virtual time, so that waits take no time at all.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
+
+#include "console/console_output.h"
+#include "console/key_decoder.h"
+#include "console/program_end.h"
+#include "console/terminal_mode.h"
 
 enum class colour_when { auto_detect, always, never };
 
@@ -25,19 +31,19 @@ struct console_io {
   bool blink = false;           // current blink flag
   int shown_foreground = -1;    // last colour sent to the terminal (-1: none yet)
   int shown_blink = -1;
-  bool attributes_changed = false;  // an SGR was sent, so reset once at exit
 
   // Input.
-  int in_fd = 0;                // -1: keys come from `scripted_keys`
+  byte_source input = standard_input();  // standard input, or the keys of a recording
   bool in_tty = false;          // input is a terminal in raw mode
-  std::string scripted_keys;    // recording mode keys, typed when read (typed-ahead keys go to `pending`)
-  std::size_t scripted_pos = 0;
-  std::deque<int> pending;      // translated keys not yet handed out
+  std::deque<int> pending;      // decoded keys not yet handed out (typed ahead)
   bool input_ended = false;     // end of input seen
 
   // Clock.
   bool no_delay = false;        // skip the fixed waits
-  std::int64_t slept_ms = 0;    // total of the waits asked for (tests read it)
+  std::int64_t slept_ms = 0;    // total of the fixed waits asked for (tests read it)
+  bool virtual_clock = false;   // time moves only by the waits: nothing really sleeps
+  std::int64_t clock_ms = 0;    // the virtual steady clock
+  std::int64_t day_centiseconds = 0;  // the virtual time of day
 
   std::string program = "zyntest";  // name used in messages on standard error
 };
@@ -45,29 +51,9 @@ struct console_io {
 // The program's one console.
 console_io& console();
 
-// Sets the console up for a real run: decides colours from `when`, checks the
-// locale, enters raw mode when standard input is a terminal, installs the
-// signal handlers and the exit reset.
-void console_start(const std::string& program, colour_when when, bool no_delay);
-
-// Switches the console to recording mode with the given keys (tests).
+// Switches the console to recording mode with the given keys (tests). Every
+// piece of console state starts afresh: output, keys, the exit-sync list.
 void console_record(std::string keys = "", bool symbolic = true);
-
-// Writes text bytes: each byte is shown as a character (code page 437 glyph in
-// a UTF-8 locale, "?" for a control byte otherwise); never as a control code.
-void console_text(std::string_view bytes);
-
-// Sets the foreground colour (0..15) and the blink flag; the background stays.
-void console_set_colour(int foreground, bool blink);
-
-// Clears the screen and puts the cursor in the top-left corner.
-void console_clear_screen();
-
-// Ends the current screen line.
-void console_end_line();
-
-// Sends everything buffered to the terminal.
-void console_flush();
 
 // Reads one key: 0..255, cursor and function keys as 0 followed by the PC scan
 // code, Enter as 13. Returns -1 when the input has ended.
@@ -76,7 +62,7 @@ int read_key();
 // True when a key can be read at once.
 bool key_waiting();
 
-// Waits the given milliseconds unless waits are switched off.
+// Waits the given milliseconds unless waits are switched off (--no-delay).
 void wait_ms(int milliseconds);
 
 // Sleeps the given milliseconds whatever --no-delay says (for polling loops).
@@ -85,24 +71,8 @@ void sleep_ms(long milliseconds);
 // Milliseconds of a steady clock (not disturbed by the time of day).
 std::int64_t steady_ms();
 
-// Ends the program: flushes output, resets the terminal's attributes once,
-// restores the terminal mode, exits with `code`.
-[[noreturn]] void program_exit(int code);
+// The system clock's raw count (for seeding a generator).
+std::int64_t wall_clock_count();
 
-// Ends the program after a failed file operation: "Runtime error N" with what
-// failed and on which file, on standard error; exit status 2.
-[[noreturn]] void runtime_error(int error_number, std::string_view what, std::string_view file);
-
-// Ends the program because the input ended where an answer was needed.
-[[noreturn]] void input_ended_exit(std::string_view what);
-
-// An open output file descriptor that must reach the disk before any exit.
-void register_open_output(int fd);
-void unregister_open_output(int fd);
-
-// Thrown instead of exiting while the console is in recording mode, so that
-// tests can see that the program would have ended.
-struct program_ended {
-  int code;
-  std::string message;
-};
+// Hundredths of a second since local midnight, as the time of day reads.
+std::int64_t time_of_day_centiseconds();

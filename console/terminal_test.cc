@@ -17,7 +17,7 @@ struct piped_keys {
     EXPECT_EQ(pipe(fds), 0);
     EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     if (close_after) close_writer();
-    console().in_fd = fds[0];
+    console().input.fd = fds[0];
     console().in_tty = as_terminal;
   }
   void close_writer() {
@@ -34,29 +34,6 @@ std::vector<int> all_keys() {
   std::vector<int> keys;
   for (int k; (k = read_key()) >= 0;) keys.push_back(k);
   return keys;
-}
-
-TEST(keyboard, terminal_sequences_become_scan_codes) {
-  struct key_case {
-    std::string bytes;
-    std::vector<int> keys;
-  } cases[] = {
-      {"\x1b[A\x1b[B\x1b[D\x1b[C", {0, 72, 0, 80, 0, 75, 0, 77}},
-      {"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~", {0, 71, 0, 79, 0, 71, 0, 79, 0, 71, 0, 79}},
-      {"\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {0, 73, 0, 81, 0, 82, 0, 83}},
-      {"\x1bOP\x1bOS\x1b[15~\x1b[17~\x1b[21~", {0, 59, 0, 62, 0, 63, 0, 64, 0, 68}},
-      {"\x1b[1;5A", {0, 72}},             // with a modifier
-      {"\x1b[200~a", {'a'}},               // an unknown sequence leaves nothing behind
-      {"\x1b", {27}},                      // a lone Escape
-      {"\x1bx", {'x'}},                    // Alt and a key
-      {"\r", {13}},
-      {"\xc3\xa9", {0x82}},                // é typed on a UTF-8 terminal: its code page 437 byte
-  };
-  for (const auto& c : cases) {
-    piped_keys keys(c.bytes, true);
-    console().utf8 = true;
-    EXPECT_EQ(all_keys(), c.keys) << c.bytes;
-  }
 }
 
 TEST(keyboard, lone_escape_is_told_by_a_short_wait) {
@@ -85,15 +62,42 @@ TEST(keyboard, a_key_is_waiting_exactly_when_input_is_unread) {
 }
 
 TEST(program_end, runtime_error_names_number_action_and_file) {
-  record_console();
   try {
-    runtime_error(2, "cannot open", "GAME.ZYN");
+    end_with_runtime_error(2, "cannot open", "GAME.ZYN");
     FAIL();
-  } catch (const program_ended& e) {
+  } catch (const program_end& e) {
     EXPECT_EQ(e.code, 2);
     EXPECT_EQ(e.message, "Runtime error 2: cannot open \"GAME.ZYN\": No such file or directory");
   }
-  EXPECT_THROW(program_exit(0), program_ended);
+}
+
+TEST(recording, starts_every_piece_of_console_state_afresh) {
+  record_console("ab");
+  console().input.pushed_back = 'x';
+  console().pending.push_back('y');
+  console().input_ended = true;
+  register_open_output(99);
+  console().foreground = 3;
+  record_console("k");
+  EXPECT_EQ(console().input.pushed_back, -1);
+  EXPECT_TRUE(console().pending.empty());
+  EXPECT_FALSE(console().input_ended);
+  EXPECT_EQ(open_output_count(), 0);
+  EXPECT_EQ(console().foreground, 7);
+  EXPECT_EQ(read_key(), 'k');
+}
+
+TEST(clock, virtual_time_moves_only_by_the_waits) {
+  record_console();
+  console().virtual_clock = true;
+  console().clock_ms = 1000;
+  console().day_centiseconds = 4242;
+  sleep_ms(3500);
+  EXPECT_EQ(steady_ms(), 4500);
+  EXPECT_EQ(time_of_day_centiseconds(), 4242);
+  console().no_delay = false;
+  wait_ms(250);
+  EXPECT_EQ(steady_ms(), 4750);
 }
 
 TEST(clock, waits_are_skipped_with_no_delay_but_counted) {

@@ -30,7 +30,7 @@ const std::string news_separator =
 // new text follows the old text directly.
 void cut_end_of_file_mark(int fd, const std::string& path) {
   struct stat info {};
-  if (fstat(fd, &info) != 0) runtime_error(errno, "cannot read", path);
+  if (fstat(fd, &info) != 0) end_with_runtime_error(errno, "cannot read", path);
   if (info.st_size <= 0) return;
   const off_t start = info.st_size > mark_window ? info.st_size - mark_window : 0;
   char tail[mark_window];
@@ -39,13 +39,13 @@ void cut_end_of_file_mark(int fd, const std::string& path) {
   while (got < wanted) {
     const ssize_t n = pread(fd, tail + got, wanted - got, start + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) runtime_error(errno, "cannot read", path);
+    if (n < 0) end_with_runtime_error(errno, "cannot read", path);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   for (std::size_t i = 0; i < got; ++i) {
     if (tail[i] == end_of_file_mark) {
-      if (ftruncate(fd, start + static_cast<off_t>(i)) != 0) runtime_error(errno, "cannot write to", path);
+      if (ftruncate(fd, start + static_cast<off_t>(i)) != 0) end_with_runtime_error(errno, "cannot write to", path);
       return;
     }
   }
@@ -59,7 +59,7 @@ void open_writer(run_loop_state& loop) {
     const std::string path = find_file_case(capture_path(loop));
     const bool existed = file_exists(path);
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) runtime_error(errno, existed ? "cannot open" : "cannot create", path);
+    if (fd < 0) end_with_runtime_error(errno, existed ? "cannot open" : "cannot create", path);
     writer.fd = fd;
     writer.path = path;
     writer.users = 0;
@@ -78,9 +78,9 @@ void close_writer(capture_writer& writer) {
     unregister_open_output(fd);
     const int synced = fsync(fd);
     const int sync_error = errno;
-    if (::close(fd) != 0 && errno != EINTR) runtime_error(errno, "cannot close", writer.path);
+    if (::close(fd) != 0 && errno != EINTR) end_with_runtime_error(errno, "cannot close", writer.path);
     if (synced != 0 && sync_error != EINVAL && sync_error != EROFS) {
-      runtime_error(sync_error, "cannot write to", writer.path);
+      end_with_runtime_error(sync_error, "cannot write to", writer.path);
     }
   }
   writer.users = 0;
@@ -99,7 +99,7 @@ void release_writer(capture_writer& writer) {
 void write_bytes(capture_writer& writer, const std::string& bytes) {
   if (writer.fd < 0) return;
   const int error = write_fully(writer.fd, bytes);
-  if (error != 0) runtime_error(error, "cannot write to", writer.path);
+  if (error != 0) end_with_runtime_error(error, "cannot write to", writer.path);
 }
 
 // How many captures are open (each gets its own copy of what is captured).
@@ -112,7 +112,41 @@ void write_to_each(run_loop_state& loop, const std::string& bytes) {
 
 }  // namespace
 
+capture_writer::capture_writer(capture_writer&& other) noexcept
+    : fd(other.fd), path(std::move(other.path)), users(other.users) {
+  other.fd = -1;
+  other.users = 0;
+}
+
+namespace {
+
+// Closes the descriptor without syncing it and takes it off the exit-sync list.
+void drop_descriptor(capture_writer& writer) noexcept {
+  if (writer.fd < 0) return;
+  unregister_open_output(writer.fd);
+  ::close(writer.fd);
+  writer.fd = -1;
+  writer.users = 0;
+}
+
+}  // namespace
+
+capture_writer& capture_writer::operator=(capture_writer&& other) noexcept {
+  if (this != &other) {
+    drop_descriptor(*this);
+    fd = other.fd;
+    path = std::move(other.path);
+    users = other.users;
+    other.fd = -1;
+    other.users = 0;
+  }
+  return *this;
+}
+
+capture_writer::~capture_writer() { drop_descriptor(*this); }
+
 std::string capture_path(const run_loop_state& loop) {
+  if (!loop.capture_file.empty()) return loop.capture_file;
   const std::size_t dot = loop.full_name.find('.');
   // A path is kept whole: cut at 255 characters it would name another file.
   return loop.directory + loop.full_name.substr(0, dot) + ".LOG";
@@ -141,19 +175,22 @@ bool close_capture(run_loop_state& loop, bool& open, bool other) {
 
 }  // namespace
 
-void command_mail(run_loop_state& loop) { open_capture(loop, loop.mail_open); }
+void command_mail(command_call& call) { open_capture(call.loop, call.loop.mail_open); }
 
-void command_news(run_loop_state& loop) { open_capture(loop, loop.news_open); }
+void command_news(command_call& call) { open_capture(call.loop, call.loop.news_open); }
 
-void command_mailend(run_loop_state& loop) {
+void command_mailend(command_call& call) {
+  run_loop_state& loop = call.loop;
   if (close_capture(loop, loop.mail_open, loop.news_open)) release_writer(loop.capture);
 }
 
-void command_newsend(run_loop_state& loop) {
+void command_newsend(command_call& call) {
+  run_loop_state& loop = call.loop;
   if (close_capture(loop, loop.news_open, loop.mail_open)) release_writer(loop.capture);
 }
 
-void command_newsline(run_loop_state& loop) {
+void command_newsline(command_call& call) {
+  run_loop_state& loop = call.loop;
   if (!close_capture(loop, loop.news_open, loop.mail_open)) return;
   write_bytes(loop.capture, news_separator + line_end + " " + line_end);
   release_writer(loop.capture);
@@ -176,4 +213,13 @@ void capture_close_all(run_loop_state& loop) {
   loop.news_open = false;
   loop.capturing = false;
   close_writer(loop.capture);
+}
+
+void capture_close_quietly(run_loop_state& loop) {
+  loop.mail_open = false;
+  loop.news_open = false;
+  loop.capturing = false;
+  capture_writer& writer = loop.capture;
+  if (writer.fd >= 0) ::fsync(writer.fd);
+  drop_descriptor(writer);
 }

@@ -8,10 +8,11 @@
 
 #include "console/files.h"
 #include "console/terminal.h"
+#include "interpreter/dispatcher.h"
 #include "interpreter/run_loop.h"
 #include "interpreter/text_substitution.h"
 #include "test_support.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
 
 namespace {
 
@@ -21,10 +22,12 @@ const std::string separator =
 
 // A run-loop state whose first script is DIR/TAVERN.ZYN.
 struct capture_test : ::testing::Test {
+  run_state state;
   std::string dir;
-  run_loop_state loop;
+  run_loop_state loop{state};
 
   void SetUp() override {
+    state = run_state{};
     record_console();
     dir = make_temp_dir();
     ASSERT_FALSE(dir.empty());
@@ -53,16 +56,16 @@ TEST_F(capture_test, path_is_the_first_scripts_base_name) {
 
 TEST_F(capture_test, mail_of_two_runs_collects_in_the_file) {
   for (int run = 0; run < 2; ++run) {
-    run_loop_state fresh;
+    run_loop_state fresh{state};
     fresh.directory = loop.directory;
     fresh.full_name = loop.full_name;
-    command_mail(fresh);
+    run_keyword(fresh, keyword_id::mail);
     EXPECT_TRUE(fresh.line_handled);
     EXPECT_TRUE(fresh.capturing);
     EXPECT_TRUE(fresh.mail_open);
     capture_text_line(fresh, "`2Dear `0Mira,");
     capture_text_line(fresh, "");
-    command_mailend(fresh);
+    run_keyword(fresh, keyword_id::mailend);
     EXPECT_FALSE(fresh.capturing);
     EXPECT_FALSE(fresh.mail_open);
     EXPECT_EQ(fresh.capture.fd, -1);
@@ -72,20 +75,20 @@ TEST_F(capture_test, mail_of_two_runs_collects_in_the_file) {
 }
 
 TEST_F(capture_test, continued_line_joins_the_next) {
-  command_news(loop);
+  run_keyword(loop, keyword_id::news);
   capture_text_line(loop, continue_mark + "You wait");
   capture_text_line(loop, " and wait.");
   capture_text_line(loop, continue_mark);
   capture_text_line(loop, "x");
-  command_newsend(loop);
+  run_keyword(loop, keyword_id::newsend);
   EXPECT_EQ(log(), "You wait and wait.\r\nx\r\n");
 }
 
 TEST_F(capture_test, newsline_writes_separator_and_one_blank_line) {
   ASSERT_EQ(separator.size(), 100u);
-  command_news(loop);
+  run_keyword(loop, keyword_id::news);
   capture_text_line(loop, "`0Mira `2found a gem.");
-  command_newsline(loop);
+  run_keyword(loop, keyword_id::newsline);
   EXPECT_TRUE(loop.line_handled);
   EXPECT_FALSE(loop.news_open);
   EXPECT_FALSE(loop.capturing);
@@ -94,20 +97,20 @@ TEST_F(capture_test, newsline_writes_separator_and_one_blank_line) {
 }
 
 TEST_F(capture_test, clear_and_space_go_to_each_open_capture) {
-  command_mail(loop);
+  run_keyword(loop, keyword_id::mail);
   capture_clear(loop);
   capture_space(loop, "   ");
   capture_text_line(loop, "a");
-  command_news(loop);
+  run_keyword(loop, keyword_id::news);
   EXPECT_EQ(loop.capture.users, 2);
   capture_text_line(loop, "both");
   capture_clear(loop);
   capture_space(loop, "  ");
-  command_mailend(loop);
+  run_keyword(loop, keyword_id::mailend);
   EXPECT_TRUE(loop.capturing);
   EXPECT_GE(loop.capture.fd, 0);
   capture_text_line(loop, "news");
-  command_newsline(loop);
+  run_keyword(loop, keyword_id::newsline);
   EXPECT_FALSE(loop.capturing);
   EXPECT_EQ(log(), "`c\r\n   a\r\nboth\r\nboth\r\n`c\r\n`c\r\n    news\r\n" + separator + "\r\n \r\n");
 }
@@ -130,44 +133,44 @@ TEST_F(capture_test, end_of_file_mark_in_the_last_128_bytes_is_cut) {
   };
   for (const mark_case& c : cases) {
     write_file(dir + "/TAVERN.LOG", c.before);
-    command_news(loop);
-    command_newsend(loop);
+    run_keyword(loop, keyword_id::news);
+    run_keyword(loop, keyword_id::newsend);
     EXPECT_EQ(log(), c.kept) << "opened and closed";
     write_file(dir + "/TAVERN.LOG", c.before);
-    command_mail(loop);
+    run_keyword(loop, keyword_id::mail);
     capture_text_line(loop, "new");
-    command_mailend(loop);
+    run_keyword(loop, keyword_id::mailend);
     EXPECT_EQ(log(), c.kept + "new\r\n");
   }
 }
 
 TEST_F(capture_test, existing_file_in_another_case_is_added_to) {
   write_file(dir + "/tavern.log", "old\r\n");
-  command_mail(loop);
+  run_keyword(loop, keyword_id::mail);
   capture_text_line(loop, "new");
-  command_mailend(loop);
+  run_keyword(loop, keyword_id::mailend);
   EXPECT_EQ(read_file(dir + "/tavern.log"), "old\r\nnew\r\n");
   EXPECT_EQ(log(), "");
 }
 
 TEST_F(capture_test, closing_without_capture_and_reopening_do_nothing) {
-  command_mailend(loop);
-  command_newsend(loop);
-  command_newsline(loop);
+  run_keyword(loop, keyword_id::mailend);
+  run_keyword(loop, keyword_id::newsend);
+  run_keyword(loop, keyword_id::newsline);
   EXPECT_TRUE(loop.line_handled);
   EXPECT_FALSE(file_exists(dir + "/TAVERN.LOG"));
-  command_news(loop);
-  command_news(loop);
+  run_keyword(loop, keyword_id::news);
+  run_keyword(loop, keyword_id::news);
   EXPECT_EQ(loop.capture.users, 1);
   EXPECT_TRUE(file_exists(dir + "/TAVERN.LOG"));
-  command_newsend(loop);
+  run_keyword(loop, keyword_id::newsend);
   EXPECT_EQ(log(), "");
   EXPECT_EQ(recorded_output(), "");
 }
 
 TEST_F(capture_test, lines_reach_the_file_while_the_capture_is_open) {
-  command_mail(loop);
-  command_news(loop);
+  run_keyword(loop, keyword_id::mail);
+  run_keyword(loop, keyword_id::news);
   capture_text_line(loop, "first");
   EXPECT_EQ(log(), "first\r\nfirst\r\n");
   capture_close_all(loop);
@@ -182,9 +185,9 @@ TEST_F(capture_test, lines_reach_the_file_while_the_capture_is_open) {
 TEST_F(capture_test, file_that_cannot_be_created_is_a_runtime_error) {
   loop.directory = dir + "/missing/";
   try {
-    command_mail(loop);
+    run_keyword(loop, keyword_id::mail);
     FAIL() << "the capture opened in a missing directory";
-  } catch (const program_ended& ended) {
+  } catch (const program_end& ended) {
     EXPECT_EQ(ended.code, 2);
     EXPECT_EQ(ended.message.rfind("Runtime error ", 0), 0u) << ended.message;
   }
@@ -194,17 +197,18 @@ TEST_F(capture_test, file_that_cannot_be_created_is_a_runtime_error) {
 
 // Whole scripts run through the run loop, with the capture file beside them.
 struct capture_script_test : ::testing::Test {
+  run_state state;
   std::string dir;
 
   void SetUp() override {
-    the_run = run_state{};
-    the_run.player.name = "Mira";
-    the_run.player.gold = 1500;
-    the_run.player.hit_points = 20;
-    the_run.player.hit_max = 20;
-    the_run.player.sex = 5;
-    the_run.status.spouse_name = " ";
-    the_run.program_number = 1;
+    state = run_state{};
+    state.player.name = "Mira";
+    state.player.gold = 1500;
+    state.player.hit_points = 20;
+    state.player.hit_max = 20;
+    state.player.sex = 5;
+    state.status.spouse_name = " ";
+    state.program_number = 1;
     dir = make_temp_dir();
     ASSERT_FALSE(dir.empty());
   }
@@ -213,7 +217,7 @@ struct capture_script_test : ::testing::Test {
   std::string run(const std::string& script, const std::string& keys = "k") {
     write_file(dir + "/TAVERN.ZYN", script);
     record_console(keys);
-    run_script(dir + "/", "TAVERN.ZYN");
+    run_script(state, script_request(dir + "/", "TAVERN.ZYN"));
     return recorded_output();
   }
 
@@ -243,17 +247,17 @@ TEST_F(capture_script_test, flow_and_death_commands_do_not_act_inside_a_capture)
       "@SPACE@ 3\r\nbody\r\n@MAILEND@\r\nstill running\r\n");
   EXPECT_EQ(shown, "still running \n" + closing_pause);
   EXPECT_EQ(log(), "`c\r\n   body\r\n");
-  EXPECT_EQ(the_run.status.dead, 0);
-  EXPECT_EQ(the_run.player.hit_points, 20);
-  EXPECT_EQ(the_run.end_reason, 0);
+  EXPECT_EQ(state.status.dead, 0);
+  EXPECT_EQ(state.player.hit_points, 20);
+  EXPECT_EQ(state.end_reason, 0);
   EXPECT_EQ(console().slept_ms, 0);
 }
 
-TEST_F(capture_script_test, kill_after_the_capture_ends_the_run) {
+TEST_F(capture_script_test, kill_after_the_capture_ends_state) {
   const std::string shown = run("@NEWS@\r\n@KILL@\r\n@NEWSEND@\r\n@KILL@\r\nnever shown\r\n");
   EXPECT_EQ(shown, " \n{10}   Oh, dear!  You seem to have gotten yourself killed!\n \n" + closing_pause);
-  EXPECT_EQ(the_run.status.dead, 1);
-  EXPECT_EQ(the_run.end_reason, 3);
+  EXPECT_EQ(state.status.dead, 1);
+  EXPECT_EQ(state.end_reason, 3);
   EXPECT_EQ(log(), "");
 }
 

@@ -5,18 +5,33 @@
 #include <cstdint>
 #include <string_view>
 
+#include "interpreter/run_state.h"
+
+// How a condition word compares, and where its operator stands.
+enum class comparison { none, less, greater, not_equal, equal };
+
+struct comparison_split {
+  comparison kind = comparison::none;
+  std::size_t at = 0;     // position of the operator (from 0)
+  std::size_t width = 0;  // 1, or 2 for "<>"
+};
+
+// The comparison a condition word makes, by the run's order of rules ("="
+// decides last, so "<=" and ">=" compare for equality).
+comparison_split split_comparison(std::string_view word);
+
 // True when the rest of the line is to run: the condition word's value for
 // sense true, its opposite for sense false. The text is upper case.
-bool evaluate_condition(std::string_view condition_text, bool sense);
+bool evaluate_condition(const run_state& run, std::string_view condition_text, bool sense);
 
 // Value of an operand: one operation when it holds an operator, else a term.
-std::int32_t operand_value(std::string_view operand);
+std::int32_t operand_value(const run_state& run, std::string_view operand);
 
 // True when the text holds any of "\", "/", "*", "+" and "-".
 bool has_operator(std::string_view operand);
 
 // Value of one operation on two terms (the operator kind chosen by priority).
-std::int32_t expression_value(std::string_view operand);
+std::int32_t expression_value(const run_state& run, std::string_view operand);
 
 // Value of a number or an attribute name, with an optional leading "-".
-std::int32_t attribute_value(std::string_view term);
+std::int32_t attribute_value(const run_state& run, std::string_view term);

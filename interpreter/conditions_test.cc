@@ -4,14 +4,14 @@
 
 #include <limits>
 
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
 
 namespace {
 
 // A female mystical player of level 5 with 150 gold and 2000 in the bank.
-void fixed_player() {
-  the_run = run_state{};
-  player_record& p = the_run.player;
+run_state fixed_player() {
+  run_state run;
+  player_record& p = run.player;
   p.sex = 5;
   p.skill_class = 2;
   p.skill_points = {10, 120, 30};
@@ -24,12 +24,13 @@ void fixed_player() {
   p.horse = 1;
   p.seen_master = 5;
   p.weapon_num = 3;
-  the_run.status.spouse_name = " ";
-  the_run.program_number = 1;
-  the_run.portals.visits[0] = 20;
-  the_run.portals.user_vars[0][2] = -7;
-  the_run.deepwell.cave_searches = 200;
-  the_run.variables[0] = std::numeric_limits<std::int32_t>::min();
+  run.status.spouse_name = " ";
+  run.program_number = 1;
+  run.portals.visits[0] = 20;
+  run.portals.user_vars[0][2] = -7;
+  run.deepwell.cave_searches = 200;
+  run.variables[0] = std::numeric_limits<std::int32_t>::min();
+  return run;
 }
 
 struct condition_case {
@@ -96,36 +97,36 @@ TEST(evaluate_condition, flag_words_and_comparisons) {
       {"GOLD=150  X", true},
   };
   for (const condition_case& row : rows) {
-    fixed_player();
-    EXPECT_EQ(evaluate_condition(row.text, true), row.holds) << row.text;
-    EXPECT_EQ(evaluate_condition(row.text, false), !row.holds) << row.text;
+    const run_state run = fixed_player();
+    EXPECT_EQ(evaluate_condition(run, row.text, true), row.holds) << row.text;
+    EXPECT_EQ(evaluate_condition(run, row.text, false), !row.holds) << row.text;
   }
 }
 
 TEST(evaluate_condition, follows_the_player) {
-  fixed_player();
-  the_run.player.sex = 0;
-  EXPECT_TRUE(evaluate_condition("MALE X", true));
-  EXPECT_FALSE(evaluate_condition("FEMALE X", true));
-  the_run.player.gold = 100;
-  EXPECT_FALSE(evaluate_condition("GOLD>100 X", true));
-  the_run.player.gold = -5;
-  EXPECT_FALSE(evaluate_condition("GOLD>-5 X", true));
-  the_run.player.gold = -4;
-  EXPECT_TRUE(evaluate_condition("GOLD>-5 X", true));
-  the_run.player.gold = 2000000000;
-  the_run.player.bank = 2000000000;
-  EXPECT_TRUE(evaluate_condition("ALLGOLD=2147483647 X", true));
-  the_run.player.skill_class = 0;
-  EXPECT_TRUE(evaluate_condition("SKILL=0 X", true));
-  the_run.status.spouse_name = "`#Some player";
-  EXPECT_TRUE(evaluate_condition("MARRIED X", true));
-  the_run.player.hit_points = 99;
-  EXPECT_FALSE(evaluate_condition("HEALED X", true));
+  run_state run = fixed_player();
+  run.player.sex = 0;
+  EXPECT_TRUE(evaluate_condition(run, "MALE X", true));
+  EXPECT_FALSE(evaluate_condition(run, "FEMALE X", true));
+  run.player.gold = 100;
+  EXPECT_FALSE(evaluate_condition(run, "GOLD>100 X", true));
+  run.player.gold = -5;
+  EXPECT_FALSE(evaluate_condition(run, "GOLD>-5 X", true));
+  run.player.gold = -4;
+  EXPECT_TRUE(evaluate_condition(run, "GOLD>-5 X", true));
+  run.player.gold = 2000000000;
+  run.player.bank = 2000000000;
+  EXPECT_TRUE(evaluate_condition(run, "ALLGOLD=2147483647 X", true));
+  run.player.skill_class = 0;
+  EXPECT_TRUE(evaluate_condition(run, "SKILL=0 X", true));
+  run.status.spouse_name = "`#Some player";
+  EXPECT_TRUE(evaluate_condition(run, "MARRIED X", true));
+  run.player.hit_points = 99;
+  EXPECT_FALSE(evaluate_condition(run, "HEALED X", true));
 }
 
 TEST(operands, values_of_terms_and_operations) {
-  fixed_player();
+  run_state run = fixed_player();
   struct case_row {
     const char* text;
     std::int32_t value;
@@ -136,10 +137,10 @@ TEST(operands, values_of_terms_and_operations) {
       {"2-GOLD*3", 0},    {"--5", 5},          {"LEVEL+", 5},       {"MALE", 1},       {"FEMALE", 2},
       {"2147483647+1", std::numeric_limits<std::int32_t>::min()},
   };
-  for (const case_row& row : rows) EXPECT_EQ(operand_value(row.text), row.value) << row.text;
+  for (const case_row& row : rows) EXPECT_EQ(operand_value(run, row.text), row.value) << row.text;
   EXPECT_TRUE(has_operator("A\\B"));
   EXPECT_TRUE(has_operator("-"));
   EXPECT_FALSE(has_operator("GOLD%2"));
-  EXPECT_EQ(attribute_value("-VARIABLE1"), std::numeric_limits<std::int32_t>::min());
-  EXPECT_EQ(expression_value("GOLD-5*2"), 0);
+  EXPECT_EQ(attribute_value(run, "-VARIABLE1"), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(expression_value(run, "GOLD-5*2"), 0);
 }

@@ -7,17 +7,18 @@
 
 #include "console/terminal.h"
 #include "test_support.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
 
 namespace {
 
 // A fixed female mystical test player of level 5.
 struct dispatcher : testing::Test {
-  run_loop_state loop;
+  run_state state;
+  run_loop_state loop{state};
 
   void SetUp() override {
-    the_run = run_state{};
-    player_record& p = the_run.player;
+    state = run_state{};
+    player_record& p = state.player;
     p.name = "`!Tester";
     p.gold = 1000;
     p.bank = 2000;
@@ -29,13 +30,13 @@ struct dispatcher : testing::Test {
     p.skill_points = {10, 20, 30};
     p.skill_uses = {1, 2, 3};
     p.experience = 500;
-    the_run.program_number = 1;
-    the_run.portals.visits[0] = 20;
-    the_run.deepwell.cave_searches = 10;
-    the_run.reedmere.drunk_level = 10;
-    the_run.programs_run = 1;
-    the_run.random_seed = 12345;
-    the_run.seed_fixed = true;
+    state.program_number = 1;
+    state.portals.visits[0] = 20;
+    state.deepwell.cave_searches = 10;
+    state.reedmere.drunk_level = 10;
+    state.programs_run = 1;
+    state.random.seed = 12345;
+    state.random.fixed = true;
     loop.directory = "dir/";
     record_console();
   }
@@ -56,22 +57,22 @@ enum class field {
   variable4, variable5, user2, user3, user4, user5
 };
 
-std::int32_t read_field(field f) {
-  const player_record& p = the_run.player;
+std::int32_t read_field(const run_state& state, field f) {
+  const player_record& p = state.player;
   switch (f) {
     case field::gold: return p.gold;
     case field::bank: return p.bank;
     case field::gems: return p.gems;
     case field::charm: return p.charm;
     case field::experience: return p.experience;
-    case field::visits: return the_run.portals.visits[0];
-    case field::searches: return the_run.deepwell.cave_searches;
-    case field::drunk: return the_run.reedmere.drunk_level;
+    case field::visits: return state.portals.visits[0];
+    case field::searches: return state.deepwell.cave_searches;
+    case field::drunk: return state.reedmere.drunk_level;
     case field::skill_mystic: return p.skill_points[1];
     case field::skill_use_mystic: return p.skill_uses[1];
-    case field::variable2: return the_run.variables[1];
-    case field::user1: return the_run.portals.user_vars[0][0];
-    case field::forest_searches: return the_run.woodshed.forest_searches;
+    case field::variable2: return state.variables[1];
+    case field::user1: return state.portals.user_vars[0][0];
+    case field::forest_searches: return state.woodshed.forest_searches;
     case field::kids: return p.kids;
     case field::forest: return p.forest_fights;
     case field::fights: return p.player_fights;
@@ -81,14 +82,14 @@ std::int32_t read_field(field f) {
     case field::hit_points: return p.hit_points;
     case field::hit_max: return p.hit_max;
     case field::kills: return p.kills;
-    case field::variable1: return the_run.variables[0];
-    case field::variable3: return the_run.variables[2];
-    case field::variable4: return the_run.variables[3];
-    case field::variable5: return the_run.variables[4];
-    case field::user2: return the_run.portals.user_vars[0][1];
-    case field::user3: return the_run.portals.user_vars[0][2];
-    case field::user4: return the_run.portals.user_vars[0][3];
-    case field::user5: return the_run.portals.user_vars[0][4];
+    case field::variable1: return state.variables[0];
+    case field::variable3: return state.variables[2];
+    case field::variable4: return state.variables[3];
+    case field::variable5: return state.variables[4];
+    case field::user2: return state.portals.user_vars[0][1];
+    case field::user3: return state.portals.user_vars[0][2];
+    case field::user4: return state.portals.user_vars[0][3];
+    case field::user5: return state.portals.user_vars[0][4];
   }
   return 0;
 }
@@ -150,11 +151,11 @@ TEST_F(dispatcher, attribute_commands_store_at_their_width) {
   };
   for (const case_row& row : rows) {
     SetUp();
-    the_run.show_changes = row.show ? 1 : 0;
+    state.show_changes = row.show ? 1 : 0;
     run(row.line);
     SCOPED_TRACE(row.line);
     EXPECT_TRUE(loop.line_handled);
-    EXPECT_EQ(read_field(row.which), row.value);
+    EXPECT_EQ(read_field(state, row.which), row.value);
     EXPECT_EQ(recorded_output(), row.output);
   }
 }
@@ -205,25 +206,25 @@ TEST_F(dispatcher, every_attribute_command_with_its_position_label_and_maximum) 
   for (const case_row& row : rows) {
     SCOPED_TRACE(row.keyword);
     SetUp();
-    the_run.show_changes = 1;
-    std::int32_t before = read_field(row.which);
+    state.show_changes = 1;
+    std::int32_t before = read_field(state, row.which);
     run(std::string(row.keyword) + " +2");
     EXPECT_TRUE(loop.line_handled);
-    EXPECT_EQ(read_field(row.which), before + 2);
+    EXPECT_EQ(read_field(state, row.which), before + 2);
     std::string gain = *row.gain == '\0' ? "" : std::string("{10}You GAIN {15}2 {10}") + row.gain + "!\n";
     EXPECT_EQ(recorded_output(), " \n" + gain);
     run(std::string(row.keyword) + " =2000000000");
-    EXPECT_EQ(read_field(row.which), row.stored);
+    EXPECT_EQ(read_field(state, row.which), row.stored);
     EXPECT_EQ(recorded_output(), std::string(" \n{10}You have the maximum {15}") + row.maximum + "!\n");
   }
 }
 
 TEST_F(dispatcher, skill_without_a_class_changes_nothing) {
-  the_run.player.skill_class = 0;
-  the_run.show_changes = 1;
+  state.player.skill_class = 0;
+  state.show_changes = 1;
   run("@SKILL@ +5");
   EXPECT_TRUE(loop.line_handled);
-  EXPECT_EQ(the_run.player.skill_points, (std::array<std::int8_t, 3>{10, 20, 30}));
+  EXPECT_EQ(state.player.skill_points, (std::array<std::int8_t, 3>{10, 20, 30}));
   EXPECT_EQ(recorded_output(), "");
 }
 
@@ -232,10 +233,10 @@ TEST_F(dispatcher, true_condition_hands_the_rest_to_the_next_step) {
   EXPECT_TRUE(loop.reuse_line);
   EXPECT_FALSE(loop.line_handled);
   EXPECT_EQ(loop.current_line, "@GOLD@ +5");
-  EXPECT_EQ(the_run.player.gold, 1000);  // the change happens in the next step
+  EXPECT_EQ(state.player.gold, 1000);  // the change happens in the next step
   loop.reuse_line = false;
   dispatch_command(loop);
-  EXPECT_EQ(the_run.player.gold, 1005);
+  EXPECT_EQ(state.player.gold, 1005);
   EXPECT_TRUE(loop.line_handled);
 
   run("@if@ female Hello There");
@@ -253,7 +254,7 @@ TEST_F(dispatcher, false_condition_drops_the_rest) {
   run("@IF@ MALE @GOLD@ +5");
   EXPECT_TRUE(loop.line_handled);
   EXPECT_FALSE(loop.reuse_line);
-  EXPECT_EQ(the_run.player.gold, 1000);
+  EXPECT_EQ(state.player.gold, 1000);
   run("@IF@");
   EXPECT_TRUE(loop.line_handled);
   EXPECT_EQ(recorded_output(), "");
@@ -286,10 +287,10 @@ TEST_F(dispatcher, random_jumps_draw_from_one_to_n) {
   }
   EXPECT_EQ(labels, (std::set<std::string>{"@##1", "@##2", "@##3"}));
   for (const char* line : {"@RANDOM@ X", "@RANDOM@ 3 ", "@RANDOM@", "@RANDOM@ 65536"}) {
-    std::uint32_t before = the_run.random_seed;
+    std::uint32_t before = state.random.seed;
     run(line);
     EXPECT_EQ(loop.jump_label, "@##1") << line;
-    EXPECT_EQ(the_run.random_seed, before * 134775813u + 1u) << line;  // one draw even for range 0
+    EXPECT_EQ(state.random.seed, before * 134775813u + 1u) << line;  // one draw even for range 0
   }
   // A draw above 32767 is written as a negative number.
   bool negative = false;
@@ -303,12 +304,12 @@ TEST_F(dispatcher, random_jumps_draw_from_one_to_n) {
 TEST_F(dispatcher, randomu1_sets_the_number) {
   for (int i = 0; i < 50; ++i) {
     run(i % 2 == 0 ? "@RANDOMU1@ 6" : "@RANDOMU1@ 65542");  // only the low 16 bits make the range
-    EXPECT_GE(the_run.random_u1, 1);
-    EXPECT_LE(the_run.random_u1, 6);
+    EXPECT_GE(state.random_u1, 1);
+    EXPECT_LE(state.random_u1, 6);
     EXPECT_TRUE(loop.line_handled);
   }
   run("@RANDOMU1@ 0");
-  EXPECT_EQ(the_run.random_u1, 1);
+  EXPECT_EQ(state.random_u1, 1);
 }
 
 TEST_F(dispatcher, space_writes_blanks) {
@@ -349,7 +350,7 @@ TEST_F(dispatcher, prompt_without_letters_does_not_wait) {
 TEST_F(dispatcher, chaining_counts_and_names_the_file_in_capitals) {
   run("@RUNZYN@ next.zyn");
   EXPECT_EQ(loop.pending_script, "dir/NEXT.ZYN");
-  EXPECT_EQ(the_run.programs_run, 2);
+  EXPECT_EQ(state.programs_run, 2);
   EXPECT_TRUE(loop.line_handled);
 }
 
@@ -368,10 +369,10 @@ TEST_F(dispatcher, ending_commands) {
   for (const case_row& row : rows) {
     loop.capturing = row.capturing;
     loop.end_requested = false;
-    the_run.end_reason = 9;
+    state.end_reason = 9;
     run(row.line);
     EXPECT_EQ(loop.end_requested, row.ends) << row.line;
-    EXPECT_EQ(the_run.end_reason, row.reason) << row.line;
+    EXPECT_EQ(state.end_reason, row.reason) << row.line;
     EXPECT_TRUE(loop.line_handled);
   }
 }
@@ -395,26 +396,26 @@ TEST_F(dispatcher, pauses_and_screen_commands) {
 
 TEST_F(dispatcher, show_switches) {
   run("@SHOW@");
-  EXPECT_EQ(the_run.show_changes, 1);
+  EXPECT_EQ(state.show_changes, 1);
   run("@NOSHOW@");
-  EXPECT_EQ(the_run.show_changes, 0);
+  EXPECT_EQ(state.show_changes, 0);
 }
 
 TEST_F(dispatcher, header_lines) {
   run("@;@@PROGRAM@ PORTALS ");
-  EXPECT_EQ(the_run.program_id, "PORTALS ");
+  EXPECT_EQ(state.program_id, "PORTALS ");
   run("@;@@program@ woodshedextra");
-  EXPECT_EQ(the_run.program_id, "WOODSHED");
+  EXPECT_EQ(state.program_id, "WOODSHED");
   run("@;@@VERSION@ 1.5b");
-  EXPECT_EQ(the_run.program_version, "1.5B");
+  EXPECT_EQ(state.program_version, "1.5B");
   run("@;@@NAME@ My Script");
-  EXPECT_EQ(the_run.script_name, "My Script");
+  EXPECT_EQ(state.script_name, "My Script");
   run("@;@@SCRIPTVERSION@ v2a");
-  EXPECT_EQ(the_run.script_version, "v2a");
+  EXPECT_EQ(state.script_version, "v2a");
   run("@;@@VARIABLE2@ Very long name here");
-  EXPECT_EQ(the_run.variable_names[1], "Very long nam");
+  EXPECT_EQ(state.variable_names[1], "Very long nam");
   run("@;@@NAME@");  // no blank after the sub-keyword: a comment
-  EXPECT_EQ(the_run.script_name, "My Script");
+  EXPECT_EQ(state.script_name, "My Script");
   run("@;@ just a comment");
   EXPECT_TRUE(loop.line_handled);
   EXPECT_EQ(recorded_output(), "");
@@ -430,7 +431,7 @@ TEST_F(dispatcher, labels_and_text_lines) {
     EXPECT_FALSE(loop.line_handled) << text;
     EXPECT_FALSE(loop.reuse_line) << text;
   }
-  EXPECT_EQ(the_run.player.gold, 1000);
+  EXPECT_EQ(state.player.gold, 1000);
 }
 
 TEST_F(dispatcher, event_capture_and_stats_keywords_are_handled) {

@@ -7,7 +7,7 @@
 
 #include "console/colour_writer.h"
 #include "console/strings.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
 
 namespace {
 
@@ -40,28 +40,28 @@ void toggle_mark(field& value) {
 }
 
 // The fairy leaves the player.
-void lose_fairy() {
-  the_run.status.fairy = 0;
-  the_run.status.fairy_text = "FAIRY NO";
-  the_run.status.fairy_granted = 0;
+void lose_fairy(player_status& status) {
+  status.fairy = 0;
+  status.fairy_text = "FAIRY NO";
+  status.fairy_granted = 0;
 }
 
 // The common start of both deaths: the player is dead and the run is to end.
 void die(run_loop_state& loop, const char* message) {
   blank_line();
   loop.end_requested = true;
-  the_run.status.dead = 1;
-  the_run.player.killed = 5;
-  the_run.player.hit_points = 0;
+  loop.run.status.dead = 1;
+  loop.run.player.killed = 5;
+  loop.run.player.hit_points = 0;
   colour_write_line(message);
   blank_line();
 }
 
 // Brings the player back to life after the fairy's draw came out well.
 void fairy_rescue(run_loop_state& loop) {
-  player_record& p = the_run.player;
+  player_record& p = loop.run.player;
   loop.end_requested = false;
-  the_run.status.dead = 0;
+  loop.run.status.dead = 0;
   p.killed = 0;
   const std::int32_t healed = static_cast<std::int32_t>(p.hit_max) - static_cast<std::int32_t>(p.hit_points);
   p.hit_points = p.hit_max;
@@ -74,14 +74,14 @@ void fairy_rescue(run_loop_state& loop) {
   colour_write_line("  `%  You had `#" + thousands_text(healed) + " `!Hit-Points `0healed.");
   colour_write_line("  `%  You have been resurrected from `@death `%by your `!Fairy.");
   blank_line();
-  the_run.status.rescued_today = 1;
+  loop.run.status.rescued_today = 1;
 }
 
 }  // namespace
 
-void command_heal(run_loop_state& loop) {
-  loop.line_handled = true;
-  player_record& p = the_run.player;
+void command_heal(command_call& call) {
+  call.loop.line_handled = true;
+  player_record& p = call.loop.run.player;
   std::int32_t healed = 0;
   if (p.hit_points < p.hit_max) {
     healed = static_cast<std::int32_t>(p.hit_max) - static_cast<std::int32_t>(p.hit_points);
@@ -92,52 +92,57 @@ void command_heal(run_loop_state& loop) {
   colour_write_line("  `0  You had `#" + thousands_text(healed) + " `%Hit-Points `0healed.");
 }
 
-void command_fairy(run_loop_state& loop) {
-  if (the_run.status.fairy != 0) {
-    lose_fairy();
+void command_fairy(command_call& call) {
+  player_status& s = call.loop.run.status;
+  if (s.fairy != 0) {
+    lose_fairy(s);
     colour_write_line("  `@Oops, something bad happened.  `%Your `!Fairy `%has escaped! ");
   } else {
-    the_run.status.fairy = 1;
-    the_run.status.fairy_text = "FAIRY YES";
+    s.fairy = 1;
+    s.fairy_text = "FAIRY YES";
     colour_write_line("    `$A wondrous event occurs. `!You gain a `0Fairy.");
-    the_run.status.fairy_granted = 1;
+    s.fairy_granted = 1;
   }
   blank_line();
-  loop.line_handled = true;
+  call.loop.line_handled = true;
 }
 
-void command_toggle(run_loop_state& loop, toggle_field field) {
-  player_record& p = the_run.player;
-  switch (field) {
-    case toggle_field::horse: p.horse = static_cast<std::int16_t>(p.horse == 1 ? 0 : 1); break;
-    case toggle_field::sex: toggle_mark(p.sex); break;
-    case toggle_field::spirits: p.high_spirits = p.high_spirits != 0 ? 0 : 1; break;
-    case toggle_field::weird_event: toggle_mark(p.weird_event); break;
-    case toggle_field::seth_violet: toggle_mark(p.seth_violet); break;
-    case toggle_field::bard_song: toggle_mark(p.bard_song); break;
-    case toggle_field::flirted: toggle_mark(p.flirted); break;
-    case toggle_field::seen_master: toggle_mark(p.seen_master); break;
-    case toggle_field::seen_dragon: toggle_mark(p.seen_dragon); break;
+void command_toggle(command_call& call) {
+  player_record& p = call.loop.run.player;
+  switch (call.keyword.id) {
+    case keyword_id::horse: p.horse = static_cast<std::int16_t>(p.horse == 1 ? 0 : 1); break;
+    case keyword_id::sex: toggle_mark(p.sex); break;
+    case keyword_id::spirits: p.high_spirits = p.high_spirits != 0 ? 0 : 1; break;
+    case keyword_id::weirdevent: toggle_mark(p.weird_event); break;
+    case keyword_id::sethviolet: toggle_mark(p.seth_violet); break;
+    case keyword_id::bardsong: toggle_mark(p.bard_song); break;
+    case keyword_id::flirted: toggle_mark(p.flirted); break;
+    case keyword_id::seenmaster: toggle_mark(p.seen_master); break;
+    case keyword_id::seendragon: toggle_mark(p.seen_dragon); break;
+    default: break;
   }
-  loop.line_handled = true;
+  call.loop.line_handled = true;
 }
 
-void command_kill(run_loop_state& loop) {
+void command_kill(command_call& call) {
+  run_loop_state& loop = call.loop;
   if (!loop.capturing) {
     die(loop, "`0   Oh, dear!  You seem to have gotten yourself killed!");
-    the_run.end_reason = 3;
+    loop.run.end_reason = 3;
   }
   loop.line_handled = true;
 }
 
-void command_killsave(run_loop_state& loop) {
+void command_killsave(command_call& call) {
+  run_loop_state& loop = call.loop;
+  player_status& s = loop.run.status;
   loop.line_handled = true;
   if (loop.capturing) return;
   die(loop, "`0   Oh, dear!  You seem to have gotten yourself `@killed`%!");
-  the_run.status.rescued_today = 0;
-  if (the_run.status.fairy != 0) {
+  s.rescued_today = 0;
+  if (s.fairy != 0) {
     // 1: the fairy is on strike, 2: it rescues the player.
-    if (random_draw(2) + 1 == 1) {
+    if (random_draw(loop.run.random, 2) + 1 == 1) {
       colour_write_line("`#    Unfortunately, your Fairy is on strike.  No healing today!");
       blank_line();
       colour_write_line("`%  The Fairy flies off, and your ghost is having a fit. `2...");
@@ -147,20 +152,22 @@ void command_killsave(run_loop_state& loop) {
     }
     blank_line();
   }
-  lose_fairy();
-  if (the_run.status.dead == 1) the_run.end_reason = 3;
+  lose_fairy(s);
+  if (s.dead == 1) loop.run.end_reason = 3;
 }
 
-void command_weapon_name(run_loop_state& loop) {
-  const auto row = static_cast<std::uint8_t>(static_cast<std::uint16_t>(the_run.player.weapon_num) & 0xFFu);
-  the_run.player.weapon_name = cut_text(command_weapon_name_of(row), 20);
-  loop.line_handled = true;
+void command_weapon(command_call& call) {
+  player_record& p = call.loop.run.player;
+  const auto row = static_cast<std::uint8_t>(static_cast<std::uint16_t>(p.weapon_num) & 0xFFu);
+  p.weapon_name = cut_text(command_weapon_name_of(row), 20);
+  call.loop.line_handled = true;
 }
 
-void command_armour_name(run_loop_state& loop) {
-  const auto row = static_cast<std::uint8_t>(static_cast<std::uint16_t>(the_run.player.armour_num) & 0xFFu);
-  the_run.player.armour_name = cut_text(command_armour_name_of(row), 20);
-  loop.line_handled = true;
+void command_armour(command_call& call) {
+  player_record& p = call.loop.run.player;
+  const auto row = static_cast<std::uint8_t>(static_cast<std::uint16_t>(p.armour_num) & 0xFFu);
+  p.armour_name = cut_text(command_armour_name_of(row), 20);
+  call.loop.line_handled = true;
 }
 
 std::string command_weapon_name_of(std::uint8_t number) {

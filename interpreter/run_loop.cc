@@ -10,22 +10,23 @@
 #include "console/terminal.h"
 #include "interpreter/capture.h"
 #include "interpreter/dispatcher.h"
+#include "interpreter/line_rules.h"
 #include "interpreter/text_substitution.h"
-#include "tester/run_state.h"
 
 namespace {
 
 void open_script(run_loop_state& loop, const std::string& path) {
-  if (!open_text(loop.script_file, path)) runtime_error(errno, "cannot open", path);
+  if (!open_text(loop.script_file, path)) end_with_runtime_error(errno, "cannot open", path);
   loop.script_path = path;
 }
 
 void reset_run_values(run_loop_state& loop) {
-  the_run.variables = {};
-  for (std::string& name : the_run.variable_names) name.clear();
-  the_run.programs_run = 1;
-  the_run.end_reason = 0;
-  the_run.sentence_ended = 0;
+  run_state& run = loop.run;
+  run.variables = {};
+  for (std::string& name : run.variable_names) name.clear();
+  run.programs_run = 1;
+  run.end_reason = 0;
+  run.sentence_ended = 0;
   loop.pending_script.clear();
   loop.capturing = false;
   loop.reuse_line = false;
@@ -49,9 +50,10 @@ void switch_to_pending(run_loop_state& loop) {
 }  // namespace
 
 void write_text_line(run_loop_state& loop) {
-  std::string text = substitute_variables(expand_macros(trim_trailing_blanks(loop.current_line)));
+  std::string text =
+      substitute_variables(loop.run, expand_macros(loop.run, trim_trailing_blanks(loop.current_line)));
   char last = text.empty() ? '\0' : text.back();
-  the_run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
+  loop.run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
   if (loop.capturing) {
     capture_text_line(loop, text);
   } else if (text.compare(0, continue_mark.size(), continue_mark) == 0) {
@@ -70,7 +72,7 @@ void run_step(run_loop_state& loop) {
 
   if (loop.searching) {
     // Lines passed over by a search are neither run nor shown, the label line included.
-    if (upper_case(loop.current_line) == loop.jump_label) {
+    if (line_matches_label(loop.current_line, loop.jump_label)) {
       loop.searching = false;
       loop.jump_label.clear();
     }
@@ -87,20 +89,31 @@ void run_step(run_loop_state& loop) {
   }
 }
 
-void run_script(const std::string& directory, const std::string& full_name) {
-  run_loop_state loop;
-  loop.directory = directory;
-  loop.full_name = full_name;
-  // The path the pre-check read: the directory as typed and the last
-  // component as typed, so the run reads the very same file.
-  open_script(loop, directory + full_name);
-  reset_run_values(loop);
-
-  do {
-    run_step(loop);
-  } while (!text_at_end(loop.script_file) && !loop.end_requested);
-
-  close_text(loop.script_file);
-  capture_close_all(loop);
+run_outcome run_script(run_state& run, const run_request& request) {
+  run_loop_state loop{run};
+  loop.directory = request.directory;
+  loop.full_name = request.full_name;
+  loop.capture_file = request.capture_file;
+  run_outcome outcome;
+  try {
+    // The path the pre-check read: the directory as typed and the last
+    // component as typed, so the run reads the very same file.
+    open_script(loop, request.directory + request.full_name);
+    reset_run_values(loop);
+    do {
+      run_step(loop);
+      ++outcome.steps;
+      if (request.max_steps != 0 && outcome.steps >= request.max_steps) {
+        outcome.step_bound = !text_at_end(loop.script_file) && !loop.end_requested;
+        break;
+      }
+    } while (!text_at_end(loop.script_file) && !loop.end_requested);
+    close_text(loop.script_file);
+    capture_close_all(loop);
+  } catch (const program_end&) {
+    capture_close_quietly(loop);
+    throw;
+  }
   more_pause();
+  return outcome;
 }

@@ -2,9 +2,33 @@
 // shows text lines, and carries out jumps, re-processing and chaining.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "interpreter/run_loop_state.h"
+#include "interpreter/run_state.h"
+
+// What to run and where its captures go.
+struct run_request {
+  std::string directory;         // with its final "/", or empty for the current directory
+  std::string full_name;         // the first script's file name
+  std::string capture_file;      // empty: the .LOG file beside the first script
+  std::uint64_t max_steps = 0;   // a bound on the steps of the run; 0: none
+};
+
+// A request to run the script directory + full_name, capturing beside it.
+inline run_request script_request(std::string directory, std::string full_name) {
+  run_request request;
+  request.directory = std::move(directory);
+  request.full_name = std::move(full_name);
+  return request;
+}
+
+// How a run ended.
+struct run_outcome {
+  std::uint64_t steps = 0;       // steps taken
+  bool step_bound = false;       // the run was stopped at max_steps
+};
 
 // Writes one text line: the transforms, the sentence flag, then the capture
 // file or the screen.
@@ -14,6 +38,7 @@ void write_text_line(run_loop_state& loop);
 // script, search or dispatch, rewind a search at the end of the file.
 void run_step(run_loop_state& loop);
 
-// Runs the script directory + full_name from its first line to its end, then
-// closes any capture and waits in the MoRE pause.
-void run_script(const std::string& directory, const std::string& full_name);
+// Runs the script from its first line to its end, then closes any capture and
+// waits in the MoRE pause. An ending from inside the run (a failed file
+// operation) still puts what was captured on the disk before it goes on up.
+run_outcome run_script(run_state& run, const run_request& request);

@@ -1,23 +1,38 @@
 // The run-loop state: lives for one run of a script; the dispatcher and every
-// command handler work on it.
+// command handler work on it. It refers to the run state it changes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "console/files.h"
+#include "interpreter/keyword_table.h"
+#include "interpreter/run_state.h"
 
 // The one writer of the capture file, shared by mail and news captures so
-// that every line lands whole and in order.
+// that every line lands whole and in order. It owns its descriptor: it is
+// move-only, and its destructor closes the file without syncing it and takes
+// it off the exit-sync list (a run that ends early leaves nothing open).
 struct capture_writer {
   int fd = -1;
   std::string path;
   int users = 0;  // open captures that write through it
+
+  capture_writer() = default;
+  capture_writer(capture_writer&& other) noexcept;
+  capture_writer& operator=(capture_writer&& other) noexcept;
+  capture_writer(const capture_writer&) = delete;
+  capture_writer& operator=(const capture_writer&) = delete;
+  ~capture_writer();
 };
 
 struct run_loop_state {
+  explicit run_loop_state(run_state& state) : run(state) {}
+
+  run_state& run;
   std::string directory;       // with its final "/", or empty for the current directory
   std::string full_name;       // first script's file name
+  std::string capture_file;    // where captures go; empty: the .LOG file beside the first script
   std::string script_path;     // path of the script being read
   text_reader script_file;
   std::string current_line;
@@ -33,4 +48,13 @@ struct run_loop_state {
   bool mail_open = false;
   bool news_open = false;
   capture_writer capture;
+};
+
+// What the dispatcher hands a command handler: the run loop, the working text
+// (the upper-cased line, which conditions and attribute commands rewrite) and
+// the keyword that matched.
+struct command_call {
+  run_loop_state& loop;
+  std::string& working;
+  const keyword_test& keyword;
 };

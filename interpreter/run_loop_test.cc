@@ -7,29 +7,30 @@
 #include "console/terminal.h"
 #include "interpreter/text_substitution.h"
 #include "test_support.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
 
 namespace {
 
 const std::string more = "{11}<{2}MoRE{11}>{2} \n";
 
 struct run_loop : testing::Test {
+  run_state state;
   std::string dir = make_temp_dir() + "/";
 
   void SetUp() override {
-    the_run = run_state{};
-    the_run.player.sex = 5;
-    the_run.player.gold = 100;
-    the_run.program_number = 1;
-    the_run.random_seed = 1;
-    the_run.seed_fixed = true;
+    state = run_state{};
+    state.player.sex = 5;
+    state.player.gold = 100;
+    state.program_number = 1;
+    state.random.seed = 1;
+    state.random.fixed = true;
   }
 
   // Runs the script of the given bytes (named a.zyn) and gives its output.
   std::string run(const std::string& bytes, const std::string& keys = "") {
     write_file(dir + "a.zyn", bytes);
     record_console(keys);
-    run_script(dir, "a.zyn");
+    run_script(state, script_request(dir, "a.zyn"));
     return recorded_output();
   }
 };
@@ -38,26 +39,26 @@ struct run_loop : testing::Test {
 
 TEST_F(run_loop, empty_script_shows_one_blank_line_then_the_pause) {
   EXPECT_EQ(run(""), " \n" + more);
-  EXPECT_EQ(the_run.programs_run, 1);
-  EXPECT_EQ(the_run.end_reason, 0);
+  EXPECT_EQ(state.programs_run, 1);
+  EXPECT_EQ(state.end_reason, 0);
 }
 
 TEST_F(run_loop, text_lines_in_colour_and_commands_unseen) {
   EXPECT_EQ(run("`4red `2green\r\n@GOLD@ +5\r\n\r\nend!   \r\n"), "{4}red {2}green \n \nend! \n" + more);
-  EXPECT_EQ(the_run.player.gold, 105);
-  EXPECT_EQ(the_run.sentence_ended, 1);
+  EXPECT_EQ(state.player.gold, 105);
+  EXPECT_EQ(state.sentence_ended, 1);
 }
 
 TEST_F(run_loop, run_values_are_reset_at_the_start) {
-  the_run.variables[2] = 9;
-  the_run.variable_names[0] = "old";
-  the_run.end_reason = 3;
-  the_run.sentence_ended = 1;
+  state.variables[2] = 9;
+  state.variable_names[0] = "old";
+  state.end_reason = 3;
+  state.sentence_ended = 1;
   run("@#only a label");
-  EXPECT_EQ(the_run.variables[2], 0);
-  EXPECT_EQ(the_run.variable_names[0], "");
-  EXPECT_EQ(the_run.end_reason, 0);
-  EXPECT_EQ(the_run.sentence_ended, 0);
+  EXPECT_EQ(state.variables[2], 0);
+  EXPECT_EQ(state.variable_names[0], "");
+  EXPECT_EQ(state.end_reason, 0);
+  EXPECT_EQ(state.sentence_ended, 0);
 }
 
 TEST_F(run_loop, long_lines_are_cut_to_255) {
@@ -67,7 +68,7 @@ TEST_F(run_loop, long_lines_are_cut_to_255) {
 TEST_F(run_loop, condition_rest_runs_in_the_next_step) {
   EXPECT_EQ(run("@IF@ FEMALE Shown Text\r\n@IF@ MALE Hidden\r\n@IF@ FEMALE @IF@ GOLD>50 @GOLD@ +1\r\nx\r\n"),
             "Shown Text \nx \n" + more);
-  EXPECT_EQ(the_run.player.gold, 101);
+  EXPECT_EQ(state.player.gold, 101);
 }
 
 TEST_F(run_loop, true_condition_on_the_last_line_does_not_run) {
@@ -91,16 +92,16 @@ TEST_F(run_loop, jump_from_the_last_line_restarts_the_file) {
 
 TEST_F(run_loop, jump_passes_over_lines_and_label_case_is_free) {
   EXPECT_EQ(run("@goto@ @#here\r\nskipped\r\n@GOLD@ +50\r\n@#Here\r\nafter\r\n"), "after \n" + more);
-  EXPECT_EQ(the_run.player.gold, 100);
+  EXPECT_EQ(state.player.gold, 100);
 }
 
 TEST_F(run_loop, label_with_a_trailing_blank_is_not_found) {
   EXPECT_EQ(run("@GOTO@ @#A\r\n@#A \r\nnot shown\r\n"), more);
 }
 
-TEST_F(run_loop, jump_to_a_missing_label_ends_the_run) {
+TEST_F(run_loop, jump_to_a_missing_label_ends_state) {
   EXPECT_EQ(run("first\r\n@GOTO@ @#NOWHERE\r\nsecond\r\n"), "first \n" + more);
-  EXPECT_EQ(the_run.end_reason, 0);
+  EXPECT_EQ(state.end_reason, 0);
 }
 
 TEST_F(run_loop, missing_label_passes_over_the_file_four_times) {
@@ -108,7 +109,7 @@ TEST_F(run_loop, missing_label_passes_over_the_file_four_times) {
   // of all four lines, one step each.
   write_file(dir + "a.zyn", "a\r\n@GOTO@ @#NOWHERE\r\nb\r\nc\r\n");
   record_console();
-  run_loop_state loop;
+  run_loop_state loop{state};
   loop.directory = dir;
   loop.script_path = dir + "a.zyn";
   ASSERT_TRUE(open_text(loop.script_file, loop.script_path));
@@ -127,25 +128,25 @@ TEST_F(run_loop, empty_jump_label_stops_at_an_empty_line) {
   EXPECT_EQ(run("@GOTO@\r\nskipped\r\n\r\nafter\r\n"), "after \n" + more);
 }
 
-TEST_F(run_loop, label_on_the_last_line_ends_the_run) {
+TEST_F(run_loop, label_on_the_last_line_ends_state) {
   EXPECT_EQ(run("@GOTO@ @#END\r\nskipped\r\n@#END"), more);
 }
 
 TEST_F(run_loop, chain_switches_after_the_next_line) {
   write_file(dir + "next.zyn", "New line\r\n");
   EXPECT_EQ(run("@RUNZYN@ next.zyn\r\nOld line\r\nNot reached\r\n"), "Old line \nNew line \n" + more);
-  EXPECT_EQ(the_run.programs_run, 2);
+  EXPECT_EQ(state.programs_run, 2);
 }
 
 TEST_F(run_loop, chain_on_the_last_line_does_nothing) {
   write_file(dir + "next.zyn", "New line\r\n");
   EXPECT_EQ(run("Only\r\n@RUNZYN@ NEXT.ZYN"), "Only \n" + more);
-  EXPECT_EQ(the_run.programs_run, 2);
+  EXPECT_EQ(state.programs_run, 2);
 }
 
 TEST_F(run_loop, chain_to_a_missing_file_goes_on) {
   EXPECT_EQ(run("@RUNZYN@ nope.zyn\r\nStill here\r\nEnd\r\n"), "Still here \nEnd \n" + more);
-  EXPECT_EQ(the_run.programs_run, 2);
+  EXPECT_EQ(state.programs_run, 2);
 }
 
 TEST_F(run_loop, chain_to_itself_keeps_its_variables) {
@@ -154,15 +155,15 @@ TEST_F(run_loop, chain_to_itself_keeps_its_variables) {
       "@IF@ VARIABLE1<3 @RUNZYN@ a.zyn\r\n"
       "Pass\r\n";
   EXPECT_EQ(run(script), "Pass \nPass \nPass \n" + more);
-  EXPECT_EQ(the_run.programs_run, 3);
-  EXPECT_EQ(the_run.variables[0], 3);
+  EXPECT_EQ(state.programs_run, 3);
+  EXPECT_EQ(state.variables[0], 3);
 }
 
 TEST_F(run_loop, end_takes_effect_after_its_step) {
   EXPECT_EQ(run("one\r\n@END@\r\ntwo\r\n"), "one \n" + more);
-  EXPECT_EQ(the_run.end_reason, 0);
+  EXPECT_EQ(state.end_reason, 0);
   EXPECT_EQ(run("@GETROOM@\r\nno\r\n"), more);
-  EXPECT_EQ(the_run.end_reason, 1);
+  EXPECT_EQ(state.end_reason, 1);
 }
 
 TEST_F(run_loop, yes_no_and_prompt_jumps) {
@@ -183,17 +184,17 @@ TEST_F(run_loop, yes_no_and_prompt_jumps) {
 }
 
 TEST_F(run_loop, text_line_continues_after_the_continue_mark) {
-  run_loop_state loop;
+  run_loop_state loop{state};
   record_console();
   loop.current_line = continue_mark + "Hi";
   write_text_line(loop);
   loop.current_line = "there.";
   write_text_line(loop);
   EXPECT_EQ(recorded_output(), "Hithere. \n");
-  EXPECT_EQ(the_run.sentence_ended, 1);
+  EXPECT_EQ(state.sentence_ended, 1);
   loop.current_line = "";
   write_text_line(loop);
-  EXPECT_EQ(the_run.sentence_ended, 0);
+  EXPECT_EQ(state.sentence_ended, 0);
 }
 
 TEST_F(run_loop, any_bytes_run_to_the_end) {
@@ -214,5 +215,5 @@ TEST_F(run_loop, a_hundred_thousand_lines) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += (i % 2 ? "@GOLD@ +1\r\n" : "@#L\r\n");
   EXPECT_EQ(run(bytes), more);
-  EXPECT_EQ(the_run.player.gold, 100 + 50000);
+  EXPECT_EQ(state.player.gold, 100 + 50000);
 }

@@ -1,72 +1,16 @@
 // Attribute arithmetic of the change commands.
 #include "interpreter/stat_change.h"
 
-#include <array>
 #include <limits>
 
 #include "console/colour_writer.h"
 #include "console/strings.h"
-#include "tester/run_state.h"
+#include "interpreter/attributes.h"
+#include "interpreter/line_rules.h"
 
 namespace {
 
 constexpr std::int32_t int32_min = std::numeric_limits<std::int32_t>::min();
-
-// The names an operand may hold, in the order in which they are looked for.
-enum class operand_name {
-  level, u1, variable1, variable2, variable3, variable4, variable5, gems, kids, lays, gold, bank, wins, charm,
-  kills, forest, fights, hitmax, defence, defense, strength, hitpoints, experience
-};
-
-struct name_entry {
-  std::string_view text;
-  operand_name name;
-};
-
-constexpr std::array<name_entry, 23> operand_names = {{
-    {"LEVEL", operand_name::level},         {"U1", operand_name::u1},
-    {"VARIABLE1", operand_name::variable1}, {"VARIABLE2", operand_name::variable2},
-    {"VARIABLE3", operand_name::variable3}, {"VARIABLE4", operand_name::variable4},
-    {"VARIABLE5", operand_name::variable5}, {"GEMS", operand_name::gems},
-    {"KIDS", operand_name::kids},           {"LAYS", operand_name::lays},
-    {"GOLD", operand_name::gold},           {"BANK", operand_name::bank},
-    {"WINS", operand_name::wins},           {"CHARM", operand_name::charm},
-    {"KILLS", operand_name::kills},         {"FOREST", operand_name::forest},
-    {"FIGHTS", operand_name::fights},       {"HITMAX", operand_name::hitmax},
-    {"DEFENCE", operand_name::defence},     {"DEFENSE", operand_name::defense},
-    {"STRENGTH", operand_name::strength},   {"HITPOINTS", operand_name::hitpoints},
-    {"EXPERIENCE", operand_name::experience},
-}};
-
-std::int32_t value_of(operand_name name) {
-  const player_record& p = the_run.player;
-  switch (name) {
-    case operand_name::level: return p.level;
-    case operand_name::u1: return the_run.random_u1;
-    case operand_name::variable1: return the_run.variables[0];
-    case operand_name::variable2: return the_run.variables[1];
-    case operand_name::variable3: return the_run.variables[2];
-    case operand_name::variable4: return the_run.variables[3];
-    case operand_name::variable5: return the_run.variables[4];
-    case operand_name::gems: return p.gems;
-    case operand_name::kids: return p.kids;
-    case operand_name::lays: return p.lays;
-    case operand_name::gold: return p.gold;
-    case operand_name::bank: return p.bank;
-    case operand_name::wins: return p.wins;
-    case operand_name::charm: return p.charm;
-    case operand_name::kills: return p.kills;
-    case operand_name::forest: return p.forest_fights;
-    case operand_name::fights: return p.player_fights;
-    case operand_name::hitmax: return p.hit_max;
-    case operand_name::defence:
-    case operand_name::defense: return p.defence;
-    case operand_name::strength: return p.strength;
-    case operand_name::hitpoints: return p.hit_points;
-    case operand_name::experience: return p.experience;
-  }
-  return 0;
-}
 
 // The term of one name: the sign character and the computed value; empty when
 // the character after the name is not an arithmetic operator.
@@ -115,12 +59,13 @@ std::int32_t wrap_multiply(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
-operand_rewrite resolve_operand(std::string_view working, std::uint8_t position) {
+operand_rewrite resolve_operand(const run_state& run, std::string_view working, std::uint8_t position) {
   operand_rewrite result;
-  for (const name_entry& entry : operand_names) {
-    std::size_t found = working.find(entry.text);
+  for (const attribute_word& entry : attribute_words()) {
+    if (!entry.operand_name) continue;
+    std::size_t found = working.find(entry.word);
     if (found == std::string_view::npos || found < 3) continue;
-    std::string term = term_of(working, position, entry.text.size(), value_of(entry.name));
+    std::string term = term_of(working, position, entry.word.size(), field_value(run, entry.field).value_or(0));
     if (term.empty()) continue;
     result.rewritten = true;
     result.operand = cut_text(term);
@@ -128,8 +73,8 @@ operand_rewrite resolve_operand(std::string_view working, std::uint8_t position)
   return result;
 }
 
-std::int32_t stat_change(std::int32_t current, std::string_view operand, std::string_view label, bool plural,
-                         std::int32_t maximum) {
+std::int32_t stat_change(const run_state& run, std::int32_t current, std::string_view operand,
+                         std::string_view label, bool plural, std::int32_t maximum) {
   bool message_due = true;
   bool loss = false;
   std::int32_t result = current;
@@ -166,7 +111,7 @@ std::int32_t stat_change(std::int32_t current, std::string_view operand, std::st
       break;
   }
 
-  if (the_run.show_changes == 0) return result;
+  if (run.show_changes == 0) return result;
   if (message_due) {
     blank_line();
     if (!label.empty()) colour_write_line(change_message(label, plural ? "s" : "", amount, loss));
@@ -185,4 +130,21 @@ std::string change_message(std::string_view label, std::string_view plural, std:
   if (magnitude < 2) plural = "";
   return cut_text("`0You " + std::string(loss ? "LOSE" : "GAIN") + " `%" + thousands_text(magnitude) + " `0" +
                   std::string(label) + std::string(plural) + "!");
+}
+
+void command_change(command_call& call) {
+  run_loop_state& loop = call.loop;
+  const change_command* change = change_command_of(call.keyword.id);
+  const auto position = static_cast<std::uint8_t>(call.keyword.operand_position);
+  operand_rewrite rewrite = resolve_operand(loop.run, call.working, position);
+  if (rewrite.rewritten) call.working = cut_text(std::string(call.keyword.keyword) + " " + rewrite.operand);
+  // A class counter of a player without a valid class changes nothing.
+  if (change != nullptr) {
+    if (std::optional<std::int32_t> current = field_value(loop.run, change->field)) {
+      const std::int32_t result = stat_change(loop.run, *current, operand_at(call.working, position), change->label,
+                                              change->plural, change->maximum);
+      store_field(loop.run, change->field, result);
+    }
+  }
+  loop.line_handled = true;
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "interpreter/run_loop_state.h"
+#include "interpreter/run_state.h"
+
 // Outcome of resolve_operand.
 struct operand_rewrite {
   bool rewritten = false;
@@ -16,12 +19,16 @@ struct operand_rewrite {
 // Looks for attribute names in the working text (upper case) and, for the
 // operand whose operator character stands at `position` (from 1), makes the
 // term of the last name that applies.
-operand_rewrite resolve_operand(std::string_view working, std::uint8_t position);
+operand_rewrite resolve_operand(const run_state& run, std::string_view working, std::uint8_t position);
 
 // Applies the operand to the current value; shows the messages and applies
 // the maximum when show_changes is set. Returns the new value.
-std::int32_t stat_change(std::int32_t current, std::string_view operand, std::string_view label, bool plural,
-                         std::int32_t maximum);
+std::int32_t stat_change(const run_state& run, std::int32_t current, std::string_view operand,
+                         std::string_view label, bool plural, std::int32_t maximum);
+
+// An attribute command ("@GOLD@" ... "@FORESTSEARCH@"): rewrites a named
+// operand, applies it and stores the result at the attribute's width.
+void command_change(command_call& call);
 
 // The gain or loss message for the amount (current minus new value).
 std::string change_message(std::string_view label, std::string_view plural, std::int32_t amount, bool loss);

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "test_support.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
 
 namespace {
 
@@ -60,9 +60,10 @@ TEST(stat_change, gains_losses_and_maxima_with_messages) {
   };
   for (const change_case& row : rows) {
     SCOPED_TRACE(std::string(row.operand) + " on " + std::to_string(row.current));
-    the_run.show_changes = 1;
+    run_state run;
+    run.show_changes = 1;
     record_console();
-    EXPECT_EQ(stat_change(row.current, row.operand, row.label, row.plural, row.maximum), row.result);
+    EXPECT_EQ(stat_change(run, row.current, row.operand, row.label, row.plural, row.maximum), row.result);
     EXPECT_EQ(recorded_output(), row.output);
   }
 }
@@ -75,9 +76,10 @@ TEST(stat_change, silent_without_show_changes_and_no_maximum) {
   };
   const silent_case rows[] = {{32000, "+1000", 33000}, {10, "+500", 510}, {10, "=99999", 99999}, {10, "-20", 0}};
   for (const silent_case& row : rows) {
-    the_run.show_changes = 0;
+    run_state run;
+    run.show_changes = 0;
     record_console();
-    EXPECT_EQ(stat_change(row.current, row.operand, "Charm point", true, small), row.result);
+    EXPECT_EQ(stat_change(run, row.current, row.operand, "Charm point", true, small), row.result);
     EXPECT_EQ(recorded_output(), "");
   }
 }
@@ -92,13 +94,13 @@ TEST(change_message, magnitude_and_plural) {
 }
 
 TEST(resolve_operand, names_become_terms) {
-  the_run = run_state{};
-  the_run.player.level = 5;
-  the_run.player.gold = 1000;
-  the_run.player.gems = 40;
-  the_run.random_u1 = 7;
-  the_run.variables[0] = std::numeric_limits<std::int32_t>::min();
-  the_run.variables[1] = std::numeric_limits<std::int32_t>::max();
+  run_state run;
+  run.player.level = 5;
+  run.player.gold = 1000;
+  run.player.gems = 40;
+  run.random_u1 = 7;
+  run.variables[0] = std::numeric_limits<std::int32_t>::min();
+  run.variables[1] = std::numeric_limits<std::int32_t>::max();
   struct case_row {
     const char* working;
     std::uint8_t position;
@@ -135,7 +137,7 @@ TEST(resolve_operand, names_become_terms) {
       {"@GEMS@", 8, false, ""},
   };
   for (const case_row& row : rows) {
-    operand_rewrite result = resolve_operand(row.working, row.position);
+    operand_rewrite result = resolve_operand(run, row.working, row.position);
     EXPECT_EQ(result.rewritten, row.rewritten) << row.working;
     EXPECT_EQ(result.operand, row.operand) << row.working;
   }

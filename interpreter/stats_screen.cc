@@ -9,7 +9,7 @@
 #include "console/colour_writer.h"
 #include "console/prompts.h"
 #include "console/strings.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
 
 namespace {
 
@@ -35,29 +35,29 @@ void left_item(const std::string& label, const std::string& value) {
 void right_item(const std::string& label, const std::string& value) { colour_write_line(join(label, value)); }
 
 // The add-on value beside the experience, for the add-ons that keep one.
-void add_on_item() {
-  const std::string& id = the_run.program_id;
+void add_on_item(const run_state& run) {
+  const std::string& id = run.program_id;
   if (id == "PORTALS") {
-    right_item("`0Script Uses Left`!: `%", plain(the_run.portals.visits[program_row()]));
+    right_item("`0Script Uses Left`!: `%", plain(run.portals.visits[program_row(run)]));
   } else if (id == "DEEPWELL") {
-    right_item("`0Cavern Searches`!: `%", plain(the_run.deepwell.cave_searches));
+    right_item("`0Cavern Searches`!: `%", plain(run.deepwell.cave_searches));
   } else if (id == "WOODSHED") {
-    right_item("`0Forest Searches`!: `$", plain(the_run.woodshed.forest_searches));
+    right_item("`0Forest Searches`!: `$", plain(run.woodshed.forest_searches));
   } else if (id == "REEDMERE") {
-    right_item("`0Drunk Level  `!: `@", plain(the_run.reedmere.drunk_level));
+    right_item("`0Drunk Level  `!: `@", plain(run.reedmere.drunk_level));
   } else {
     blank_line();
   }
 }
 
 // The kids adopted in the script's add-on, for the add-ons that keep them.
-void kids_adopted_item() {
-  const std::string& id = the_run.program_id;
+void kids_adopted_item(const run_state& run) {
+  const std::string& id = run.program_id;
   const std::int16_t* adopted = nullptr;
-  if (id == "PORTALS") adopted = &the_run.portals.kids_adopted;
-  if (id == "DEEPWELL") adopted = &the_run.deepwell.kids_adopted;
-  if (id == "WOODSHED") adopted = &the_run.woodshed.kids_adopted;
-  if (id == "REEDMERE") adopted = &the_run.reedmere.kids_adopted;
+  if (id == "PORTALS") adopted = &run.portals.kids_adopted;
+  if (id == "DEEPWELL") adopted = &run.deepwell.kids_adopted;
+  if (id == "WOODSHED") adopted = &run.woodshed.kids_adopted;
+  if (id == "REEDMERE") adopted = &run.reedmere.kids_adopted;
   if (adopted == nullptr) {
     blank_line();
   } else {
@@ -74,12 +74,12 @@ void item_entry(const std::string& label, std::int16_t number, const std::string
 }
 
 // The named user variables, two to a line; returns the lines used.
-int user_variables() {
+int user_variables(const run_state& run) {
   int column = 1;
   int lines = 0;
-  const auto& values = the_run.portals.user_vars[program_row()];
+  const auto& values = run.portals.user_vars[program_row(run)];
   for (std::size_t k = 0; k < 5; ++k) {
-    const std::string& name = the_run.variable_names[k];
+    const std::string& name = run.variable_names[k];
     if (name.empty()) continue;
     const std::string value = grouped(values[k]);
     if (column % 2 == 1) {
@@ -98,8 +98,8 @@ int user_variables() {
   return lines;
 }
 
-void spouse_and_horse() {
-  player_status& s = the_run.status;
+void spouse_and_horse(run_state& run) {
+  player_status& s = run.status;
   s.spouse_name = strip_colour_codes(s.spouse_name);
   if (s.spouse_name == " ") {
     colour_write("`0  Spouse's Name`!: `%** NOT MARRIED");
@@ -108,25 +108,25 @@ void spouse_and_horse() {
     colour_write(join("`0  Spouse's Name`!: `$", s.spouse_name));
     colour_write(blanks(21 - visible_width(s.spouse_name)));
   }
-  colour_write_line(join("`%Horse Status `!: `$", the_run.player.horse == 1 ? "`@Has Horse." : "`!On Foot."));
+  colour_write_line(join("`%Horse Status `!: `$", run.player.horse == 1 ? "`@Has Horse." : "`!On Foot."));
 }
 
-void fairy_and_life() {
-  const std::string status = the_run.status.fairy != 0 ? "`@Has Fairy." : "`!None.";
+void fairy_and_life(const run_state& run) {
+  const std::string status = run.status.fairy != 0 ? "`@Has Fairy." : "`!None.";
   colour_write("`%  Fairy Status `!: `$" + status);
   colour_write(blanks(21 - visible_width(status)));
-  colour_write_line(join("`%Life Status: `!: `%", the_run.status.dead != 0 ? "`@DEAD!" : "`$ALIVE!"));
+  colour_write_line(join("`%Life Status: `!: `%", run.status.dead != 0 ? "`@DEAD!" : "`$ALIVE!"));
 }
 
-void class_and_visits() {
-  switch (the_run.player.skill_class) {
+void class_and_visits(run_state& run) {
+  switch (run.player.skill_class) {
     case 1: colour_write("  `0Skills Class `!: `@Death Knight"); break;
     case 2: colour_write("  `0Skills Class `!: `@Mystical    "); break;
     case 3: colour_write("  `0Skills Class `!: `@Thieving    "); break;
     default: break;
   }
   // A fresh number on every showing; nothing keeps it.
-  const std::int32_t visits = static_cast<std::int32_t>(random_draw(50) + 1);
+  const std::int32_t visits = static_cast<std::int32_t>(random_draw(run.random, 50) + 1);
   const std::string visits_text = plain(visits);
   const int width = static_cast<int>(visits_text.size());
   plain_write(blanks(visits > 9 ? 11 - width : 10 - width));
@@ -134,13 +134,13 @@ void class_and_visits() {
 }
 
 // One line per class with skill points or uses above 0.
-void skills() {
+void skills(const run_state& run) {
   static constexpr const char* labels[3] = {
       "`0  Death Knight Skills`!: `%",
       "`0  Mystical Skills    `!: `%",
       "`0  Thieving Skills    `!: `%",
   };
-  const player_record& p = the_run.player;
+  const player_record& p = run.player;
   for (std::size_t c = 0; c < 3; ++c) {
     const std::int32_t points = p.skill_points[c];
     const std::int32_t uses = p.skill_uses[c];
@@ -160,19 +160,19 @@ void skills() {
 
 }  // namespace
 
-void show_stats() {
-  const player_record& p = the_run.player;
-  player_status& s = the_run.status;
+void show_stats(run_state& run) {
+  const player_record& p = run.player;
+  player_status& s = run.status;
   s.fairy = (upper_case(s.fairy_text) == "FAIRY YES" || s.fairy_granted != 0) ? 1 : 0;
   clear_screen();
 
   colour_write(cut_text("`%  " + p.name + "`%'s Stats ... "));
   colour_write("      ");
-  colour_write_line(join("`!Program name:  `$", the_run.program_id));
+  colour_write_line(join("`!Program name:  `$", run.program_id));
   colour_write_line("  `2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
 
   left_item("`0  Experience   `!: `%", grouped(p.experience));
-  add_on_item();
+  add_on_item(run);
   left_item("`0  Level        `!: `%", plain(p.level));
   right_item("`0HitPoints    `!: `@", grouped(p.hit_points) + "`0 of `$" + grouped(p.hit_max));
   left_item("`0  Forest Fights`!: `%", grouped(p.forest_fights));
@@ -188,21 +188,21 @@ void show_stats() {
   const std::string kids = grouped(p.kids);
   colour_write("`0  Children     `!: `%" + kids + " `0Kids");
   plain_write(blanks(16 - static_cast<int>(kids.size())));
-  kids_adopted_item();
+  kids_adopted_item(run);
   left_item("`0  Lay Points   `!: `#", grouped(p.lays));
   right_item("`0Player Kills `!: `$", grouped(p.kills));
 
   int line_count = 11;
-  line_count += user_variables();
-  spouse_and_horse();
+  line_count += user_variables(run);
+  spouse_and_horse(run);
   ++line_count;
-  fairy_and_life();
+  fairy_and_life(run);
   ++line_count;
-  class_and_visits();
+  class_and_visits(run);
   ++line_count;
   blank_line();
   ++line_count;
-  skills();
+  skills(run);
   line_count += 3;
   if (line_count > screen_lines) more_pause();
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "test_support.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
 
 namespace {
 
@@ -54,11 +54,12 @@ std::size_t column_of(const std::vector<cell>& line, const std::string& word) {
 
 // A fixed test player for the Portals add-on.
 struct stats_screen_test : ::testing::Test {
+  run_state state;
   std::uint32_t visits_today = 0;
 
   void SetUp() override {
-    the_run = run_state{};
-    player_record& p = the_run.player;
+    state = run_state{};
+    player_record& p = state.player;
     p.name = "Mira";
     p.experience = 12345;
     p.level = 7;
@@ -83,23 +84,23 @@ struct stats_screen_test : ::testing::Test {
     p.skill_class = 2;
     p.skill_points = {0, 40, 3};
     p.skill_uses = {0, 2, 1};
-    the_run.status.fairy_text = "FAIRY NO";
-    the_run.status.spouse_name = "`2Bo`@b";
-    the_run.program_id = "PORTALS";
-    the_run.program_number = 1;
-    the_run.portals.visits[0] = 20;
-    the_run.portals.kids_adopted = 1;
-    the_run.portals.user_vars[0] = {5, 0, 1500, 0, 0};
-    the_run.variable_names = {"Keys", "", "Coins", "", ""};
-    the_run.random_seed = 4242;
-    visits_today = random_draw(50) + 1;
-    the_run.random_seed = 4242;
+    state.status.fairy_text = "FAIRY NO";
+    state.status.spouse_name = "`2Bo`@b";
+    state.program_id = "PORTALS";
+    state.program_number = 1;
+    state.portals.visits[0] = 20;
+    state.portals.kids_adopted = 1;
+    state.portals.user_vars[0] = {5, 0, 1500, 0, 0};
+    state.variable_names = {"Keys", "", "Coins", "", ""};
+    state.random.seed = 4242;
+    visits_today = random_draw(state.random, 50) + 1;
+    state.random.seed = 4242;
     record_console("kkk");
   }
 };
 
 TEST_F(stats_screen_test, draws_the_whole_screen) {
-  show_stats();
+  show_stats(state);
   const std::string visits = std::to_string(visits_today);
   const std::string expected =
       "{clear}{15}  Mira's Stats ...       {11}Program name:  {14}PORTALS\n"
@@ -137,12 +138,12 @@ TEST_F(stats_screen_test, draws_the_whole_screen) {
       "{10}Uses Today{11}: {15}1\n"
       " \n" + more;
   EXPECT_EQ(recorded_output(), expected);
-  EXPECT_EQ(the_run.status.spouse_name, "Bob");
+  EXPECT_EQ(state.status.spouse_name, "Bob");
 }
 
 TEST_F(stats_screen_test, columns_line_up) {
-  the_run.variable_names = {"Keys", "Coins", "Torches", "", ""};
-  show_stats();
+  state.variable_names = {"Keys", "Coins", "Torches", "", ""};
+  show_stats(state);
   const auto lines = screen_cells(recorded_output());
   // Right column at screen column 39, whatever the width of the values.
   const char* right_labels[] = {"Script Uses Left", "HitPoints", "Player Fights", "Gold in Bank",
@@ -185,9 +186,9 @@ TEST_F(stats_screen_test, other_add_ons_show_their_own_values) {
     std::string line_3;   // right item beside the experience
     std::string line_10;  // right item beside the children
   };
-  the_run.deepwell = {7, 2};
-  the_run.woodshed = {200, 3};
-  the_run.reedmere = {-4, 4};
+  state.deepwell = {7, 2};
+  state.woodshed = {200, 3};
+  state.reedmere = {-4, 4};
   const add_on_case cases[] = {
       {"DEEPWELL", "Cavern Searches: 7", "Kids Adopted : 2"},
       {"WOODSHED", "Forest Searches: 200", "Kids Adopted : 3"},
@@ -198,8 +199,8 @@ TEST_F(stats_screen_test, other_add_ons_show_their_own_values) {
   };
   for (const add_on_case& c : cases) {
     record_console("kkk");
-    the_run.program_id = c.id;
-    show_stats();
+    state.program_id = c.id;
+    show_stats(state);
     const auto lines = screen_cells(recorded_output());
     const std::string experience = line_text(lines[2]);
     const std::string children = line_text(lines[9]);
@@ -209,9 +210,9 @@ TEST_F(stats_screen_test, other_add_ons_show_their_own_values) {
 }
 
 TEST_F(stats_screen_test, weapon_numbers_of_one_and_two_digits_align_names) {
-  the_run.player.weapon_num = 9;
-  the_run.player.armour_num = 10;
-  show_stats();
+  state.player.weapon_num = 9;
+  state.player.armour_num = 10;
+  show_stats(state);
   const auto lines = screen_cells(recorded_output());
   EXPECT_EQ(line_text(lines[6]).substr(0, 26), "  Weapon  [9]  : Long Bow ");
   EXPECT_EQ(line_text(lines[7]).substr(0, 29), "  Armour  [10] : Fire Armour ");
@@ -241,27 +242,27 @@ TEST_F(stats_screen_test, statuses_and_skills) {
   };
   for (const status_case& c : cases) {
     record_console("kkk");
-    the_run.status.fairy_text = c.fairy_text;
-    the_run.status.fairy_granted = c.fairy_granted;
-    the_run.status.dead = c.dead;
-    the_run.status.spouse_name = c.spouse;
-    the_run.player.skill_class = c.skill_class;
-    the_run.player.skill_points[mystical] = c.mystical_points;
-    show_stats();
+    state.status.fairy_text = c.fairy_text;
+    state.status.fairy_granted = c.fairy_granted;
+    state.status.dead = c.dead;
+    state.status.spouse_name = c.spouse;
+    state.player.skill_class = c.skill_class;
+    state.player.skill_points[mystical] = c.mystical_points;
+    show_stats(state);
     const auto lines = screen_cells(recorded_output());
     EXPECT_EQ(line_text(lines[12]).substr(0, 38), "  Spouse's Name: ** NOT MARRIED       ");
     EXPECT_EQ(line_text(lines[13]), c.fairy_line);
     EXPECT_EQ(line_text(lines[14]).substr(0, c.class_start.size()), c.class_start) << int(c.skill_class);
     EXPECT_EQ(column_of(lines[14], "Visits Today"), c.class_start.size() + 1);
     EXPECT_EQ(line_text(lines[16]), c.skill_line);
-    EXPECT_EQ(the_run.status.fairy, c.fairy_text == "FAIRY NO" ? c.fairy_granted : (c.fairy_text == "fairy yes"));
+    EXPECT_EQ(state.status.fairy, c.fairy_text == "FAIRY NO" ? c.fairy_granted : (c.fairy_text == "fairy yes"));
   }
 }
 
 TEST_F(stats_screen_test, classes_without_points_or_uses_are_not_shown) {
-  the_run.player.skill_points = {0, -3, 0};
-  the_run.player.skill_uses = {0, 0, 1};
-  show_stats();
+  state.player.skill_points = {0, -3, 0};
+  state.player.skill_uses = {0, 0, 1};
+  show_stats(state);
   const auto lines = screen_cells(recorded_output());
   EXPECT_EQ(line_text(lines[15]), " ");
   EXPECT_EQ(line_text(lines[16]), "  Thieving Skills    : 0" + std::string(15, ' ') + "Uses Today: 1");
@@ -270,9 +271,9 @@ TEST_F(stats_screen_test, classes_without_points_or_uses_are_not_shown) {
 }
 
 TEST_F(stats_screen_test, five_variables_pause_before_the_last_lines) {
-  the_run.variable_names = {"One", "Two", "Three", "Four", "Five"};
-  the_run.status.rescued_today = 1;
-  show_stats();
+  state.variable_names = {"One", "Two", "Three", "Four", "Five"};
+  state.status.rescued_today = 1;
+  show_stats(state);
   const std::string out = recorded_output();
   const std::string rescue = "  {10}You were rescued from {12}death {10}by a Fairy earlier today.\n";
   EXPECT_NE(out.find("Uses Today{11}: {15}1\n" + more + rescue + " \n" + more), std::string::npos);
@@ -282,8 +283,8 @@ TEST_F(stats_screen_test, five_variables_pause_before_the_last_lines) {
 }
 
 TEST_F(stats_screen_test, four_variables_do_not_pause_early) {
-  the_run.variable_names = {"", "Two", "Three", "Four", "Five"};
-  show_stats();
+  state.variable_names = {"", "Two", "Three", "Four", "Five"};
+  show_stats(state);
   const std::string out = recorded_output();
   EXPECT_EQ(out.find("MoRE"), out.rfind("MoRE"));
   EXPECT_EQ(out.substr(out.size() - more.size()), more);
@@ -293,11 +294,11 @@ TEST_F(stats_screen_test, four_variables_do_not_pause_early) {
 }
 
 TEST_F(stats_screen_test, visits_today_is_drawn_afresh_each_time) {
-  show_stats();
-  show_stats();
-  the_run.random_seed = 4242;
-  random_draw(50);
-  const std::uint32_t second = random_draw(50) + 1;
+  show_stats(state);
+  show_stats(state);
+  state.random.seed = 4242;
+  random_draw(state.random, 50);
+  const std::uint32_t second = random_draw(state.random, 50) + 1;
   const auto lines = screen_cells(recorded_output());
   std::vector<std::string> shown;
   for (const auto& line : lines) {
@@ -311,15 +312,15 @@ TEST_F(stats_screen_test, visits_today_is_drawn_afresh_each_time) {
 }
 
 TEST_F(stats_screen_test, long_texts_push_the_line_without_breaking_it) {
-  the_run.status.spouse_name = std::string(300, 'z');
-  the_run.player.name = std::string(255, 'n');
-  the_run.variable_names = {std::string(13, 'v'), "", "", "", ""};
-  the_run.player.experience = -2147483647 - 1;
-  show_stats();
+  state.status.spouse_name = std::string(300, 'z');
+  state.player.name = std::string(255, 'n');
+  state.variable_names = {std::string(13, 'v'), "", "", "", ""};
+  state.player.experience = -2147483647 - 1;
+  show_stats(state);
   const auto lines = screen_cells(recorded_output());
   EXPECT_EQ(line_text(lines[2]).substr(0, 45), "  Experience   : -2,147,483,648       Script ");
   EXPECT_EQ(line_text(lines[11]), std::string(13, 'v') + ": 5" + std::string(17, ' ') + " ");
-  EXPECT_EQ(the_run.status.spouse_name.size(), 300u);
+  EXPECT_EQ(state.status.spouse_name.size(), 300u);
 }
 
 }  // namespace

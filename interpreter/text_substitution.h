@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "interpreter/run_state.h"
+
 // Two NUL characters at the start of a line: the line continues the screen line.
 inline const std::string continue_mark(2, '\0');
 
@@ -15,8 +17,8 @@ std::string trim_trailing_blanks(std::string_view text);
 std::string trim_leading_blanks(std::string_view text);
 
 // Replaces the macros ("`n", "`s", ...); a final "`l" becomes the continue mark.
-// Reads and changes the_run.sentence_ended.
-std::string expand_macros(std::string_view text);
+// Reads and changes the run's sentence_ended.
+std::string expand_macros(run_state& run, std::string_view text);
 
 // Replaces each "@*@NAME@*@" token with the value it names.
-std::string substitute_variables(std::string_view text);
+std::string substitute_variables(const run_state& run, std::string_view text);

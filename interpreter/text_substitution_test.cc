@@ -8,15 +8,16 @@
 
 #include "interpreter/run_loop.h"
 #include "test_support.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
 
 namespace {
 
 // A fixed test player for the transforms.
 struct text_substitution_test : ::testing::Test {
+  run_state run;
   void SetUp() override {
-    the_run = run_state{};
-    player_record& p = the_run.player;
+    run = run_state{};
+    player_record& p = run.player;
     p.name = "Mira";
     p.armour_name = "Leather Vest";
     p.weapon_name = "Dagger";
@@ -30,14 +31,14 @@ struct text_substitution_test : ::testing::Test {
     p.skill_uses = {1, 2, 4};
     p.hit_points = -5;
     p.charm = 1000;
-    the_run.status.spouse_name = "bob";
-    the_run.program_number = 1;
-    the_run.portals.visits[0] = 20;
-    the_run.portals.user_vars[0] = {1000, 2, 3, 4, -50000};
-    the_run.variables = {10, 20, 30000, 40, 50};
-    the_run.deepwell.cave_searches = 200;
-    the_run.reedmere.drunk_level = -3;
-    the_run.woodshed.forest_searches = 255;
+    run.status.spouse_name = "bob";
+    run.program_number = 1;
+    run.portals.visits[0] = 20;
+    run.portals.user_vars[0] = {1000, 2, 3, 4, -50000};
+    run.variables = {10, 20, 30000, 40, 50};
+    run.deepwell.cave_searches = 200;
+    run.reedmere.drunk_level = -3;
+    run.woodshed.forest_searches = 255;
   }
 };
 
@@ -92,45 +93,45 @@ TEST_F(text_substitution_test, expands_macros_with_sentence_capitals) {
       {5, false, "", ""},
   };
   for (const macro_case& c : cases) {
-    the_run.player.sex = static_cast<std::int8_t>(c.sex);
-    the_run.sentence_ended = c.sentence_before ? 1 : 0;
-    EXPECT_EQ(expand_macros(c.text), c.expected) << "text: " << c.text << " sex " << c.sex;
+    run.player.sex = static_cast<std::int8_t>(c.sex);
+    run.sentence_ended = c.sentence_before ? 1 : 0;
+    EXPECT_EQ(expand_macros(run, c.text), c.expected) << "text: " << c.text << " sex " << c.sex;
   }
 }
 
 TEST_F(text_substitution_test, sentence_flag_changed_by_expansion_stays) {
-  the_run.sentence_ended = 1;
-  EXPECT_EQ(expand_macros("and `s"), "and she");
-  EXPECT_EQ(the_run.sentence_ended, 0);
-  EXPECT_EQ(expand_macros("Wow! `s"), "Wow! She");
-  EXPECT_EQ(the_run.sentence_ended, 1);
+  run.sentence_ended = 1;
+  EXPECT_EQ(expand_macros(run, "and `s"), "and she");
+  EXPECT_EQ(run.sentence_ended, 0);
+  EXPECT_EQ(expand_macros(run, "Wow! `s"), "Wow! She");
+  EXPECT_EQ(run.sentence_ended, 1);
 }
 
 TEST_F(text_substitution_test, macros_run_in_table_order_without_reexpansion) {
   // A later macro inside an earlier one's replacement is expanded ...
-  the_run.player.name = "X`aY";
-  EXPECT_EQ(expand_macros("`n"), "XLeather VestY");
-  the_run.player.name = "X`sY";
-  EXPECT_EQ(expand_macros("`n"), "XsheY");
+  run.player.name = "X`aY";
+  EXPECT_EQ(expand_macros(run, "`n"), "XLeather VestY");
+  run.player.name = "X`sY";
+  EXPECT_EQ(expand_macros(run, "`n"), "XsheY");
   // ... an earlier one inside a later one's is not, nor the macro itself.
-  the_run.player.armour_name = "`n";
-  EXPECT_EQ(expand_macros("`a"), "`n");
-  the_run.player.name = "`n`n";
-  EXPECT_EQ(expand_macros("`n!"), "`n`n!");
-  the_run.random_u1 = 1234;
-  EXPECT_EQ(expand_macros("`u"), "1,234");
-  the_run.random_u1 = 65535;
-  EXPECT_EQ(expand_macros("`u"), "65,535");
+  run.player.armour_name = "`n";
+  EXPECT_EQ(expand_macros(run, "`a"), "`n");
+  run.player.name = "`n`n";
+  EXPECT_EQ(expand_macros(run, "`n!"), "`n`n!");
+  run.random_u1 = 1234;
+  EXPECT_EQ(expand_macros(run, "`u"), "1,234");
+  run.random_u1 = 65535;
+  EXPECT_EQ(expand_macros(run, "`u"), "65,535");
 }
 
 TEST_F(text_substitution_test, macro_results_are_cut_at_255) {
-  the_run.player.name = "ABCDEFGHIJKLMNOPQRST";
+  run.player.name = "ABCDEFGHIJKLMNOPQRST";
   const std::string line = std::string(250, 'x') + "`n";
-  EXPECT_EQ(expand_macros(line), std::string(250, 'x') + "ABCDE");
-  the_run.status.spouse_name = std::string(255, 'm');
-  the_run.sentence_ended = 1;
-  EXPECT_EQ(expand_macros("`m`m"), "M" + std::string(254, 'm'));
-  EXPECT_EQ(expand_macros(std::string(300, 'y')), std::string(255, 'y'));
+  EXPECT_EQ(expand_macros(run, line), std::string(250, 'x') + "ABCDE");
+  run.status.spouse_name = std::string(255, 'm');
+  run.sentence_ended = 1;
+  EXPECT_EQ(expand_macros(run, "`m`m"), "M" + std::string(254, 'm'));
+  EXPECT_EQ(expand_macros(run, std::string(300, 'y')), std::string(255, 'y'));
 }
 
 struct token_case {
@@ -163,56 +164,56 @@ TEST_F(text_substitution_test, substitutes_tokens) {
       {"@*@DEFENSE@*@@*@DEFENCE@*@", "00"},
       {"no tokens", "no tokens"},
   };
-  for (const token_case& c : cases) EXPECT_EQ(substitute_variables(c.text), c.expected) << c.text;
+  for (const token_case& c : cases) EXPECT_EQ(substitute_variables(run, c.text), c.expected) << c.text;
 }
 
 TEST_F(text_substitution_test, empty_values_lose_their_markers) {
-  the_run.player.skill_class = 4;
-  EXPECT_EQ(substitute_variables("@*@CLASS@*@ @*@SKILL@*@"), "CLASS SKILL");
-  the_run.player.name = "";
-  EXPECT_EQ(substitute_variables("@*@NAME@*@!"), "NAME!");
-  the_run.status.spouse_name = " ";
-  EXPECT_EQ(substitute_variables("[@*@MARRIED@*@]"), "[ ]");
+  run.player.skill_class = 4;
+  EXPECT_EQ(substitute_variables(run, "@*@CLASS@*@ @*@SKILL@*@"), "CLASS SKILL");
+  run.player.name = "";
+  EXPECT_EQ(substitute_variables(run, "@*@NAME@*@!"), "NAME!");
+  run.status.spouse_name = " ";
+  EXPECT_EQ(substitute_variables(run, "[@*@MARRIED@*@]"), "[ ]");
 }
 
 TEST_F(text_substitution_test, class_and_skill_follow_the_class) {
   const std::string by_class[] = {"`0Death Knight 11/1", "`5Magician 7/2", "`!Thief 3/4"};
   for (int c = 1; c <= 3; ++c) {
-    the_run.player.skill_class = static_cast<std::int8_t>(c);
-    EXPECT_EQ(substitute_variables("@*@CLASS@*@ @*@SKILL@*@/@*@SKILLUSE@*@"), by_class[c - 1]);
+    run.player.skill_class = static_cast<std::int8_t>(c);
+    EXPECT_EQ(substitute_variables(run, "@*@CLASS@*@ @*@SKILL@*@/@*@SKILLUSE@*@"), by_class[c - 1]);
   }
 }
 
 TEST_F(text_substitution_test, substituted_values_are_not_searched_again) {
-  the_run.player.name = "@*@GOLD@*@";
-  EXPECT_EQ(substitute_variables("@*@NAME@*@"), "@*@GOLD@*@");
+  run.player.name = "@*@GOLD@*@";
+  EXPECT_EQ(substitute_variables(run, "@*@NAME@*@"), "@*@GOLD@*@");
   // A token in a macro's replacement is substituted; a macro in a value is not expanded.
-  EXPECT_EQ(substitute_variables(expand_macros("`n")), "2,000,000");
-  the_run.player.weapon_name = "`n";
-  EXPECT_EQ(substitute_variables(expand_macros("@*@WEAPON@*@")), "`n");
+  EXPECT_EQ(substitute_variables(run, expand_macros(run, "`n")), "2,000,000");
+  run.player.weapon_name = "`n";
+  EXPECT_EQ(substitute_variables(run, expand_macros(run, "@*@WEAPON@*@")), "`n");
 }
 
 TEST_F(text_substitution_test, all_gold_wraps_in_32_bits) {
-  the_run.player.gold = 2000000000;
-  the_run.player.bank = 2000000000;
-  EXPECT_EQ(substitute_variables("@*@ALLGOLD@*@"), "-294,967,296");
+  run.player.gold = 2000000000;
+  run.player.bank = 2000000000;
+  EXPECT_EQ(substitute_variables(run, "@*@ALLGOLD@*@"), "-294,967,296");
 }
 
 TEST_F(text_substitution_test, token_results_are_cut_at_255) {
-  the_run.player.name = std::string(20, 'n');
+  run.player.name = std::string(20, 'n');
   const std::string line = std::string(245, 'x') + "@*@NAME@*@";
-  EXPECT_EQ(substitute_variables(line), std::string(245, 'x') + std::string(10, 'n'));
+  EXPECT_EQ(substitute_variables(run, line), std::string(245, 'x') + std::string(10, 'n'));
   std::string many;
   for (int i = 0; i < 20; ++i) many += "@*@NAME@*@";
-  EXPECT_EQ(substitute_variables(many), std::string(255, 'n'));
+  EXPECT_EQ(substitute_variables(run, many), std::string(255, 'n'));
 }
 
 TEST_F(text_substitution_test, odd_bytes_never_break_the_transforms) {
   // Pieces that sit at the edges of the rules, joined in many orders.
   const std::string pieces[] = {"`",  "@*@", "@*", "`l", "`s",    "`n",  "GOLD@*@", "!",
                                 " ",  std::string(1, '\0'), "\xff", "`m", "NAME", "`u", "...", "`>"};
-  the_run.player.name = "`m@*@NAME@*@";
-  the_run.status.spouse_name = "`n@*@MARRIED@*@" + std::string(200, 'z');
+  run.player.name = "`m@*@NAME@*@";
+  run.status.spouse_name = "`n@*@MARRIED@*@" + std::string(200, 'z');
   std::uint32_t state = 12345;
   for (int round = 0; round < 2000; ++round) {
     std::string line;
@@ -221,7 +222,7 @@ TEST_F(text_substitution_test, odd_bytes_never_break_the_transforms) {
       state = state * 1103515245u + 12345u;
       line += pieces[(state >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
     }
-    const std::string out = substitute_variables(expand_macros(trim_trailing_blanks(line)));
+    const std::string out = substitute_variables(run, expand_macros(run, trim_trailing_blanks(line)));
     ASSERT_LE(out.size(), 255u) << round;
   }
 }
@@ -232,7 +233,7 @@ TEST_F(text_substitution_test, script_lines_carry_the_sentence_and_the_continuat
              "Wow!   \r\n`s waves.\r\n\r\n`s waves`l\r\n at `m, @*@gold@*@.\r\n`[ turn?\r\n"
              "  `2`> eyes\r\n");
   record_console("k");
-  run_script(dir + "/", "LINES.ZYN");
+  run_script(run, script_request(dir + "/", "LINES.ZYN"));
   EXPECT_EQ(recorded_output(),
             "Wow! \nShe waves. \n \nshe waves at bob, 2,000,000. \nHer turn? \n  {2}Him eyes \n"
             "{11}<{2}MoRE{11}>{2} \n");

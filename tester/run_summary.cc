@@ -4,8 +4,7 @@
 #include "console/colour_writer.h"
 #include "console/prompts.h"
 #include "console/strings.h"
-#include "console/terminal.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
 
 namespace {
 
@@ -36,14 +35,14 @@ std::string granted_line(std::string_view title) {
   return "`0  Player was granted `!\"" + std::string(title) + "\" `0by script.";
 }
 
-void write_change_lines() {
-  const player_record& now = the_run.player;
-  const snapshot_record& was = the_run.snapshot;
-  const std::size_t row = program_row();
+void write_change_lines(const run_state& run) {
+  const player_record& now = run.player;
+  const snapshot_record& was = run.snapshot;
+  const std::size_t row = program_row(run);
   using nf = number_form;
 
-  change_line("`!  Cave Searches `0changed from `#", was.deepwell.cave_searches, the_run.deepwell.cave_searches, nf::plain);
-  change_line("`!  Forest Searches `0changed from `#", was.woodshed.forest_searches, the_run.woodshed.forest_searches,
+  change_line("`!  Cave Searches `0changed from `#", was.deepwell.cave_searches, run.deepwell.cave_searches, nf::plain);
+  change_line("`!  Forest Searches `0changed from `#", was.woodshed.forest_searches, run.woodshed.forest_searches,
               nf::plain);
   change_line("`!  Hit Points `0changed from `#", was.player.hit_points, now.hit_points, nf::thousands);
   change_line("`!  Max Hit Points `0changed from `#", was.player.hit_max, now.hit_max, nf::thousands);
@@ -57,8 +56,8 @@ void write_change_lines() {
   change_line("`!  Bank Gold `0changed from `#", was.player.bank, now.bank, nf::thousands);
   change_line("`!  Charm Points `0changed from `#", was.player.charm, now.charm, nf::thousands);
   change_line("`!  Player's Kills `0changed from `#", was.player.kills, now.kills, nf::thousands);
-  change_line("`!  Drunk Level `0changed from `#", was.reedmere.drunk_level, the_run.reedmere.drunk_level, nf::plain);
-  change_line("`!  Visits `0changed from `#", was.portals.visits[row], the_run.portals.visits[row], nf::plain);
+  change_line("`!  Drunk Level `0changed from `#", was.reedmere.drunk_level, run.reedmere.drunk_level, nf::plain);
+  change_line("`!  Visits `0changed from `#", was.portals.visits[row], run.portals.visits[row], nf::plain);
   change_line("`!  Player's Sex `0changed from `#", was.player.sex, now.sex, nf::plain);
   change_line("`!  Player's Lays `0changed from `#", was.player.lays, now.lays, nf::thousands);
   change_line("`!  Player's Kids `0changed from `#", was.player.kids, now.kids, nf::thousands);
@@ -83,9 +82,9 @@ void write_change_lines() {
   change_line(question_label("Seen Red Dragon?"), was.player.seen_dragon, now.seen_dragon, nf::plain);
 }
 
-void write_event_lines() {
-  const player_record& p = the_run.player;
-  if (the_run.status.fairy != 0) colour_write_line("`0  Player received a `!Fairy `0from a script event.");
+void write_event_lines(const run_state& run) {
+  const player_record& p = run.player;
+  if (run.status.fairy != 0) colour_write_line("`0  Player received a `!Fairy `0from a script event.");
   if (p.high_spirits != 0) colour_write_line(granted_line("High Spirits"));
   if (p.horse == 1) colour_write_line("`0  Player was granted a `!Horse `0by a script event.");
   if (p.killed == 5) colour_write_line("`0  Player was `@Killed `0by a script event.");
@@ -111,17 +110,17 @@ std::string numeric_change_line(std::string_view label, std::int32_t old_value, 
                   " `0(`@" + number_in(width_difference(old_value, new_value, width), form) + "`0)");
 }
 
-std::string end_reason_text() {
-  switch (the_run.end_reason) {
+std::string end_reason_text(const run_state& run) {
+  switch (run.end_reason) {
     case 1: return "Staying in a room.";
     case 2: return "being arrested.";
-    case 3: return the_run.status.dead != 0 ? "player's death." : "IGM closing.";
+    case 3: return run.status.dead != 0 ? "player's death." : "IGM closing.";
     default: return "normal Exit.";
   }
 }
 
-std::string program_title() {
-  const std::string& id = the_run.program_id;
+std::string program_title(const run_state& run) {
+  const std::string& id = run.program_id;
   if (id == "DEEPWELL") return " `#The Deep Well";
   if (id == "REEDMERE") return " `!The Reedmere Inn";
   if (id == "TALLYMAN") return " `!Tallyman";
@@ -131,39 +130,38 @@ std::string program_title() {
   return " `%Not Specified";
 }
 
-void write_summary() {
+void write_summary(const run_state& run) {
   blank_line();
   blank_line();
   colour_write_line("`@  ZYN Testing Done.");
   colour_write("`@  ZYN Script ends on ");
-  plain_write_line(end_reason_text());
+  plain_write_line(end_reason_text(run));
   blank_line();
-  if (the_run.script_name.empty()) {
+  if (run.script_name.empty()) {
     colour_write_line("`$  Summary for Script:");
   } else {
-    colour_write_line(cut_text("`$  Summary for Script `0\"`!" + the_run.script_name + "`0\"`$:"));
+    colour_write_line(cut_text("`$  Summary for Script `0\"`!" + run.script_name + "`0\"`$:"));
   }
-  if (!the_run.script_version.empty()) {
-    colour_write_line(cut_text("`$  Script Version Number is `0\"`#" + the_run.script_version + "`0\"`$:"));
+  if (!run.script_version.empty()) {
+    colour_write_line(cut_text("`$  Script Version Number is `0\"`#" + run.script_version + "`0\"`$:"));
   }
   blank_line();
   colour_write("`%  Script is for: ");
-  colour_write_line(program_title());
+  colour_write_line(program_title(run));
   colour_write("`0  Program version needed:  ");
-  colour_write_line(the_run.program_version.empty() ? std::string("`%  Not Specified")
-                                                    : cut_text("`@" + the_run.program_version));
+  colour_write_line(run.program_version.empty() ? std::string("`%  Not Specified")
+                                                    : cut_text("`@" + run.program_version));
   blank_line();
-  colour_write_line("`%  Total Lines:  `$" + number_text(the_run.total_lines));
-  colour_write_line("`%  Total code lines (not commented):  `@" + number_text(the_run.code_lines));
-  colour_write_line("`%  Number of programs run:  `#" + number_text(the_run.programs_run));
+  colour_write_line("`%  Total Lines:  `$" + number_text(run.total_lines));
+  colour_write_line("`%  Total code lines (not commented):  `@" + number_text(run.code_lines));
+  colour_write_line("`%  Number of programs run:  `#" + number_text(run.programs_run));
   blank_line();
-  write_change_lines();
-  write_event_lines();
+  write_change_lines(run);
+  write_event_lines(run);
 }
 
-void run_summary() {
-  write_summary();
+void run_summary(const run_state& run) {
+  write_summary(run);
   more_pause();
   colour_write_line(" `%");
-  program_exit(0);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "interpreter/run_state.h"
+
 // Width of a field, which decides how a difference is taken.
 enum class field_width { bits8, bits16, bits32 };
 
@@ -22,13 +24,13 @@ std::string numeric_change_line(std::string_view label, std::int32_t old_value, 
                                 field_width width, number_form form);
 
 // The end-reason text for end_reason and the dead flag.
-std::string end_reason_text();
+std::string end_reason_text(const run_state& run);
 
 // The add-on title line for program_id.
-std::string program_title();
+std::string program_title(const run_state& run);
 
 // Writes the whole summary up to (not including) the closing pause.
-void write_summary();
+void write_summary(const run_state& run);
 
-// Writes the summary, waits for a key and ends the program with exit code 0.
-[[noreturn]] void run_summary();
+// Writes the summary, waits for a key and writes the closing line.
+void run_summary(const run_state& run);

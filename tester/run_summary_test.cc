@@ -7,14 +7,14 @@
 
 #include "console/terminal.h"
 #include "test_support.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
 
 namespace {
 
 // A fixed test player whose snapshot equals it.
-void fixed_player() {
-  the_run = run_state{};
-  player_record& p = the_run.player;
+run_state fixed_player() {
+  run_state state;
+  player_record& p = state.player;
   p.name = "`!Test player";
   p.gold = 1500;
   p.bank = 2000;
@@ -22,13 +22,14 @@ void fixed_player() {
   p.sex = 0;
   p.level = 5;
   p.weapon_name = "Stick";
-  the_run.program_number = 1;
-  the_run.portals.visits[0] = 20;
-  the_run.deepwell.cave_searches = 250;
-  the_run.total_lines = 3;
-  the_run.code_lines = 2;
-  the_run.programs_run = 1;
-  take_snapshot();
+  state.program_number = 1;
+  state.portals.visits[0] = 20;
+  state.deepwell.cave_searches = 250;
+  state.total_lines = 3;
+  state.code_lines = 2;
+  state.programs_run = 1;
+  take_snapshot(state);
+  return state;
 }
 
 const std::string header_without_values =
@@ -98,9 +99,10 @@ TEST(summary_lines, end_reason_texts) {
   const case_row rows[] = {{0, 0, "normal Exit."},       {1, 0, "Staying in a room."}, {2, 0, "being arrested."},
                            {3, 1, "player's death."},    {3, 0, "IGM closing."},       {0, 1, "normal Exit."}};
   for (const case_row& row : rows) {
-    the_run.end_reason = row.reason;
-    the_run.status.dead = row.dead;
-    EXPECT_EQ(end_reason_text(), row.text);
+    run_state state;
+    state.end_reason = row.reason;
+    state.status.dead = row.dead;
+    EXPECT_EQ(end_reason_text(state), row.text);
   }
 }
 
@@ -110,37 +112,38 @@ TEST(summary_lines, program_titles) {
       {"PORTALS", " `%The Portals"},    {"WOODSHED", " `#The Woodshed"},      {"XYZ", " $Unknown Program`%: `2XYZ"},
       {"", " `%Not Specified"},         {"portals", " $Unknown Program`%: `2portals"}};
   for (const auto& [id, title] : rows) {
-    the_run.program_id = id;
-    EXPECT_EQ(program_title(), title);
+    run_state state;
+    state.program_id = id;
+    EXPECT_EQ(program_title(state), title);
   }
 }
 
 TEST(summary, a_run_that_changed_nothing_has_only_the_header) {
-  fixed_player();
+  run_state state = fixed_player();
   record_console();
-  write_summary();
+  write_summary(state);
   EXPECT_EQ(recorded_output(), header_without_values);
 }
 
 TEST(summary, header_values_changes_and_events) {
-  fixed_player();
-  the_run.script_name = "My Script";
-  the_run.script_version = "2.1";
-  the_run.program_id = "XYZ";
-  the_run.program_version = "1.68";
-  the_run.end_reason = 3;
-  the_run.status.dead = 1;
-  the_run.player.gold = 1450;
-  the_run.player.hit_points = 0;
-  the_run.player.sex = 5;
-  the_run.player.horse = 1;
-  the_run.player.killed = 5;
-  the_run.player.weapon_name = "Club";
-  the_run.deepwell.cave_searches = 4;
-  the_run.status.fairy = 1;
-  the_run.player.flirted = 5;
+  run_state state = fixed_player();
+  state.script_name = "My Script";
+  state.script_version = "2.1";
+  state.program_id = "XYZ";
+  state.program_version = "1.68";
+  state.end_reason = 3;
+  state.status.dead = 1;
+  state.player.gold = 1450;
+  state.player.hit_points = 0;
+  state.player.sex = 5;
+  state.player.horse = 1;
+  state.player.killed = 5;
+  state.player.weapon_name = "Club";
+  state.deepwell.cave_searches = 4;
+  state.status.fairy = 1;
+  state.player.flirted = 5;
   record_console();
-  write_summary();
+  write_summary(state);
   const std::string expected =
       " \n \n"
       "{12}  ZYN Testing Done.\n"
@@ -170,14 +173,14 @@ TEST(summary, header_values_changes_and_events) {
 }
 
 TEST(summary, question_rows_and_plain_forms) {
-  fixed_player();
-  the_run.player.seth_violet = 5;
-  the_run.player.seen_dragon = 5;
-  the_run.portals.visits[0] = 14;
-  the_run.player.high_spirits = 1;
-  the_run.player.weird_event = 5;
+  run_state state = fixed_player();
+  state.player.seth_violet = 5;
+  state.player.seen_dragon = 5;
+  state.portals.visits[0] = 14;
+  state.player.high_spirits = 1;
+  state.player.weird_event = 5;
   record_console();
-  write_summary();
+  write_summary(state);
   std::string out = recorded_output().substr(header_without_values.size());
   EXPECT_EQ(out,
             "{11}  Visits {10}changed from {13}20 {10}to {12}14 {10}({12}-6{10})\n"
@@ -188,8 +191,8 @@ TEST(summary, question_rows_and_plain_forms) {
 }
 
 TEST(summary, every_change_line_in_table_order) {
-  fixed_player();
-  player_record& p = the_run.player;
+  run_state state = fixed_player();
+  player_record& p = state.player;
   for (std::int16_t* field : {&p.hit_points, &p.hit_max, &p.forest_fights, &p.player_fights, &p.gems, &p.strength,
                               &p.defence, &p.charm, &p.kills, &p.lays, &p.kids, &p.seth_violet, &p.horse,
                               &p.seen_master, &p.seen_dragon})
@@ -205,12 +208,12 @@ TEST(summary, every_change_line_in_table_order) {
   }
   p.weapon_name = "Club";
   p.armour_name = "Rags";
-  ++the_run.deepwell.cave_searches;
-  ++the_run.woodshed.forest_searches;
-  ++the_run.reedmere.drunk_level;
-  ++the_run.portals.visits[0];
+  ++state.deepwell.cave_searches;
+  ++state.woodshed.forest_searches;
+  ++state.reedmere.drunk_level;
+  ++state.portals.visits[0];
   record_console();
-  write_summary();
+  write_summary(state);
   const std::string out = recorded_output().substr(header_without_values.size());
   const char* labels[] = {"  Cave Searches {10}changed from ",
                           "  Forest Searches {10}changed from ",
@@ -252,15 +255,9 @@ TEST(summary, every_change_line_in_table_order) {
     EXPECT_EQ(lines[i].rfind(std::string("{11}") + labels[i], 0), 0u) << lines[i];
 }
 
-TEST(summary, ends_with_the_pause_and_exit_code_zero) {
-  fixed_player();
+TEST(summary, ends_with_the_pause_and_the_closing_line) {
+  run_state state = fixed_player();
   record_console("x");
-  int code = -1;
-  try {
-    run_summary();
-  } catch (const program_ended& ended) {
-    code = ended.code;
-  }
-  EXPECT_EQ(code, 0);
+  run_summary(state);
   EXPECT_EQ(recorded_output(), header_without_values + "{11}<{2}MoRE{11}>{2} \n {15}\n");
 }

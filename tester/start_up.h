@@ -1,18 +1,22 @@
-// Start-up of zyntest: the banner, the two start-up error reports, the script
-// path split into directory, name and extension, the random test player, and
-// the hand-over to the syntax pre-check.
+// Start-up of zyntest: the two start-up error reports, the script path split
+// into directory, name and extension, and the random test player.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-inline constexpr std::string_view version_text = " `0v1.68 Beta";
-inline constexpr std::string_view compile_date = "May 02, 2010.";
-inline constexpr std::string_view author_name = "the ZYN tools team";
+#include "interpreter/run_state.h"
 
-// Writes the start-up banner.
-void show_banner();
+// Where the script under test is, as the start-up found it.
+struct test_script {
+  std::string home_dir;      // the program's own directory
+  std::string script_path;   // the script as found (the argument, or its case-blind match)
+  std::string script_dir;    // directory with its final "/", or empty for the current one
+  std::string file_name;     // last path component as found
+  std::string file_ext;
+};
 
 // Which part of a path split_path gives.
 enum class path_part { name, extension };
@@ -31,23 +35,23 @@ std::string last_component(std::string_view path);
 std::string starting_weapon_name(std::uint8_t number);
 std::string starting_armour_name(std::uint8_t number);
 
-// Fills the player record, player status and add-on data with a new random
-// test player, and empties the header values.
-void make_test_player();
+// Fills the player record, player status and add-on data of the run with a
+// new random test player drawn from the run's random source, and empties the
+// header values.
+void make_test_player(run_state& run);
 
-// Fills home_dir from the program's own path.
-void set_home_dir(std::string_view program_path);
+// The program's own directory, from its running executable (else its path).
+std::string own_directory(std::string_view program_path);
 
-// Fills script_path, script_dir, file_name and file_ext from the argument.
-void set_script_values(std::string_view argument);
+// The script values of a path: the path, its directory, name and extension.
+test_script script_values(std::string_view argument);
 
-// The report for a missing argument; ends the program with exit code 0.
-[[noreturn]] void report_missing_argument();
+// The report for a missing argument.
+void report_missing_argument();
 
-// The report for a script file that does not exist; ends with exit code 0.
-[[noreturn]] void report_missing_file(std::string_view argument);
+// The report for a script file that does not exist.
+void report_missing_file(std::string_view argument);
 
-// Runs the start-up with the program's path and the first argument (null when
-// there is none): ends the program with a report, or makes the test player and
-// goes on to the pre-check, the run and the summary. Never returns.
-[[noreturn]] void start_up(std::string_view program_path, const char* argument);
+// Checks the argument (null when there is none): writes the report for a
+// missing argument or a missing file and gives nothing, or gives the script.
+std::optional<test_script> find_test_script(std::string_view program_path, const char* argument);

@@ -7,19 +7,19 @@
 
 #include "console/terminal.h"
 #include "test_support.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
+#include "tester/banner.h"
+#include "tester/zyntest_flow.h"
 
 namespace {
 
-// Runs an action that must end the program; gives the exit code.
-template <typename Action>
-int ended_code(Action action) {
-  try {
-    action();
-  } catch (const program_ended& ended) {
-    return ended.code;
-  }
-  return -1;
+// Runs zyntest on the argument (null: none) with the run state given.
+zyntest_result run_with(run_state& state, const char* argument, std::optional<std::uint32_t> seed = {}) {
+  zyntest_request request;
+  request.program_path = "zyntest";
+  if (argument != nullptr) request.script = argument;
+  request.seed = seed;
+  return run_zyntest(state, request);
 }
 
 const std::string banner =
@@ -71,12 +71,12 @@ TEST(script_values, directory_and_name_rebuild_the_typed_path) {
       {"a/b/plain", "a/b/", "plain", "plain"},
   };
   for (const case_row& row : rows) {
-    set_script_values(row.argument);
-    EXPECT_EQ(the_run.script_path, row.argument);
-    EXPECT_EQ(the_run.script_dir, row.directory) << row.argument;
-    EXPECT_EQ(the_run.file_name, row.file) << row.argument;
-    EXPECT_EQ(the_run.file_ext, row.extension) << row.argument;
-    EXPECT_EQ(the_run.script_dir + the_run.file_name, row.argument);
+    const test_script script = script_values(row.argument);
+    EXPECT_EQ(script.script_path, row.argument);
+    EXPECT_EQ(script.script_dir, row.directory) << row.argument;
+    EXPECT_EQ(script.file_name, row.file) << row.argument;
+    EXPECT_EQ(script.file_ext, row.extension) << row.argument;
+    EXPECT_EQ(script.script_dir + script.file_name, row.argument);
   }
 }
 
@@ -95,10 +95,10 @@ TEST(starting_items, rows_and_fallbacks) {
 
 TEST(test_player, ranges_hold_for_many_seeds) {
   for (std::uint32_t seed = 0; seed < 300; ++seed) {
-    the_run = run_state{};
-    the_run.random_seed = seed * 2654435761u;
-    make_test_player();
-    const player_record& p = the_run.player;
+    run_state state;
+    state.random.seed = seed * 2654435761u;
+    make_test_player(state);
+    const player_record& p = state.player;
     SCOPED_TRACE(seed);
     EXPECT_EQ(p.name, "`!Test player");
     EXPECT_GE(p.level, 1);
@@ -134,7 +134,7 @@ TEST(test_player, ranges_hold_for_many_seeds) {
     EXPECT_GE(p.skill_class, 1);
     EXPECT_LE(p.skill_class, 3);
     EXPECT_TRUE(p.married_to == -1 || p.married_to == 0);
-    EXPECT_EQ(the_run.status.spouse_name, p.married_to == 0 ? "`#Some player" : " ");
+    EXPECT_EQ(state.status.spouse_name, p.married_to == 0 ? "`#Some player" : " ");
     EXPECT_GE(p.lays, 5);
     EXPECT_LE(p.lays, 30);
     EXPECT_GE(p.kids, 5);
@@ -149,38 +149,38 @@ TEST(test_player, ranges_hold_for_many_seeds) {
     }
     EXPECT_GE(p.kills, 1);
     EXPECT_LE(p.kills, 25);
-    EXPECT_GE(the_run.deepwell.cave_searches, 1);
-    EXPECT_LE(the_run.deepwell.cave_searches, 200);
-    EXPECT_GE(the_run.woodshed.forest_searches, 1);
-    EXPECT_LE(the_run.woodshed.forest_searches, 200);
-    EXPECT_GE(the_run.reedmere.drunk_level, 1);
-    EXPECT_LE(the_run.reedmere.drunk_level, 100);
-    for (int adopted : {int{the_run.portals.kids_adopted}, int{the_run.deepwell.kids_adopted},
-                        int{the_run.reedmere.kids_adopted}, int{the_run.woodshed.kids_adopted}}) {
+    EXPECT_GE(state.deepwell.cave_searches, 1);
+    EXPECT_LE(state.deepwell.cave_searches, 200);
+    EXPECT_GE(state.woodshed.forest_searches, 1);
+    EXPECT_LE(state.woodshed.forest_searches, 200);
+    EXPECT_GE(state.reedmere.drunk_level, 1);
+    EXPECT_LE(state.reedmere.drunk_level, 100);
+    for (int adopted : {int{state.portals.kids_adopted}, int{state.deepwell.kids_adopted},
+                        int{state.reedmere.kids_adopted}, int{state.woodshed.kids_adopted}}) {
       EXPECT_GE(adopted, 1);
       EXPECT_LE(adopted, 100);
     }
-    EXPECT_EQ(the_run.program_number, 1);
-    EXPECT_EQ(the_run.portals.visits[0], 20);
-    EXPECT_EQ(the_run.status.fairy_text, "FAIRY NO");
+    EXPECT_EQ(state.program_number, 1);
+    EXPECT_EQ(state.portals.visits[0], 20);
+    EXPECT_EQ(state.status.fairy_text, "FAIRY NO");
     EXPECT_EQ(p.horse, 0);
     EXPECT_EQ(p.killed, 0);
   }
 }
 
 TEST(test_player, a_seed_gives_the_same_player) {
-  the_run = run_state{};
-  the_run.random_seed = 7;
-  make_test_player();
-  player_record first = the_run.player;
-  std::uint32_t seed_after = the_run.random_seed;
-  the_run = run_state{};
-  the_run.random_seed = 7;
-  make_test_player();
-  EXPECT_EQ(the_run.player.gold, first.gold);
-  EXPECT_EQ(the_run.player.hit_max, first.hit_max);
-  EXPECT_EQ(the_run.player.skill_uses, first.skill_uses);
-  EXPECT_EQ(the_run.random_seed, seed_after);
+  run_state state;
+  state.random.seed = 7;
+  make_test_player(state);
+  player_record first = state.player;
+  std::uint32_t seed_after = state.random.seed;
+  state = run_state{};
+  state.random.seed = 7;
+  make_test_player(state);
+  EXPECT_EQ(state.player.gold, first.gold);
+  EXPECT_EQ(state.player.hit_max, first.hit_max);
+  EXPECT_EQ(state.player.skill_uses, first.skill_uses);
+  EXPECT_EQ(state.random.seed, seed_after);
 }
 
 TEST(test_player, gold_is_the_seventh_and_eighth_draw_in_sixteen_bits) {
@@ -195,12 +195,12 @@ TEST(test_player, gold_is_the_seventh_and_eighth_draw_in_sixteen_bits) {
       s = s * 134775813u + 1u;
       draws[i] = (static_cast<std::uint64_t>(s) * ranges[i]) >> 32;
     }
-    the_run = run_state{};
-    the_run.random_seed = seed;
-    make_test_player();
+    run_state state;
+    state.random.seed = seed;
+    make_test_player(state);
     std::int32_t raw = static_cast<std::int32_t>((draws[7] * draws[8] + 1) & 0xFFFF);
-    EXPECT_EQ(the_run.player.gold, std::max(raw, 500)) << seed;
-    EXPECT_EQ(the_run.player.weapon_num, static_cast<std::int16_t>(draws[3] + 1)) << seed;
+    EXPECT_EQ(state.player.gold, std::max(raw, 500)) << seed;
+    EXPECT_EQ(state.player.weapon_num, static_cast<std::int16_t>(draws[3] + 1)) << seed;
   }
 }
 
@@ -218,10 +218,10 @@ TEST(test_player, every_draw_in_order) {
       return static_cast<int>((static_cast<std::uint32_t>(first) * static_cast<std::uint32_t>(second) + 1u) & 0xFFFFu);
     };
     auto mark = [&next] { return next(2) * 5; };
-    the_run = run_state{};
-    the_run.random_seed = seed;
-    make_test_player();
-    const player_record& p = the_run.player;
+    run_state state;
+    state.random.seed = seed;
+    make_test_player(state);
+    const player_record& p = state.player;
     SCOPED_TRACE(seed);
 
     int hit_max = next(12000) + 20;
@@ -256,14 +256,14 @@ TEST(test_player, every_draw_in_order) {
     for (std::size_t index : {std::size_t{death_knight}, std::size_t{thieving}, std::size_t{mystical}})
       EXPECT_EQ(p.skill_uses[index], next(50) + 1) << index;
     EXPECT_EQ(p.kills, next(25) + 1);
-    EXPECT_EQ(the_run.deepwell.cave_searches, next(200) + 1);
-    EXPECT_EQ(the_run.reedmere.drunk_level, next(100) + 1);
-    EXPECT_EQ(the_run.woodshed.forest_searches, next(200) + 1);
-    EXPECT_EQ(the_run.portals.kids_adopted, next(100) + 1);
-    EXPECT_EQ(the_run.deepwell.kids_adopted, next(100) + 1);
-    EXPECT_EQ(the_run.reedmere.kids_adopted, next(100) + 1);
-    EXPECT_EQ(the_run.woodshed.kids_adopted, next(100) + 1);
-    EXPECT_EQ(the_run.random_seed, s);  // no draw more
+    EXPECT_EQ(state.deepwell.cave_searches, next(200) + 1);
+    EXPECT_EQ(state.reedmere.drunk_level, next(100) + 1);
+    EXPECT_EQ(state.woodshed.forest_searches, next(200) + 1);
+    EXPECT_EQ(state.portals.kids_adopted, next(100) + 1);
+    EXPECT_EQ(state.deepwell.kids_adopted, next(100) + 1);
+    EXPECT_EQ(state.reedmere.kids_adopted, next(100) + 1);
+    EXPECT_EQ(state.woodshed.kids_adopted, next(100) + 1);
+    EXPECT_EQ(state.random.seed, s);  // no draw more
   }
 }
 
@@ -278,7 +278,8 @@ TEST(banner, is_written_exactly) {
 TEST(start_up_reports, missing_argument) {
   for (const char* argument : {static_cast<const char*>(nullptr), "", " "}) {
     record_console();
-    EXPECT_EQ(ended_code([&] { start_up("zyntest", argument); }), 0);
+    run_state state;
+    EXPECT_EQ(run_with(state, argument).exit_code, 0);
     std::string out = recorded_output();
     EXPECT_EQ(out.substr(0, banner.size()), banner);
     EXPECT_NE(out.find("  {12}ERROR!\n \n{15}  This program needs the filename of an ZYN to run!\n \n"
@@ -293,7 +294,8 @@ TEST(start_up_reports, missing_file_in_capitals) {
   record_console();
   std::string dir = make_temp_dir();
   std::string argument = dir + "/test";
-  EXPECT_EQ(ended_code([&] { start_up("zyntest", argument.c_str()); }), 0);
+  run_state state;
+  EXPECT_EQ(run_with(state, argument.c_str()).exit_code, 0);
   std::string out = recorded_output();
   std::string shown = "\"";
   for (char c : argument) shown += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
@@ -305,18 +307,18 @@ TEST(start_up_reports, missing_file_in_capitals) {
   EXPECT_EQ(out.find("{clear}"), std::string::npos);
 }
 
-TEST(start_up, a_clean_script_runs_to_the_summary) {
+TEST(zyntest_flow, a_clean_script_runs_to_the_summary) {
   std::string dir = make_temp_dir();
   write_file(dir + "/ok.zyn", "@GOLD@ =1\r\n");
   record_console("x");
-  the_run = run_state{};
-  the_run.seed_fixed = true;
-  the_run.random_seed = 5;
-  EXPECT_EQ(ended_code([&] { start_up("zyntest", (dir + "/ok.zyn").c_str()); }), 0);
+  run_state state;
+  EXPECT_EQ(run_with(state, (dir + "/ok.zyn").c_str(), 5).exit_code, 0);
   std::string out = recorded_output();
   EXPECT_EQ(out.find("{clear}"), 0u);
   EXPECT_NE(out.find("ZYN Testing Done."), std::string::npos);
-  EXPECT_EQ(the_run.player.gold, 1);
-  EXPECT_EQ(the_run.script_dir, dir + "/");
-  EXPECT_EQ(the_run.file_name, "ok.zyn");
+  EXPECT_EQ(state.player.gold, 1);
+  const std::optional<test_script> script = find_test_script("zyntest", (dir + "/ok.zyn").c_str());
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->script_dir, dir + "/");
+  EXPECT_EQ(script->file_name, "ok.zyn");
 }

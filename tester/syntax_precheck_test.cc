@@ -7,7 +7,8 @@
 
 #include "console/terminal.h"
 #include "test_support.h"
-#include "tester/run_state.h"
+#include "interpreter/run_state.h"
+#include "tester/zyntest_flow.h"
 
 namespace {
 
@@ -17,14 +18,24 @@ const std::string kind3 = "  Command {15}@IF@ {2}requires 2 parameters";
 
 struct precheck : testing::Test {
   std::string dir = make_temp_dir();
+  run_state state;
 
   // Checks a script of the given bytes; gives the error count and the output.
   int check(const std::string& bytes) {
     write_file(dir + "/s.zyn", bytes);
-    the_run = run_state{};
-    the_run.script_path = dir + "/s.zyn";
+    state = run_state{};
     record_console();
-    return check_script_syntax();
+    return check_script_syntax(state, dir + "/s.zyn");
+  }
+
+  // Runs zyntest on a script of the folder with a fixed seed.
+  int run_program(const std::string& name) {
+    zyntest_request request;
+    request.program_path = "zyntest";
+    request.script = dir + "/" + name;
+    request.seed = 1;
+    state = run_state{};
+    return run_zyntest(state, request).exit_code;
   }
 };
 
@@ -38,12 +49,10 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 
 TEST(syntax_error_line, reads_as_written) {
   record_console();
-  the_run.total_lines = 12;
-  report_syntax_error(3, "@IF@");
+  report_syntax_error(precheck_error::one_parameter, "@IF@", 12);
   EXPECT_EQ(recorded_output(), "{15}ERROR: {2}Line {12}12{2}:   Command {15}@IF@ {2}requires 2 parameters\n");
   record_console();
-  the_run.total_lines = 1234;
-  report_syntax_error(1, "@IF@");
+  report_syntax_error(precheck_error::no_blank_after_command, "@IF@", 1234);
   EXPECT_EQ(recorded_output(), "{15}ERROR: {2}Line {12}1,234{2}:   Must have a space after command {15}@IF@\n");
 }
 
@@ -86,8 +95,8 @@ TEST_F(precheck, counts_lines_and_code_lines) {
   };
   for (const case_row& row : rows) {
     EXPECT_EQ(check(row.bytes), 0);
-    EXPECT_EQ(the_run.total_lines, row.total);
-    EXPECT_EQ(the_run.code_lines, row.code);
+    EXPECT_EQ(state.total_lines, row.total);
+    EXPECT_EQ(state.code_lines, row.code);
   }
 }
 
@@ -96,29 +105,21 @@ TEST_F(precheck, line_number_with_separator_in_a_long_script) {
   for (int i = 1; i <= 1500; ++i) bytes += (i == 1234 ? "@IF@ HORSE" : "text") + std::string("\r\n");
   EXPECT_EQ(check(bytes), 1);
   EXPECT_NE(recorded_output().find("Line {12}1,234{2}:"), std::string::npos);
-  EXPECT_EQ(the_run.total_lines, 1500);
+  EXPECT_EQ(state.total_lines, 1500);
 }
 
 TEST_F(precheck, counters_wrap_in_sixteen_bits) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += "x\r\n";
   EXPECT_EQ(check(bytes), 0);
-  EXPECT_EQ(the_run.total_lines, -31072);  // 100000 - 65536 = 34464, read as signed 16 bits
-  EXPECT_EQ(the_run.code_lines, -31072);
+  EXPECT_EQ(state.total_lines, -31072);  // 100000 - 65536 = 34464, read as signed 16 bits
+  EXPECT_EQ(state.code_lines, -31072);
 }
 
 TEST_F(precheck, refuses_a_script_with_errors) {
   write_file(dir + "/bad.zyn", "@IF@\r\nok\r\n@IF@X\r\n");
-  the_run = run_state{};
-  the_run.script_path = dir + "/bad.zyn";
   record_console("x");
-  int code = -1;
-  try {
-    syntax_precheck();
-  } catch (const program_ended& ended) {
-    code = ended.code;
-  }
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(run_program("bad.zyn"), 0);
   std::string out = recorded_output();
   EXPECT_NE(out.find("{11}3 {10}errors found.\n"
                      "{13}  Errors found, cannot run script.  Please fix them and run again.{15}\n"),
@@ -130,18 +131,8 @@ TEST_F(precheck, refuses_a_script_with_errors) {
 
 TEST_F(precheck, a_clean_script_is_run_and_summed_up) {
   write_file(dir + "/good.zyn", "Hello\r\n");
-  the_run = run_state{};
-  the_run.script_path = dir + "/good.zyn";
-  the_run.script_dir = dir + "/";
-  the_run.file_name = "good.zyn";
   record_console("abc");
-  int code = -1;
-  try {
-    syntax_precheck();
-  } catch (const program_ended& ended) {
-    code = ended.code;
-  }
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(run_program("good.zyn"), 0);
   std::string out = recorded_output();
   std::size_t press = out.find("{11}0 {10}errors found.\n  Press any key to run program!\n \n{11}<{2}MoRE{11}>{2} \n{clear}");
   std::size_t text = out.find("Hello \n");

@@ -3,8 +3,7 @@
 
 #include "console/options.h"
 #include "console/terminal.h"
-#include "tester/run_state.h"
-#include "tester/start_up.h"
+#include "tester/zyntest_flow.h"
 
 namespace {
 
@@ -23,13 +22,17 @@ const std::string usage_text =
 
 int main(int argc, char** argv) {
   const program_options options = parse_options(argc, argv, true);
-  if (!options.error.empty()) bad_usage("zyntest", options.error);
-  if (options.help) print_and_exit("zyntest", usage_text, options.colour);
-  if (options.version) print_and_exit("zyntest", "zyntest 1.68 Beta\n", options.colour);
-  if (options.seed_given) {
-    the_run.random_seed = options.seed;
-    the_run.seed_fixed = true;
-  }
+  if (!options.error.empty()) return report_bad_usage("zyntest", options.error);
+  if (options.help) return print_text("zyntest", usage_text, options.colour);
+  if (options.version) return print_text("zyntest", "zyntest 1.68 Beta\n", options.colour);
+
+  zyntest_request request;
+  request.program_path = argv[0];
+  if (options.first_argument < argc) request.script = argv[options.first_argument];
+  if (options.seed_given) request.seed = options.seed;
+
   console_start("zyntest", options.colour, options.no_delay);
-  start_up(argv[0], options.first_argument < argc ? argv[options.first_argument] : nullptr);
+  run_state run;
+  const zyntest_result result = run_zyntest(run, request);
+  return console_finish(result.exit_code, result.message);
 }

@@ -40,7 +40,7 @@ void release_locks() {
 // Releases the locks, then ends the program with the run-time error report.
 [[noreturn]] void fail(int error, std::string_view what, const std::string& file) {
   release_locks();
-  runtime_error(error, what, file);
+  end_with_runtime_error(error, what, file);
 }
 
 // Writes all bytes to the descriptor; a failure ends the program.
@@ -163,7 +163,7 @@ void delete_with_message(const std::string& name) {
   while (::unlink(name.c_str()) != 0) {
     const int error = errno;
     if (error == ENOENT) return;  // gone already: someone else deleted it
-    if (error != EINTR && steady_ms() - start >= delete_retry_ms) runtime_error(error, "cannot delete", name);
+    if (error != EINTR && steady_ms() - start >= delete_retry_ms) end_with_runtime_error(error, "cannot delete", name);
     sleep_ms(delete_retry_pause_ms);
   }
 }

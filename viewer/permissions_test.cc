@@ -52,13 +52,9 @@ TEST_F(locked_folder, unreadable_file_is_reported_as_missing) {
   if (child == 0) {
     if (!drop_privileges()) _exit(child_no_drop);
     record_console();
-    try {
-      run_tintview(secret);
-    } catch (const program_ended& ended) {
-      const std::string report = "{15}  File {11}\"" + upper_case(secret) + "\" {15}does not exist! \n";
-      _exit(ended.code == 0 && recorded_output().find(report) != std::string::npos ? child_ok : child_wrong);
-    }
-    _exit(child_returned);
+    const tintview_result ended = run_tintview(secret);
+    const std::string report = "{15}  File {11}\"" + upper_case(secret) + "\" {15}does not exist! \n";
+    _exit(ended.exit_code == 0 && recorded_output().find(report) != std::string::npos ? child_ok : child_wrong);
   }
   EXPECT_EQ(status_of(child), child_ok);
 }
@@ -77,7 +73,7 @@ TEST_F(locked_folder, undeletable_file_ends_with_a_runtime_error_after_a_while) 
     const auto start = std::chrono::steady_clock::now();
     try {
       delete_with_message(news);
-    } catch (const program_ended& ended) {
+    } catch (const program_end& ended) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const std::string expected = "Runtime error 13: cannot delete \"" + news + "\"";
       const bool right = ended.code == 2 && ended.message.rfind(expected, 0) == 0 && seconds >= 2.9 &&

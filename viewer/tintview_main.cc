@@ -23,11 +23,12 @@ constexpr const char* usage_text =
 
 int main(int argc, char** argv) {
   const program_options options = parse_options(argc, argv, false);
-  if (!options.error.empty()) bad_usage("tintview", options.error);
-  if (options.help) print_and_exit("tintview", usage_text, options.colour);
-  if (options.version) print_and_exit("tintview", "tintview 1.68 Beta\n", options.colour);
+  if (!options.error.empty()) return report_bad_usage("tintview", options.error);
+  if (options.help) return print_text("tintview", usage_text, options.colour);
+  if (options.version) return print_text("tintview", "tintview 1.68 Beta\n", options.colour);
 
   console_start("tintview", options.colour, options.no_delay);
   const int first = options.first_argument;
-  run_tintview(first < argc ? argv[first] : "");
+  const tintview_result result = run_tintview(first < argc ? argv[first] : "");
+  return console_finish(result.exit_code, result.message);
 }

@@ -42,7 +42,7 @@ bool is_news_file_argument(const std::string& argument) { return upper_case(argu
 
 void page_file(const std::string& name) {
   text_reader reader;
-  if (!open_text(reader, name)) runtime_error(errno, "cannot open", name);
+  if (!open_text(reader, name)) end_with_runtime_error(errno, "cannot open", name);
   clear_screen();
   int count = 0;
   while (!text_at_end(reader)) {
@@ -56,18 +56,21 @@ void page_file(const std::string& name) {
   close_text(reader);
 }
 
-void run_tintview(const std::string& argument) {
+namespace {
+
+// The program steps; the value is the exit status.
+int tintview_steps(const std::string& argument) {
   if (argument.empty()) {
     write_error_banner();
     colour_write_line("`%  This program needs the filename of the file to display!");
     write_exit_notice();
-    program_exit(0);
+    return 0;
   }
   if (!file_exists(file_for(argument))) {
     write_error_banner();
     colour_write_line(cut_text("`%  File `!\"" + upper_case(argument) + "\" `%does not exist! "));
     write_exit_notice();
-    program_exit(0);
+    return 0;
   }
 
   blank_line();
@@ -91,5 +94,17 @@ void run_tintview(const std::string& argument) {
   colour_write_line(std::string("  `0Exiting usage of `!TintView ") + tintview_version + ".");
   blank_line();
   wait_ms(closing_wait_ms);
-  program_exit(0);
+  return 0;
+}
+
+}  // namespace
+
+tintview_result run_tintview(const std::string& argument) {
+  try {
+    const int code = tintview_steps(argument);
+    console_flush();
+    return {code, ""};
+  } catch (const program_end& end) {
+    return {end.code, end.message};
+  }
 }

@@ -26,5 +26,12 @@ bool is_news_file_argument(const std::string& argument);
 // Shows the file from a cleared screen, pausing after every 23 lines and once at the end.
 void page_file(const std::string& name);
 
-// Runs the program for the argument ("" when none was given) and ends it.
-[[noreturn]] void run_tintview(const std::string& argument);
+// How the program ends.
+struct tintview_result {
+  int exit_code = 0;
+  std::string message;  // for standard error; empty for none
+};
+
+// Runs the program for the argument ("" when none was given). An ending from
+// deep inside (a failed file operation) comes back as the result.
+tintview_result run_tintview(const std::string& argument);

@@ -55,14 +55,9 @@ struct viewer_folder : testing::Test {
   // Runs the program on the argument with the keys; returns the exit code.
   int run(const std::string& argument, const std::string& keys = "") {
     record_console(keys);
-    try {
-      run_tintview(argument);
-    } catch (const program_ended& ended) {
-      EXPECT_EQ(ended.message, "");
-      return ended.code;
-    }
-    ADD_FAILURE() << "run_tintview returned";
-    return -1;
+    const tintview_result result = run_tintview(argument);
+    EXPECT_EQ(result.message, "");
+    return result.exit_code;
   }
 };
 
@@ -192,7 +187,7 @@ TEST_F(viewer_folder, every_pause_waits_for_one_key) {
   write_file("pages.txt", std::string(30 * 2, '\n'));  // 60 empty lines: pauses after 23, 46 and at the end
   record_console(std::string("ab\0Pz", 5));  // a cursor key (0, then its code) counts as one key
   page_file("pages.txt");
-  EXPECT_EQ(console().scripted_pos, 4u);  // 'a', 'b' and cursor down were read; "z" is left over
+  EXPECT_EQ(console().input.pos, 4u);  // 'a', 'b' and cursor down were read; "z" is left over
   EXPECT_TRUE(console().pending.empty());
 }
 
@@ -230,7 +225,7 @@ TEST_F(viewer_folder, file_gone_after_the_checks_is_a_runtime_error) {
   try {
     page_file("gone.txt");
     ADD_FAILURE() << "page_file returned";
-  } catch (const program_ended& ended) {
+  } catch (const program_end& ended) {
     EXPECT_EQ(ended.code, 2);
     EXPECT_EQ(ended.message.rfind("Runtime error 2: cannot open \"gone.txt\"", 0), 0u) << ended.message;
   }

@@ -19,7 +19,7 @@ namespace {
 [[noreturn]] void usage() {
   plain_write_line("usage: term_driver [--color[=WHEN]] [--no-delay] COMMAND");
   plain_write_line("commands: pause | yesno | choice DEFAULT KEYS LABEL | glyphs | colours | keys | wait | error");
-  program_exit(2);
+  end_program(2, "");
 }
 
 // Gives a key that is still on its way (the tail of a sequence) a moment to arrive.
@@ -78,8 +78,10 @@ void run_keys() {
 void run_error() {
   colour_write_line("`@waiting");
   read_key();
-  runtime_error(ENOENT, "cannot open", "MISSING.TXT");
+  end_with_runtime_error(ENOENT, "cannot open", "MISSING.TXT");
 }
+
+void run_command(int argc, char** argv, bool bad_option);
 
 }  // namespace
 
@@ -106,7 +108,17 @@ int main(int argc, char** argv) {
     }
   }
   console_start("term_driver", when, no_delay);
+  try {
+    run_command(argc, argv, bad_option);
+  } catch (const program_end& end) {
+    return console_finish(end.code, end.message);
+  }
+  return console_finish(0);
+}
 
+namespace {
+
+void run_command(int argc, char** argv, bool bad_option) {
   std::string command = optind < argc ? argv[optind] : "";
   int rest = argc - optind - 1;
   if (bad_option) {
@@ -131,5 +143,6 @@ int main(int argc, char** argv) {
   } else {
     usage();
   }
-  program_exit(0);
 }
+
+}  // namespace

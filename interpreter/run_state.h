@@ -1,11 +1,14 @@
 // The run state: the test player, the add-on data, the script's header values,
-// counters and shared working values of one zyntest run, and the snapshot that
-// the summary compares with. There is one instance, `the_run`.
+// counters and shared working values of one zyntest run, the random source and
+// the snapshot that the summary compares with. A run is a value: whoever runs
+// a script makes one and hands it to every function that reads or changes it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "interpreter/random_source.h"
 
 // Index of the three skill classes in skill_points and skill_uses.
 enum skill_index { death_knight = 0, mystical = 1, thieving = 2 };
@@ -101,13 +104,6 @@ struct run_state {
   std::string script_name;
   std::string script_version;
 
-  // Script file values.
-  std::string home_dir;
-  std::string script_path;      // the argument as typed
-  std::string script_dir;       // directory with its final "/", or empty for the current one
-  std::string file_name;        // last path component as typed
-  std::string file_ext;
-
   // Counters and results.
   std::int16_t total_lines = 0;
   std::int16_t code_lines = 0;
@@ -123,24 +119,11 @@ struct run_state {
 
   snapshot_record snapshot;
 
-  // Random source: seed = seed * 134775813 + 1 (mod 2^32).
-  std::uint32_t random_seed = 0;
-  bool seed_fixed = false;      // --seed given: no re-seeding from the clock
+  random_source random;
 };
 
-extern run_state the_run;
-
 // Index into portals.visits / user_vars of the current program row.
-std::size_t program_row();
+std::size_t program_row(const run_state& run);
 
 // Copies the player record and the four add-on records into the snapshot.
-void take_snapshot();
-
-// Seeds the random source from the clock (unless the seed is fixed).
-void random_seed_from_clock();
-
-// Re-seeds from the time of day, as the random jump commands do (unless fixed).
-void random_reseed_time_of_day();
-
-// Draws 0..n-1 ((seed * n) >> 32 after the step); n 0 gives 0.
-std::uint32_t random_draw(std::uint32_t n);
+void take_snapshot(run_state& run);

@@ -1,0 +1,11 @@
+// The exception that ends a program from deep inside.
+#include "console/program_end.h"
+
+#include <cstring>
+
+void end_with_runtime_error(int error_number, std::string_view what, std::string_view file) {
+  throw program_end{2, "Runtime error " + std::to_string(error_number) + ": " + std::string(what) + " \"" +
+                           std::string(file) + "\": " + std::strerror(error_number)};
+}
+
+void end_program(int code, std::string message) { throw program_end{code, std::move(message)}; }

@@ -1,0 +1,20 @@
+// The one way a program ends from deep inside: an exception that carries the
+// exit status and the message for standard error, caught only at the top of
+// each program (and of each test), which then gives the terminal back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Thrown to end the program; `message` goes to standard error when not empty.
+struct program_end {
+  int code = 0;
+  std::string message;
+};
+
+// Ends the program after a failed file operation: "Runtime error N: WHAT
+// "FILE": reason", exit status 2.
+[[noreturn]] void end_with_runtime_error(int error_number, std::string_view what, std::string_view file);
+
+// Ends the program with the status and the message.
+[[noreturn]] void end_program(int code, std::string message);

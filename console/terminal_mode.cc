@@ -1,0 +1,227 @@
+// Terminal mode, signals and the exit-sync list. Everything a signal handler
+// touches lives here, in async-signal-safe form.
+#include "console/terminal_mode.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/terminal.h"
+
+namespace {
+
+// Terminal mode, kept where the signal handlers can reach it.
+struct termios saved_mode;
+struct termios raw_mode;
+volatile sig_atomic_t mode_saved = 0;   // saved_mode holds the settings to restore
+volatile sig_atomic_t raw_active = 0;   // the terminal is in raw mode now
+volatile sig_atomic_t colour_in_use = 0;
+volatile sig_atomic_t ending = 0;       // the program is on its way out
+
+constexpr int max_outputs = 16;
+int open_outputs[max_outputs];
+volatile sig_atomic_t output_count = 0;
+
+void restore_terminal() {
+  if (raw_active && mode_saved) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    raw_active = 0;
+  }
+}
+
+void enter_raw_mode() {
+  if (!mode_saved || raw_active) return;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) == 0) raw_active = 1;
+}
+
+void sync_open_outputs() {
+  for (int i = 0; i < output_count; ++i) fsync(open_outputs[i]);
+}
+
+// Restores the terminal and re-raises the signal, so that the exit status tells it.
+void on_fatal_signal(int sig) {
+  ending = 1;
+  sync_open_outputs();
+  if (colour_in_use) {
+    ssize_t ignored = write(STDOUT_FILENO, "\x1b[0m", 4);
+    (void)ignored;
+  }
+  restore_terminal();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Ctrl-Z: give the terminal back in its old mode, then stop.
+void on_stop_signal(int) {
+  int saved_errno = errno;
+  restore_terminal();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  errno = saved_errno;
+}
+
+// After `fg`: raw mode again and the Ctrl-Z handler back in place.
+void on_continue_signal(int) {
+  int saved_errno = errno;
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  if (!ending) enter_raw_mode();
+  errno = saved_errno;
+}
+
+void install_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_fatal_signal;
+  sigemptyset(&action.sa_mask);
+  // Every signal whose default action ends the program gives the terminal back first.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGXCPU, SIGXFSZ, SIGABRT, SIGTRAP, SIGSYS, SIGPWR, SIGSTKFLT}) {
+    sigaction(sig, &action, nullptr);
+  }
+#ifndef __SANITIZE_ADDRESS__
+  // Under AddressSanitizer its own handler reports these with a stack trace.
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &action, nullptr);
+#endif
+  action.sa_handler = on_stop_signal;
+  sigaction(SIGTSTP, &action, nullptr);
+  action.sa_handler = on_continue_signal;
+  sigaction(SIGCONT, &action, nullptr);
+}
+
+// A closed standard descriptor would be taken by the next file opened, so
+// that keys or screen output would go to a file: hold them with /dev/null.
+void hold_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (null_fd >= 0 && null_fd != fd) {
+        dup2(null_fd, fd);
+        close(null_fd);
+      }
+    }
+  }
+}
+
+// Sends SGR 0 once, when a colour was ever sent.
+void reset_attributes() {
+  console_io& c = console();
+  if (c.colour && c.out_fd >= 0 && colour_in_use) {
+    ssize_t ignored = write(c.out_fd, "\x1b[0m", 4);
+    (void)ignored;
+    colour_in_use = 0;
+  }
+}
+
+}  // namespace
+
+void console_start(const std::string& program, colour_when when, bool no_delay) {
+  hold_standard_descriptors();
+  console_io& c = console();
+  c = console_io{};
+  c.program = program;
+  c.no_delay = no_delay;
+
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  c.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+
+  const char* term = std::getenv("TERM");
+  bool smart = isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+  const char* no_colour = std::getenv("NO_COLOR");
+  bool colour_vetoed = no_colour != nullptr && *no_colour != '\0';
+  switch (when) {
+    case colour_when::always: c.colour = c.screen_control = true; break;
+    case colour_when::never: c.colour = c.screen_control = false; break;
+    case colour_when::auto_detect:
+      c.screen_control = smart;
+      c.colour = smart && !colour_vetoed;
+      break;
+  }
+
+  c.in_tty = isatty(STDIN_FILENO);
+  install_signal_handlers();
+  if (c.in_tty && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
+    raw_mode = saved_mode;
+    raw_mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+    raw_mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    raw_mode.c_cc[VMIN] = 1;
+    raw_mode.c_cc[VTIME] = 0;
+    mode_saved = 1;
+    enter_raw_mode();
+  } else {
+    c.in_tty = false;
+  }
+  std::atexit(restore_terminal);
+}
+
+int console_finish(int code, const std::string& message) {
+  ending = 1;
+  console_io& c = console();
+  if (c.out_fd >= 0) console_flush();
+  sync_open_outputs();
+  reset_attributes();
+  if (!message.empty() && c.out_fd >= 0) {
+    // The message starts on a line of its own, in the terminal's own colours.
+    if (isatty(STDERR_FILENO)) error_line("");
+    error_line(message);
+  }
+  restore_terminal();
+  return code;
+}
+
+void register_open_output(int fd) {
+  if (output_count < max_outputs) {
+    open_outputs[output_count] = fd;
+    output_count = output_count + 1;
+  }
+}
+
+void unregister_open_output(int fd) {
+  for (int i = 0; i < output_count; ++i) {
+    if (open_outputs[i] == fd) {
+      open_outputs[i] = open_outputs[output_count - 1];
+      output_count = output_count - 1;
+      return;
+    }
+  }
+}
+
+int open_output_count() { return output_count; }
+
+void reset_terminal_mode() {
+  restore_terminal();
+  mode_saved = 0;
+  output_count = 0;
+  colour_in_use = 0;
+  ending = 0;
+}
+
+bool console_ending() { return ending != 0; }
+
+void note_colour_sent() { colour_in_use = 1; }
+
+void error_line(const std::string& text) {
+  std::string line;
+  for (unsigned char b : text) line += (b < 32 || b == 127) ? '?' : static_cast<char>(b);
+  line += '\n';
+  std::size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}

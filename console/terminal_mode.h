@@ -1,0 +1,41 @@
+// The terminal's mode and the ways out: raw mode saved once and restored
+// idempotently, the signal handlers that give the terminal back, and the list
+// of open output files that must reach the disk before the process ends.
+#pragma once
+
+#include <string>
+
+enum class colour_when;
+
+// Sets the console up for a real run: decides colours from `when`, checks the
+// locale, enters raw mode when standard input is a terminal, installs the
+// signal handlers and the exit reset.
+void console_start(const std::string& program, colour_when when, bool no_delay);
+
+// Gives the terminal back at the end of a program: flushes the output, puts
+// the open outputs on the disk, resets the colours once and restores the
+// terminal mode; a message, when there is one, goes to standard error on a
+// line of its own. Returns `code`, the exit status to end with.
+int console_finish(int code, const std::string& message = "");
+
+// An open output descriptor that must reach the disk before any exit.
+void register_open_output(int fd);
+void unregister_open_output(int fd);
+
+// How many output descriptors are registered (tests).
+int open_output_count();
+
+// Starts the mode state afresh for recording mode: gives a terminal in raw
+// mode back, forgets the saved mode, every registered output, the colour
+// mark and the ending flag.
+void reset_terminal_mode();
+
+// True once the program is on its way out (output errors then go unreported).
+bool console_ending();
+
+// Notes that an SGR sequence went to the terminal, so that the colours are
+// reset once at the end.
+void note_colour_sent();
+
+// Writes a line to standard error with control bytes made harmless.
+void error_line(const std::string& text);

@@ -1,0 +1,288 @@
+// The attribute tables and the readings of fields through them.
+#include "interpreter/attributes.h"
+
+#include <limits>
+#include <type_traits>
+
+#include "console/strings.h"
+
+namespace {
+
+constexpr std::int32_t big_maximum = 2000000000;
+constexpr std::int32_t small_maximum = 32000;
+constexpr std::int32_t skill_maximum = 100;
+
+using cr = condition_reading;
+using tr = token_reading;
+using f = field_id;
+
+constexpr attribute_word words[] = {
+    // The change-operand names, in their search order.
+    {"LEVEL", f::level, cr::value, tr::grouped, true},
+    {"U1", f::random_u1, cr::none, tr::none, true},
+    {"VARIABLE1", f::variable1, cr::value, tr::grouped, true},
+    {"VARIABLE2", f::variable2, cr::value, tr::grouped, true},
+    {"VARIABLE3", f::variable3, cr::value, tr::grouped, true},
+    {"VARIABLE4", f::variable4, cr::value, tr::grouped, true},
+    {"VARIABLE5", f::variable5, cr::value, tr::grouped, true},
+    {"GEMS", f::gems, cr::value, tr::grouped, true},
+    {"KIDS", f::kids, cr::value, tr::grouped, true},
+    {"LAYS", f::lays, cr::value, tr::grouped, true},
+    {"GOLD", f::gold, cr::value, tr::grouped, true},
+    {"BANK", f::bank, cr::value, tr::grouped, true},
+    {"WINS", f::wins, cr::value, tr::grouped, true},
+    {"CHARM", f::charm, cr::value, tr::grouped, true},
+    {"KILLS", f::kills, cr::value, tr::grouped, true},
+    {"FOREST", f::forest_fights, cr::value, tr::grouped, true},
+    {"FIGHTS", f::player_fights, cr::value, tr::grouped, true},
+    {"HITMAX", f::hit_max, cr::value, tr::grouped, true},
+    {"DEFENCE", f::defence, cr::value, tr::grouped, true},
+    {"DEFENSE", f::defence, cr::value, tr::grouped, true},
+    {"STRENGTH", f::strength, cr::value, tr::grouped, true},
+    {"HITPOINTS", f::hit_points, cr::value, tr::grouped, true},
+    {"EXPERIENCE", f::experience, cr::value, tr::grouped, true},
+    // Names of conditions and tokens only.
+    {"USER1", f::user1, cr::value, tr::grouped, false},
+    {"USER2", f::user2, cr::value, tr::grouped, false},
+    {"USER3", f::user3, cr::value, tr::grouped, false},
+    {"USER4", f::user4, cr::value, tr::grouped, false},
+    {"USER5", f::user5, cr::value, tr::grouped, false},
+    {"VISITS", f::visits, cr::value, tr::grouped, false},
+    {"SEARCH", f::cave_searches, cr::value, tr::grouped, false},
+    {"FORESTSEARCH", f::forest_searches, cr::value, tr::grouped, false},
+    {"DRUNKMETER", f::drunk_level, cr::value, tr::none, false},
+    {"DRUNKLEVEL", f::drunk_level, cr::none, tr::grouped, false},
+    {"ALLGOLD", f::none, cr::gold_and_bank, tr::gold_and_bank, false},
+    {"WEAPON", f::weapon_num, cr::value, tr::weapon_name, false},
+    {"WEAPONNUM", f::weapon_num, cr::value, tr::plain, false},
+    {"ARMOUR", f::armour_num, cr::value, tr::armour_name, false},
+    {"ARMORNUM", f::armour_num, cr::value, tr::plain, false},
+    {"ARMOURNUM", f::armour_num, cr::value, tr::plain, false},
+    {"FIGHTER", f::skill_class, cr::value, tr::none, false},
+    {"MAGIC", f::skill_class, cr::value, tr::none, false},
+    {"THIEF", f::skill_class, cr::value, tr::none, false},
+    {"MALE", f::none, cr::constant_one, tr::none, false},
+    {"FEMALE", f::none, cr::constant_two, tr::none, false},
+    {"HORSE", f::horse, cr::value, tr::none, false},
+    {"FLIRTED", f::flirted, cr::five_as_one, tr::none, false},
+    {"SEENMASTER", f::seen_master, cr::five_as_one, tr::none, false},
+    {"SEENDRAGON", f::seen_dragon, cr::five_as_one, tr::none, false},
+    {"BARDSONG", f::bard_song, cr::five_as_one, tr::none, false},
+    {"WEIRDEVENT", f::weird_event, cr::five_as_one, tr::none, false},
+    {"SPIRITS", f::high_spirits, cr::set_as_one, tr::none, false},
+    {"FAIRY", f::fairy, cr::set_as_one, tr::none, false},
+    {"SETHVIOLET", f::seth_violet, cr::five_as_one, tr::none, false},
+    {"SKILL", f::skill_of_class, cr::class_counter, tr::class_counter, false},
+    {"SKILLUSE", f::skill_use_of_class, cr::class_counter, tr::class_counter, false},
+    {"CLASS", f::skill_class, cr::none, tr::class_name, false},
+    {"MARRIED", f::none, cr::none, tr::spouse_name, false},
+    {"NAME", f::none, cr::none, tr::name, false},
+};
+
+constexpr flag_word flags[] = {
+    {"FEMALE", f::sex, flag_test::equals, 5},
+    {"MALE", f::sex, flag_test::equals, 0},
+    {"FIGHTER", f::skill_class, flag_test::equals, 1},
+    {"MAGIC", f::skill_class, flag_test::equals, 2},
+    {"THIEF", f::skill_class, flag_test::equals, 3},
+    {"MARRIED", f::none, flag_test::married, 0},
+    {"HORSE", f::horse, flag_test::equals, 1},
+    {"WEIRDEVENT", f::weird_event, flag_test::equals, 5},
+    {"SPIRITS", f::high_spirits, flag_test::is_set, 0},
+    {"FAIRY", f::fairy, flag_test::is_set, 0},
+    {"CLEANMODE", f::none, flag_test::never, 0},
+    {"HEALED", f::none, flag_test::healed, 0},
+    {"SETHVIOLET", f::seth_violet, flag_test::equals, 5},
+    {"BARDSONG", f::bard_song, flag_test::equals, 5},
+    {"FLIRTED", f::flirted, flag_test::equals, 5},
+    {"SEENMASTER", f::seen_master, flag_test::equals, 5},
+    {"SEENDRAGON", f::seen_dragon, flag_test::equals, 5},
+};
+
+using k = keyword_id;
+
+constexpr change_command changes[] = {
+    {k::forest, f::forest_fights, "Forest Fight", true, small_maximum},
+    {k::fights, f::player_fights, "Player Fight", true, small_maximum},
+    {k::kids, f::kids, "Kid", true, small_maximum},
+    {k::defense, f::defence, "Defense point", true, small_maximum},
+    {k::strength, f::strength, "Strength point", true, small_maximum},
+    {k::experience, f::experience, "Experience point", true, big_maximum},
+    {k::lays, f::lays, "Lay", true, small_maximum},
+    {k::skill, f::skill_of_class, "Skill point", true, skill_maximum},
+    {k::skilluse, f::skill_use_of_class, "Skill Use point", true, skill_maximum},
+    {k::hitpoints, f::hit_points, "Hitpoint", true, small_maximum},
+    {k::hitmax, f::hit_max, "Max Hitpoint", true, small_maximum},
+    {k::charm, f::charm, "Charm point", true, small_maximum},
+    {k::gold, f::gold, "Gold Coin", true, big_maximum},
+    {k::bank, f::bank, "Bank Gold", false, big_maximum},
+    {k::gems, f::gems, "Gem", true, small_maximum},
+    {k::kills, f::kills, "Player Kill", true, small_maximum},
+    {k::variable1, f::variable1, "", false, big_maximum},
+    {k::variable2, f::variable2, "", false, big_maximum},
+    {k::variable3, f::variable3, "", false, big_maximum},
+    {k::variable4, f::variable4, "", false, big_maximum},
+    {k::variable5, f::variable5, "", false, big_maximum},
+    {k::user1, f::user1, "VariableName[1]", true, small_maximum},
+    {k::user2, f::user2, "VariableName[2]", true, small_maximum},
+    {k::user3, f::user3, "VariableName[3]", true, small_maximum},
+    {k::user4, f::user4, "VariableName[4]", true, small_maximum},
+    {k::user5, f::user5, "VariableName[5]", true, small_maximum},
+    {k::visits, f::visits, "Visit", true, small_maximum},
+    {k::search, f::cave_searches, "Cave Search", true, small_maximum},
+    {k::drunklevel, f::drunk_level, "Drunkedness point", true, small_maximum},
+    {k::forestsearch, f::forest_searches, "Forest Search", true, small_maximum},
+};
+
+// The skill counter of the player's class, or none.
+template <typename counters>
+field_ref class_counter_of(run_state& run, counters& array) {
+  const std::int8_t c = run.player.skill_class;
+  if (c < 1 || c > 3) return std::monostate{};
+  return &array[static_cast<std::size_t>(c - 1)];
+}
+
+bool is_five(std::int32_t value) { return value == 5; }
+
+std::int32_t gold_and_bank(const run_state& run) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(run.player.gold) +
+                                   static_cast<std::uint32_t>(run.player.bank));
+}
+
+}  // namespace
+
+field_ref field_of(run_state& run, field_id id) {
+  switch (id) {
+#define ZYN_FIELD_CASE(id, place) \
+  case field_id::id: return &(place);
+    ZYN_FIELDS(ZYN_FIELD_CASE)
+#undef ZYN_FIELD_CASE
+    case field_id::skill_of_class: return class_counter_of(run, run.player.skill_points);
+    case field_id::skill_use_of_class: return class_counter_of(run, run.player.skill_uses);
+    case field_id::none: break;
+  }
+  return std::monostate{};
+}
+
+std::optional<std::int32_t> field_value(const run_state& run, field_id id) {
+  // Reading goes through the same accessor as writing; nothing is changed.
+  const field_ref ref = field_of(const_cast<run_state&>(run), id);
+  return std::visit(
+      [](auto pointer) -> std::optional<std::int32_t> {
+        if constexpr (std::is_same_v<decltype(pointer), std::monostate>) {
+          return std::nullopt;
+        } else {
+          return static_cast<std::int32_t>(*pointer);
+        }
+      },
+      ref);
+}
+
+bool store_field(run_state& run, field_id id, std::int32_t value) {
+  const field_ref ref = field_of(run, id);
+  return std::visit(
+      [value](auto pointer) {
+        if constexpr (std::is_same_v<decltype(pointer), std::monostate>) {
+          return false;
+        } else {
+          using stored = std::remove_pointer_t<decltype(pointer)>;
+          *pointer = static_cast<stored>(static_cast<std::uint32_t>(value));  // the low bits
+          return true;
+        }
+      },
+      ref);
+}
+
+field_range range_of(const run_state& run, field_id id) {
+  const field_ref ref = field_of(const_cast<run_state&>(run), id);
+  return std::visit(
+      [](auto pointer) -> field_range {
+        if constexpr (std::is_same_v<decltype(pointer), std::monostate>) {
+          return {};
+        } else {
+          using stored = std::remove_pointer_t<decltype(pointer)>;
+          return {std::numeric_limits<stored>::min(), std::numeric_limits<stored>::max()};
+        }
+      },
+      ref);
+}
+
+std::span<const attribute_word> attribute_words() { return words; }
+
+const attribute_word* find_attribute_word(std::string_view word) {
+  for (const attribute_word& entry : words) {
+    if (entry.word == word) return &entry;
+  }
+  return nullptr;
+}
+
+std::optional<std::int32_t> condition_operand_value(const run_state& run, std::string_view word) {
+  const attribute_word* entry = find_attribute_word(word);
+  if (entry == nullptr) return std::nullopt;
+  switch (entry->condition) {
+    case condition_reading::none: return std::nullopt;
+    case condition_reading::value: return field_value(run, entry->field).value_or(0);
+    case condition_reading::five_as_one: return is_five(field_value(run, entry->field).value_or(0)) ? 1 : 0;
+    case condition_reading::set_as_one: return field_value(run, entry->field).value_or(0) != 0 ? 1 : 0;
+    case condition_reading::class_counter: {
+      const std::int32_t value = field_value(run, entry->field).value_or(0);
+      return value > 100 ? 100 : value;
+    }
+    case condition_reading::constant_one: return 1;
+    case condition_reading::constant_two: return 2;
+    case condition_reading::gold_and_bank: {
+      const std::int32_t sum = gold_and_bank(run);
+      return sum < 0 ? std::numeric_limits<std::int32_t>::max() : sum;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string token_text(const run_state& run, const attribute_word& word) {
+  const player_record& p = run.player;
+  switch (word.token) {
+    case token_reading::none: return "";
+    case token_reading::grouped: return thousands_text(field_value(run, word.field).value_or(0));
+    case token_reading::plain: return number_text(field_value(run, word.field).value_or(0));
+    case token_reading::name: return p.name;
+    case token_reading::weapon_name: return p.weapon_name;
+    case token_reading::armour_name: return p.armour_name;
+    case token_reading::spouse_name: return run.status.spouse_name;
+    case token_reading::class_name:
+      switch (p.skill_class) {
+        case 1: return "`0Death Knight";
+        case 2: return "`5Magician";
+        case 3: return "`!Thief";
+        default: return "";
+      }
+    case token_reading::class_counter: {
+      const std::optional<std::int32_t> value = field_value(run, word.field);
+      return value ? number_text(*value) : "";
+    }
+    case token_reading::gold_and_bank: return thousands_text(gold_and_bank(run));
+  }
+  return "";
+}
+
+std::span<const flag_word> flag_words() { return flags; }
+
+std::optional<bool> flag_word_value(const run_state& run, std::string_view word) {
+  for (const flag_word& entry : flags) {
+    if (entry.word != word) continue;
+    switch (entry.test) {
+      case flag_test::equals: return field_value(run, entry.field).value_or(0) == entry.value;
+      case flag_test::is_set: return field_value(run, entry.field).value_or(0) != 0;
+      case flag_test::married: return run.status.spouse_name != " ";
+      case flag_test::healed: return run.player.hit_points >= run.player.hit_max;
+      case flag_test::never: return false;
+    }
+  }
+  return std::nullopt;
+}
+
+const change_command* change_command_of(keyword_id keyword) {
+  for (const change_command& entry : changes) {
+    if (entry.keyword == keyword) return &entry;
+  }
+  return nullptr;
+}

@@ -1,0 +1,188 @@
+// The flow, header and screen commands.
+#include "interpreter/flow_commands.h"
+
+#include <cstdint>
+#include <string>
+
+#include "console/colour_writer.h"
+#include "console/prompts.h"
+#include "console/strings.h"
+#include "console/terminal.h"
+#include "interpreter/capture.h"
+#include "interpreter/conditions.h"
+#include "interpreter/line_rules.h"
+#include "interpreter/stats_screen.h"
+
+namespace {
+
+bool starts_with(std::string_view text, std::string_view keyword) { return text.substr(0, keyword.size()) == keyword; }
+
+void mark(command_call& call) { call.loop.line_handled = true; }
+
+std::string operand(const command_call& call) {
+  return std::string(operand_at(call.working, call.keyword.operand_position));
+}
+
+// The working text becomes the condition text; a true condition hands the
+// rest of the line, as written, to the next step.
+void condition(command_call& call, bool sense) {
+  run_loop_state& loop = call.loop;
+  const std::size_t position = call.keyword.operand_position;
+  call.working = operand(call);
+  if (evaluate_condition(loop.run, call.working, sense)) {
+    loop.current_line = std::string(operand_at(loop.current_line, position));
+    std::size_t blank = loop.current_line.find(' ');
+    if (blank != std::string::npos) loop.current_line.erase(0, blank + 1);
+    loop.reuse_line = true;
+  } else {
+    loop.line_handled = true;
+  }
+}
+
+// A draw from 1 to the range after re-seeding from the time of day; a range of
+// 0 still takes its draw and gives 1.
+std::uint16_t random_from_one(random_source& random, std::uint16_t range) {
+  random_reseed_time_of_day(random);
+  std::uint32_t drawn = random_draw(random, range);
+  return static_cast<std::uint16_t>(range == 0 ? 1u : drawn + 1u);
+}
+
+void start_search(command_call& call, std::string label, bool reset_rewinds) {
+  run_loop_state& loop = call.loop;
+  loop.jump_label = cut_text(label);
+  loop.searching = true;
+  if (reset_rewinds) loop.rewind_count = 0;
+  loop.line_handled = true;
+}
+
+// The ending commands other than "@END@": not while capturing.
+void end_run(command_call& call, std::uint8_t reason) {
+  run_loop_state& loop = call.loop;
+  if (!loop.capturing) {
+    loop.end_requested = true;
+    loop.run.end_reason = reason;
+  }
+  mark(call);
+}
+
+}  // namespace
+
+void command_if(command_call& call) { condition(call, true); }
+
+void command_ifnot(command_call& call) { condition(call, false); }
+
+void command_noshow(command_call& call) {
+  call.loop.run.show_changes = 0;
+  mark(call);
+}
+
+void command_show(command_call& call) {
+  call.loop.run.show_changes = 1;
+  mark(call);
+}
+
+void command_randomu1(command_call& call) {
+  run_state& run = call.loop.run;
+  run.random_u1 = random_from_one(run.random, numeric_operand(call.working, call.keyword.operand_position));
+  mark(call);
+}
+
+void command_comment(command_call& call) {
+  run_state& run = call.loop.run;
+  const std::string& working = call.working;
+  const std::string& line = call.loop.current_line;
+  if (starts_with(working, "@;@@PROGRAM@ ")) {
+    run.program_id = cut_text(operand_at(working, 14), 8);
+  } else if (starts_with(working, "@;@@VERSION@ ")) {
+    run.program_version = std::string(operand_at(working, 14));
+  } else if (starts_with(working, "@;@@NAME@ ")) {
+    run.script_name = std::string(operand_at(line, 11));
+  } else if (starts_with(working, "@;@@SCRIPTVERSION@ ")) {
+    run.script_version = std::string(operand_at(line, 20));
+  } else {
+    for (std::size_t k = 0; k < 5; ++k) {
+      if (starts_with(working, "@;@@VARIABLE" + std::to_string(k + 1) + "@ ")) {
+        run.variable_names[k] = cut_text(operand_at(line, 16), 13);
+        break;
+      }
+    }
+  }
+  mark(call);
+}
+
+void command_label(command_call& call) { mark(call); }
+
+void command_stats(command_call& call) {
+  mark(call);
+  show_stats(call.loop.run);
+}
+
+void command_clear(command_call& call) {
+  if (call.loop.capturing) {
+    capture_clear(call.loop);
+  } else {
+    clear_screen();
+  }
+  mark(call);
+}
+
+void command_space(command_call& call) {
+  auto count = static_cast<std::int16_t>(numeric_operand(call.working, call.keyword.operand_position));
+  std::string spaces = blanks(count);
+  if (call.loop.capturing) {
+    capture_space(call.loop, spaces);
+  } else {
+    plain_write_line(spaces);
+  }
+  mark(call);
+}
+
+void command_goto(command_call& call) { start_search(call, operand(call), true); }
+
+void command_random(command_call& call) {
+  run_state& run = call.loop.run;
+  const std::uint16_t drawn = random_from_one(run.random, numeric_operand(call.working, call.keyword.operand_position));
+  start_search(call, random_target(drawn), true);
+}
+
+void command_yesno(command_call& call) { start_search(call, answer_target(yes_no()), false); }
+
+void command_prompt(command_call& call) {
+  std::string keys = operand(call);
+  if (keys.empty()) {
+    // No choice letters: no key could ever answer, so there is no prompt and no jump.
+    mark(call);
+    return;
+  }
+  char key = choice_prompt(keys[0], keys, call.loop.run.player.name);
+  start_search(call, answer_target(key), true);
+}
+
+void command_runzyn(command_call& call) {
+  run_loop_state& loop = call.loop;
+  loop.pending_script = loop.directory + operand(call);
+  ++loop.run.programs_run;
+  mark(call);
+}
+
+void command_more(command_call& call) {
+  if (!call.loop.capturing) more_pause();
+  mark(call);
+}
+
+void command_delay(command_call& call) {
+  if (!call.loop.capturing) wait_ms(250);
+  mark(call);
+}
+
+void command_end(command_call& call) {
+  call.loop.run.end_reason = 0;
+  if (!call.loop.capturing) call.loop.end_requested = true;
+  mark(call);
+}
+
+void command_exit(command_call& call) { end_run(call, 3); }
+
+void command_prison(command_call& call) { end_run(call, 2); }
+
+void command_getroom(command_call& call) { end_run(call, 1); }

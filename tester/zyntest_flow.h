@@ -1,0 +1,26 @@
+// The flow of one zyntest run, as one function whose steps return: prepare
+// the script and the test player, pre-check, the pause, the run, the summary.
+// An ending from deep inside comes back as the result, never as an exit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "interpreter/run_state.h"
+
+// What the command line asked for.
+struct zyntest_request {
+  std::string program_path;         // argv[0]
+  std::optional<std::string> script;  // the script argument; none when missing
+  std::optional<std::uint32_t> seed;  // --seed
+};
+
+// How the program ends.
+struct zyntest_result {
+  int exit_code = 0;
+  std::string message;  // for standard error; empty for none
+};
+
+// Runs zyntest on the run state (which the caller owns and may read after).
+zyntest_result run_zyntest(run_state& run, const zyntest_request& request);
