@@ -253,7 +253,7 @@ TEST_F(capture_script_test, flow_and_death_commands_do_not_act_inside_a_capture)
   EXPECT_EQ(console().slept_ms, 0);
 }
 
-TEST_F(capture_script_test, kill_after_the_capture_ends_state) {
+TEST_F(capture_script_test, kill_after_the_capture_ends_the_run) {
   const std::string shown = run("@NEWS@\r\n@KILL@\r\n@NEWSEND@\r\n@KILL@\r\nnever shown\r\n");
   EXPECT_EQ(shown, " \n{10}   Oh, dear!  You seem to have gotten yourself killed!\n \n" + closing_pause);
   EXPECT_EQ(state.status.dead, 1);

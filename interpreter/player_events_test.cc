@@ -193,7 +193,7 @@ TEST_F(player_events_test, item_commands_name_items_from_the_command_tables) {
   EXPECT_EQ(recorded_output(), "");
 }
 
-TEST_F(player_events_test, kill_ends_state_with_the_players_death) {
+TEST_F(player_events_test, kill_ends_the_run_with_the_players_death) {
   run_keyword(loop, keyword_id::kill);
   EXPECT_TRUE(loop.line_handled);
   EXPECT_TRUE(loop.end_requested);

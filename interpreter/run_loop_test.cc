@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "console/terminal.h"
@@ -99,7 +100,7 @@ TEST_F(run_loop, label_with_a_trailing_blank_is_not_found) {
   EXPECT_EQ(run("@GOTO@ @#A\r\n@#A \r\nnot shown\r\n"), more);
 }
 
-TEST_F(run_loop, jump_to_a_missing_label_ends_state) {
+TEST_F(run_loop, jump_to_a_missing_label_ends_the_run) {
   EXPECT_EQ(run("first\r\n@GOTO@ @#NOWHERE\r\nsecond\r\n"), "first \n" + more);
   EXPECT_EQ(state.end_reason, 0);
 }
@@ -128,7 +129,7 @@ TEST_F(run_loop, empty_jump_label_stops_at_an_empty_line) {
   EXPECT_EQ(run("@GOTO@\r\nskipped\r\n\r\nafter\r\n"), "after \n" + more);
 }
 
-TEST_F(run_loop, label_on_the_last_line_ends_state) {
+TEST_F(run_loop, label_on_the_last_line_ends_the_run) {
   EXPECT_EQ(run("@GOTO@ @#END\r\nskipped\r\n@#END"), more);
 }
 
@@ -216,4 +217,58 @@ TEST_F(run_loop, a_hundred_thousand_lines) {
   for (int i = 0; i < 100000; ++i) bytes += (i % 2 ? "@GOLD@ +1\r\n" : "@#L\r\n");
   EXPECT_EQ(run(bytes), more);
   EXPECT_EQ(state.player.gold, 100 + 50000);
+}
+
+// The descriptors the process has open now.
+int open_descriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST_F(run_loop, runs_that_end_in_a_runtime_error_leave_no_descriptor_open) {
+  // Each kind of failure a run can end in, with both captures open where a
+  // capture is involved.
+  struct failure_case {
+    const char* name;
+    std::string script;
+    std::string capture_file;
+    bool script_missing;
+  };
+  const std::string capture_dir = dir + "capture-dir";
+  ASSERT_TRUE(std::filesystem::create_directory(capture_dir));
+  const failure_case cases[] = {
+      {"capture path is a directory", "@MAIL@\r\nx\r\n", capture_dir, false},
+      {"capture write fails", "@MAIL@\r\n@NEWS@\r\nx\r\ny\r\n", "/dev/full", false},
+      {"script cannot be opened", "", "", true},
+  };
+  for (const failure_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir + "f.zyn", c.script);
+    run_request request = script_request(dir, c.script_missing ? "missing.zyn" : "f.zyn");
+    request.capture_file = c.capture_file;
+    const int before = open_descriptors();
+    for (int i = 0; i < 50; ++i) {
+      record_console();
+      state = run_state{};
+      EXPECT_THROW(run_script(state, request), program_end);
+    }
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(open_output_count(), 0);
+  }
+}
+
+TEST_F(run_loop, a_step_bound_stops_an_endless_run) {
+  write_file(dir + "loop.zyn", "@#TOP\r\nagain\r\n@GOTO@ @#TOP\r\n");
+  record_console();
+  run_request request = script_request(dir, "loop.zyn");
+  request.max_steps = 1000;
+  const run_outcome outcome = run_script(state, request);
+  EXPECT_TRUE(outcome.step_bound);
+  EXPECT_EQ(outcome.steps, 1000u);
+  request.max_steps = 0;
+  write_file(dir + "short.zyn", "a\r\nb\r\n");
+  request.full_name = "short.zyn";
+  request.max_steps = 2;
+  EXPECT_FALSE(run_script(state, request).step_bound);  // it ended on its own in the last step
 }
