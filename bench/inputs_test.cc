@@ -89,9 +89,11 @@ TEST(bench_script, has_exactly_the_lines_asked_for_in_dos_form) {
   EXPECT_EQ(dos_lines(script(3), clean).size(), script_min_lines);  // too few lines asked for
 }
 
-TEST(bench_script, same_seed_same_bytes) {
+TEST(bench_inputs, same_seed_same_bytes_other_seed_other_bytes) {
   EXPECT_EQ(script(5000, 3), script(5000, 3));
   EXPECT_NE(script(5000, 3), script(5000, 4));
+  EXPECT_EQ(colour_file(200000, 2), colour_file(200000, 2));
+  EXPECT_NE(colour_file(200000, 2), colour_file(200000, 3));
 }
 
 TEST(bench_script, ends_with_a_value_set_nowhere_else_and_a_text_line) {
@@ -208,11 +210,6 @@ TEST(bench_colour_file, has_exactly_the_bytes_asked_for) {
     for (std::string_view line : lines) EXPECT_LE(line.size(), 255u);
   }
   EXPECT_EQ(colour_file(1).size(), final_size);  // too small a size gives the final line alone
-}
-
-TEST(bench_colour_file, same_seed_same_bytes) {
-  EXPECT_EQ(colour_file(200000, 2), colour_file(200000, 2));
-  EXPECT_NE(colour_file(200000, 2), colour_file(200000, 3));
 }
 
 TEST(bench_colour_file, holds_box_drawing_high_bytes_colour_codes_and_varied_lines) {
