@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Measures zyntest and tintview against mawk, iconv and cat on this machine.
+#
+# Builds the Release type in build/bench, makes the inputs in build/bench/inputs
+# (a seeded generator: the same files every time), checks that every program
+# runs its whole input, then prints one table: ratios from paired runs (A then
+# B, repeated, medians) and the peak memory and time of both programs at three
+# input sizes. Standard input and output are /dev/null in every timed run.
+#
+# A ratio row is one line: a pair_row call with two command makers (functions
+# that fill the array `cmd` for an input file). A memory row is a size_rows call.
+#
+# BENCH_PAIRS: paired runs per ratio row (at least 5; 7 when unset).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+pairs=${BENCH_PAIRS:-7}
+if ! [[ $pairs =~ ^[0-9]+$ ]] || [ "$pairs" -lt 5 ]; then
+  echo "benchmark: BENCH_PAIRS must be a whole number of at least 5" >&2
+  exit 2
+fi
+size_runs=3  # runs per input size in the memory rows (medians)
+
+bash scripts/install-missing.sh cmake g++ make mawk time
+
+build=build/bench
+inputs=$build/inputs
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZYN_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target zyntest tintview make_bench_inputs >/dev/null
+
+# A UTF-8 locale, as on a UTF-8 terminal: zyntest and tintview then show each
+# CP437 byte as its UTF-8 glyph, the same work as iconv's.
+export LC_ALL=C.UTF-8
+
+fail() {
+  echo "benchmark: $*" >&2
+  exit 1
+}
+
+# --- Inputs ------------------------------------------------------------------
+
+mkdir -p "$inputs"
+declare -A lines_of bytes_of
+
+# make_input KIND SIZE FILE: writes the file and notes its line and byte counts.
+make_input() {
+  local facts
+  facts=$("$build/bench/make_bench_inputs" "$1" "$2" "$3") || fail "cannot make $3"
+  [[ $facts =~ ^lines=([0-9]+)\ bytes=([0-9]+)$ ]] || fail "make_bench_inputs said: $facts"
+  lines_of[$3]=${BASH_REMATCH[1]}
+  bytes_of[$3]=${BASH_REMATCH[2]}
+}
+
+scripts=("$inputs/script-100k.zyn" "$inputs/script-500k.zyn" "$inputs/script-1m.zyn")
+make_input script 100000 "${scripts[0]}"
+make_input script 500000 "${scripts[1]}"
+make_input script 1000000 "${scripts[2]}"
+colour_files=("$inputs/colour-10mb.txt" "$inputs/colour-50mb.txt" "$inputs/colour-100mb.txt")
+make_input colour 10000000 "${colour_files[0]}"
+make_input colour 50000000 "${colour_files[1]}"
+make_input colour 100000000 "${colour_files[2]}"
+printf 'one line\r\n' >"$inputs/one-line.txt"
+
+# --- Commands ----------------------------------------------------------------
+
+# Colours always: with output to /dev/null, auto would switch them off and skip
+# the colour writer that every run on a terminal goes through.
+zyntest_cmd() { cmd=("$build/zyntest" --no-delay --seed=1 --color=always "$1"); }
+mawk_cmd() { cmd=(mawk -f bench/per_line.awk "$1"); }
+tintview_cmd() { cmd=("$build/tintview" --no-delay --color=always "$1"); }
+iconv_cmd() { cmd=(iconv -f CP437 -t UTF-8 "$1"); }
+cat_cmd() { cmd=(cat "$1"); }
+
+# --- Checks: a run that stopped early would measure nothing -------------------
+
+# The visible text of the last line of every generated script and colour file.
+script_final_text="End of the benchmark script: every line ran."
+colour_final_text="End of the benchmark colour file."
+
+# zyntest must show the script's last line, end normally, and report the value
+# that only the line before it sets.
+check_zyntest() {
+  zyntest_cmd "$1"
+  "${cmd[@]}" </dev/null | mawk -v final="$script_final_text" '
+    { gsub(/\033\[[0-9;]*[A-Za-z]/, "") }
+    index($0, final) { shown = 1 }
+    /Charm Points changed from .* to 31,337 / { value = 1 }
+    /ZYN Script ends on normal Exit/ { normal = 1 }
+    END { exit !(shown && value && normal) }' ||
+    fail "zyntest did not run the whole of $1"
+}
+
+# tintview must show every line of the file: as many output lines as a one-line
+# file gives, plus the other lines and one pause line per 23 lines; and the last
+# line must be among them.
+tintview_lines() {
+  tintview_cmd "$1"
+  "${cmd[@]}" </dev/null | mawk -v final="$colour_final_text" 'index($0, final) { shown = 1 } END { print NR, shown + 0 }'
+}
+
+check_tintview() {
+  local base n expected got
+  read -r base _ < <(tintview_lines "$inputs/one-line.txt")
+  n=${lines_of[$1]}
+  expected="$((base + n - 1 + n / 23)) 1"
+  got=$(tintview_lines "$1") || fail "tintview failed on $1"
+  [ "$got" = "$expected" ] || fail "tintview on $1: $got (output lines, last line shown), expected $expected"
+}
+
+check_mawk() {
+  local last
+  mawk_cmd "$1"
+  last=$("${cmd[@]}" </dev/null | tail -n 1) || fail "the awk program failed on $1"
+  [[ $last == "lines ${lines_of[$1]} "* ]] || fail "the awk program did not read all of $1: $last"
+}
+
+check_iconv() {
+  local got
+  iconv_cmd "$1"
+  got=$("${cmd[@]}" </dev/null | wc -c) || fail "iconv failed on $1"
+  [ "$got" -gt "${bytes_of[$1]}" ] || fail "iconv wrote $got bytes for the ${bytes_of[$1]} of $1"
+}
+
+check_cat() {
+  local got
+  cat_cmd "$1"
+  got=$("${cmd[@]}" </dev/null | wc -c) || fail "cat failed on $1"
+  [ "$got" -eq "${bytes_of[$1]}" ] || fail "cat wrote $got bytes for the ${bytes_of[$1]} of $1"
+}
+
+for f in "${scripts[@]}"; do check_zyntest "$f"; done
+check_mawk "${scripts[2]}"
+for f in "${colour_files[@]}"; do check_tintview "$f"; done
+check_iconv "${colour_files[2]}"
+check_cat "${colour_files[2]}"
+
+# --- Measuring ---------------------------------------------------------------
+
+# run_us MAKER FILE: runs the command once; sets `us` to the microseconds it took.
+run_us() {
+  "$1" "$2"
+  local start=${EPOCHREALTIME/./}
+  "${cmd[@]}" </dev/null >/dev/null || fail "${cmd[*]} failed"
+  local end=${EPOCHREALTIME/./}
+  us=$((end - start))
+}
+
+# The median of the numbers on standard input, one a line.
+median() { sort -g | mawk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# verdict VALUE GOAL: "met" when VALUE <= GOAL.
+verdict() { mawk -v v="$1" -v g="$2" 'BEGIN { print v <= g ? "met" : "not met" }'; }
+
+row_format='%-34s %10s %9s %8s   %s\n'
+
+# pair_row NAME GOAL MAKER_A MAKER_B FILE: A/B from paired runs after one
+# warm-up run of each; the ratio is the median of the pairs' ratios. GOAL "-"
+# for a row without one.
+pair_row() {
+  local name=$1 goal=$2 a=$3 b=$4 file=$5 i times=()
+  run_us "$a" "$file"
+  run_us "$b" "$file"
+  for ((i = 0; i < pairs; i++)); do
+    run_us "$a" "$file"
+    local ta=$us
+    run_us "$b" "$file"
+    times+=("$ta $us")
+  done
+  local ma mb ratio
+  ma=$(printf '%s\n' "${times[@]}" | mawk '{ print $1 / 1e6 }' | median)
+  mb=$(printf '%s\n' "${times[@]}" | mawk '{ print $2 / 1e6 }' | median)
+  ratio=$(printf '%s\n' "${times[@]}" | mawk '{ print $1 / $2 }' | median)
+  local goal_text="-"
+  [ "$goal" = "-" ] || goal_text="<= $goal  $(verdict "$ratio" "$goal")"
+  printf "$row_format" "$name" "$(printf '%.3f s' "$ma")" "$(printf '%.3f s' "$mb")" \
+    "$(printf '%.3f' "$ratio")" "$goal_text"
+}
+
+# size_rows NAME MAKER UNIT PER PER_LABEL FILE LABEL [FILE LABEL]...: peak
+# memory (max RSS) and time at each size, medians of size_runs runs, with the
+# time per PER units (UNIT: "lines" or "bytes"; PER_LABEL names PER units).
+# Then the memory spread from the smallest to the largest input against the goal
+# of 10 %, and how the time per unit changes (1.00: time grows linearly).
+size_rows() {
+  local name=$1 maker=$2 unit=$3 per=$4 unit_label=$5
+  shift 5
+  local rss_list=() per_unit_list=()
+  while [ $# -gt 0 ]; do
+    local file=$1 label=$2 i times=() rss=()
+    shift 2
+    for ((i = 0; i < size_runs; i++)); do
+      "$maker" "$file"
+      local start=${EPOCHREALTIME/./}
+      /usr/bin/time -f %M -o "$inputs/max-rss" "${cmd[@]}" </dev/null >/dev/null || fail "${cmd[*]} failed"
+      local end=${EPOCHREALTIME/./}
+      times+=($((end - start)))
+      rss+=("$(tail -n 1 "$inputs/max-rss")")
+    done
+    local t kb units per_unit
+    t=$(printf '%s\n' "${times[@]}" | median)
+    kb=$(printf '%s\n' "${rss[@]}" | median)
+    if [ "$unit" = lines ]; then units=${lines_of[$file]}; else units=${bytes_of[$file]}; fi
+    per_unit=$(mawk -v t="$t" -v u="$units" -v p="$per" 'BEGIN { printf "%.3f", t / 1000 / (u / p) }')
+    rss_list+=("$kb")
+    per_unit_list+=("$per_unit")
+    printf "$row_format" "$name, $label" "$(mawk -v k="$kb" 'BEGIN { printf "%.2f MiB", k / 1024 }')" \
+      "$(mawk -v t="$t" 'BEGIN { printf "%.3f s", t / 1e6 }')" "$per_unit" "ms per $unit_label"
+  done
+  local spread linear
+  spread=$(printf '%s\n' "${rss_list[@]}" | mawk 'NR == 1 || $1 < lo { lo = $1 } NR == 1 || $1 > hi { hi = $1 }
+    END { printf "%.1f", (hi - lo) / lo * 100 }')
+  linear=$(mawk -v a="${per_unit_list[0]}" -v b="${per_unit_list[-1]}" 'BEGIN { printf "%.2f", b / a }')
+  printf "$row_format" "$name, memory spread" "$spread %" "" "" "<= 10 %  $(verdict "$spread" 10)"
+  printf "$row_format" "$name, time linearity" "" "" "$linear" "time per unit, largest / smallest input (1.00: linear)"
+}
+
+cpu=$(mawk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo "?")
+git diff --quiet HEAD 2>/dev/null || commit="$commit+changes"
+echo
+echo "ZYN tools benchmark: Release build of $commit; $(nproc) cores, ${cpu:-unknown CPU}"
+echo "Paired runs: $pairs after one warm-up each, medians; memory rows: $size_runs runs per size, medians."
+megabytes() { mawk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
+echo "Inputs: script of ${lines_of[${scripts[2]}]} lines ($(megabytes "${bytes_of[${scripts[2]}]}"))," \
+  "colour file of $(megabytes "${bytes_of[${colour_files[2]}]}") in ${lines_of[${colour_files[2]}]} lines."
+echo
+printf "$row_format" "ratio (A / B)" "A" "B" "A/B" "goal"
+pair_row "zyntest / mawk, 1M-line script" 0.10 zyntest_cmd mawk_cmd "${scripts[2]}"
+pair_row "tintview / iconv, 100 MB" 1.15 tintview_cmd iconv_cmd "${colour_files[2]}"
+pair_row "tintview / cat, 100 MB" - tintview_cmd cat_cmd "${colour_files[2]}"
+echo
+printf "$row_format" "memory and time by size" "max RSS" "time" "per unit" ""
+size_rows zyntest zyntest_cmd lines 1000 "1000 lines" \
+  "${scripts[0]}" "100k lines" "${scripts[1]}" "500k lines" "${scripts[2]}" "1M lines"
+size_rows tintview tintview_cmd bytes 1000000 MB \
+  "${colour_files[0]}" "10 MB" "${colour_files[1]}" "50 MB" "${colour_files[2]}" "100 MB"
