@@ -24,7 +24,7 @@ run_state fixed_player() {
   p.horse = 1;
   p.seen_master = 5;
   p.weapon_num = 3;
-  run.status.spouse_name = " ";
+  run.status.spouse_name.assign(1, ' ');  // not married
   run.program_number = 1;
   run.portals.visits[0] = 20;
   run.portals.user_vars[0][2] = -7;

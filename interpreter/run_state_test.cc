@@ -37,7 +37,7 @@ TEST(random_source, fixed_seed_is_not_reseeded) {
 TEST(run_state, snapshot_copies_player_and_addon_records) {
   run_state state;
   state.player.gold = 1234;
-  state.player.name = "x";
+  state.player.name.assign(1, 'x');
   state.deepwell.cave_searches = 9;
   state.portals.visits[0] = 20;
   state.woodshed.forest_searches = 3;

@@ -193,13 +193,13 @@ TEST_F(viewer_folder, every_pause_waits_for_one_key) {
 
 TEST_F(viewer_folder, lines_of_colour_codes_only_count_as_lines) {
   std::string file;
-  for (int i = 0; i < 23; ++i) file += "`" + std::string(1, "123456789"[i % 9]) + "\r\n";
+  for (int i = 0; i < 23; ++i) file += std::string{'`', "123456789"[i % 9], '\r', '\n'};
   file += "last\r\n";
   write_file("codes.txt", file);
   record_console();
   page_file("codes.txt");
   std::string expected = "{clear}";
-  for (int i = 0; i < 23; ++i) expected += "{" + std::string(1, "123456789"[i % 9]) + "}\n";
+  for (int i = 0; i < 23; ++i) expected += std::string{'{', "123456789"[i % 9], '}', '\n'};
   expected += pause_output + "last\n" + pause_output;
   EXPECT_EQ(recorded_output(), expected);
 }

@@ -70,7 +70,10 @@ void run_wait() {
 void run_keys() {
   colour_write_line("ready");
   std::string codes = "keys:";
-  for (int key = read_key(); key != 'q' && key >= 0; key = read_key()) codes += " " + std::to_string(key);
+  for (int key = read_key(); key != 'q' && key >= 0; key = read_key()) {
+    codes += ' ';
+    codes += std::to_string(key);
+  }
   colour_write_line(codes);
 }
 
