@@ -2,43 +2,31 @@
 
 #include <getopt.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "console/colour_writer.h"
 
-namespace {
-
-bool parse_seed(const char* text, std::uint32_t& seed) {
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long value = std::strtoull(text, &end, 10);
-  if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value > 0xFFFFFFFFull) return false;
-  seed = static_cast<std::uint32_t>(value);
-  return true;
-}
-
-}  // namespace
-
-program_options parse_options(int argc, char** argv, bool accept_seed) {
-  enum option_id { opt_color = 1, opt_no_delay, opt_seed, opt_help, opt_version };
-  static const struct option with_seed[] = {
-      {"color", optional_argument, nullptr, opt_color}, {"no-delay", no_argument, nullptr, opt_no_delay},
-      {"help", no_argument, nullptr, opt_help},         {"version", no_argument, nullptr, opt_version},
-      {"seed", required_argument, nullptr, opt_seed},   {nullptr, 0, nullptr, 0}};
-  static const struct option without_seed[] = {
-      {"color", optional_argument, nullptr, opt_color}, {"no-delay", no_argument, nullptr, opt_no_delay},
-      {"help", no_argument, nullptr, opt_help},         {"version", no_argument, nullptr, opt_version},
-      {nullptr, 0, nullptr, 0}};
+program_options parse_options(int argc, char** argv, std::span<const own_option> own) {
+  enum option_id { opt_color = 1, opt_no_delay, opt_help, opt_version, opt_own };
+  std::vector<struct option> table = {{"color", optional_argument, nullptr, opt_color},
+                                      {"no-delay", no_argument, nullptr, opt_no_delay},
+                                      {"help", no_argument, nullptr, opt_help},
+                                      {"version", no_argument, nullptr, opt_version}};
+  std::vector<std::string> own_names;  // getopt wants C strings that live as long as the table
+  own_names.reserve(own.size());
+  for (const own_option& o : own) own_names.emplace_back(o.name);
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    const int kind = !own[i].takes_value ? no_argument : own[i].value_optional ? optional_argument : required_argument;
+    table.push_back({own_names[i].c_str(), kind, nullptr, opt_own + static_cast<int>(i)});
+  }
+  table.push_back({nullptr, 0, nullptr, 0});
 
   program_options result;
   optind = 0;  // 0 makes getopt start afresh, also after an earlier parse
   opterr = 0;
   int option;
-  while (result.error.empty() &&
-         (optopt = 0, option = getopt_long(argc, argv, "+", accept_seed ? with_seed : without_seed, nullptr)) != -1) {
+  while (result.error.empty() && (optopt = 0, option = getopt_long(argc, argv, "+", table.data(), nullptr)) != -1) {
     switch (option) {
       case opt_color: {
         std::string_view value = optarg == nullptr ? "always" : optarg;
@@ -54,24 +42,25 @@ program_options parse_options(int argc, char** argv, bool accept_seed) {
         break;
       }
       case opt_no_delay: result.no_delay = true; break;
-      case opt_seed:
-        if (parse_seed(optarg, result.seed)) {
-          result.seed_given = true;
-        } else {
-          result.error = "invalid seed '" + std::string(optarg) + "' (use a whole number from 0 to 4294967295)";
-        }
-        break;
       case opt_help: result.help = true; break;
       case opt_version: result.version = true; break;
-      default: {
+      case '?':
+      case ':': {
         std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "?";
-        if (optopt == opt_seed) {
-          result.error = "option '--seed' requires a number";
+        if (optopt >= opt_own && optopt < opt_own + static_cast<int>(own.size())) {
+          result.error = "option '--" + own_names[static_cast<std::size_t>(optopt - opt_own)] + "' requires a value";
         } else if (optopt > ' ' && optopt < 127) {
           result.error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";  // a short option
         } else {
           result.error = "invalid option '" + given + "'";
         }
+        break;
+      }
+      default: {
+        const auto index = static_cast<std::size_t>(option - opt_own);
+        given_option given{own_names[index], std::nullopt};
+        if (optarg != nullptr) given.value = optarg;
+        result.own.push_back(std::move(given));
         break;
       }
     }

@@ -1,26 +1,41 @@
-// The command line shared by both programs: --color[=WHEN], --no-delay,
-// --help, --version (and --seed=N for zyntest), parsed with getopt_long.
+// The command line of both programs: the options they share (--color[=WHEN],
+// --no-delay, --help, --version) and the program's own options, parsed with
+// getopt_long; the program reads its own options' values from the result.
 #pragma once
 
-#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/terminal.h"
+
+// An option of one program only.
+struct own_option {
+  std::string_view name;    // the long name, without "--"
+  bool takes_value = false; // --name=VALUE or --name VALUE
+  bool value_optional = false;  // --name alone is allowed too
+};
+
+// One of the program's own options as given.
+struct given_option {
+  std::string name;
+  std::optional<std::string> value;
+};
 
 struct program_options {
   colour_when colour = colour_when::auto_detect;
   bool no_delay = false;
-  bool seed_given = false;
-  std::uint32_t seed = 0;
   bool help = false;
   bool version = false;
+  std::vector<given_option> own;  // the program's own options, in the order given
   int first_argument = 0;  // index in argv of the first argument after the options
   std::string error;       // why the command line is wrong; empty when it is fine
 };
 
-// Parses the options before the first argument (`--` ends them). The seed
-// option is known only when `accept_seed` is set.
-program_options parse_options(int argc, char** argv, bool accept_seed);
+// Parses the options before the first argument (`--` ends them).
+program_options parse_options(int argc, char** argv, std::span<const own_option> own = {});
 
 // Reports a bad command line on standard error; returns the exit status 2.
 int report_bad_usage(const std::string& program, const std::string& error);

@@ -6,11 +6,14 @@
 
 namespace {
 
+constexpr own_option seed_option[] = {{"seed", true, false}};
+
 program_options parse(std::vector<std::string> words, bool accept_seed = true) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  return parse_options(static_cast<int>(words.size()), argv.data(), accept_seed);
+  return parse_options(static_cast<int>(words.size()), argv.data(),
+                       accept_seed ? std::span<const own_option>(seed_option) : std::span<const own_option>());
 }
 
 TEST(options, colour_delay_seed_and_the_first_argument) {
@@ -35,8 +38,10 @@ TEST(options, colour_delay_seed_and_the_first_argument) {
     EXPECT_EQ(o.error, "") << c.words[1];
     EXPECT_EQ(o.colour, c.colour) << c.words[1];
     EXPECT_EQ(o.no_delay, c.no_delay) << c.words[1];
-    EXPECT_EQ(o.seed_given, c.seed_given) << c.words[1];
-    EXPECT_EQ(o.seed, c.seed) << c.words[1];
+    ASSERT_EQ(o.own.size(), c.seed_given ? 1u : 0u) << c.words[1];
+    if (c.seed_given) {
+      EXPECT_EQ(o.own[0].value, std::to_string(c.seed)) << c.words[1];
+    }
     EXPECT_EQ(o.first_argument, c.first_argument) << c.words[1];
   }
 }
@@ -48,12 +53,12 @@ TEST(options, help_and_version) {
 
 TEST(options, bad_command_lines_are_reported) {
   const std::vector<std::vector<std::string>> bad = {
-      {"x", "--color=sometimes"}, {"x", "--seed=-1"}, {"x", "--seed=12a"}, {"x", "--seed=4294967296"},
-      {"x", "--bogus"},           {"x", "--seed"},    {"x", "--no-delay=3"}};
+      {"x", "--color=sometimes"}, {"x", "--bogus"}, {"x", "--seed"}, {"x", "--no-delay=3"}};
   for (const auto& words : bad) EXPECT_NE(parse(words).error, "") << words[1];
   EXPECT_NE(parse({"x", "--seed=3"}, false).error, "");  // tintview has no seed
   EXPECT_EQ(parse({"x", "--no-delay", "-q.zyn"}).error, "invalid option -- 'q'");
   EXPECT_EQ(parse({"x", "--bogus=1"}).error, "invalid option '--bogus=1'");
+  EXPECT_EQ(parse({"x", "--seed"}).error, "option '--seed' requires a value");
 }
 
 }  // namespace

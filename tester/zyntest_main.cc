@@ -4,6 +4,7 @@
 #include "console/options.h"
 #include "console/terminal.h"
 #include "tester/zyntest_flow.h"
+#include "tester/zyntest_options.h"
 
 namespace {
 
@@ -21,15 +22,17 @@ const std::string usage_text =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const program_options options = parse_options(argc, argv, true);
+  const program_options options = parse_options(argc, argv, zyntest_own_options());
   if (!options.error.empty()) return report_bad_usage("zyntest", options.error);
+  const zyntest_options own = read_zyntest_options(options.own);
+  if (!own.error.empty()) return report_bad_usage("zyntest", own.error);
   if (options.help) return print_text("zyntest", usage_text, options.colour);
   if (options.version) return print_text("zyntest", "zyntest 1.68 Beta\n", options.colour);
 
   zyntest_request request;
   request.program_path = argv[0];
   if (options.first_argument < argc) request.script = argv[options.first_argument];
-  if (options.seed_given) request.seed = options.seed;
+  request.seed = own.seed;
 
   console_start("zyntest", options.colour, options.no_delay);
   run_state run;

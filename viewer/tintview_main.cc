@@ -22,7 +22,7 @@ constexpr const char* usage_text =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const program_options options = parse_options(argc, argv, false);
+  const program_options options = parse_options(argc, argv);
   if (!options.error.empty()) return report_bad_usage("tintview", options.error);
   if (options.help) return print_text("tintview", usage_text, options.colour);
   if (options.version) return print_text("tintview", "tintview 1.68 Beta\n", options.colour);

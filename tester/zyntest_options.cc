@@ -1,0 +1,43 @@
+// zyntest's own options.
+#include "tester/zyntest_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+constexpr own_option own_options[] = {
+    {"seed", true, false},
+};
+
+bool parse_seed(const std::string& text, std::uint32_t& seed) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value > 0xFFFFFFFFull) {
+    return false;
+  }
+  seed = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+std::span<const own_option> zyntest_own_options() { return own_options; }
+
+zyntest_options read_zyntest_options(const std::vector<given_option>& given) {
+  zyntest_options result;
+  for (const given_option& option : given) {
+    if (!result.error.empty()) break;
+    const std::string value = option.value.value_or("");
+    if (option.name == "seed") {
+      std::uint32_t seed = 0;
+      if (parse_seed(value, seed)) {
+        result.seed = seed;
+      } else {
+        result.error = "invalid seed '" + value + "' (use a whole number from 0 to 4294967295)";
+      }
+    }
+  }
+  return result;
+}

@@ -1,0 +1,22 @@
+// zyntest's own options: their names for the command-line parser, and the
+// reading of their values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console/options.h"
+
+struct zyntest_options {
+  std::optional<std::uint32_t> seed;  // --seed=N
+  std::string error;                  // why an option's value is wrong; empty when all are fine
+};
+
+// The options zyntest knows besides those both programs share.
+std::span<const own_option> zyntest_own_options();
+
+// Reads the values of zyntest's own options, in the order given.
+zyntest_options read_zyntest_options(const std::vector<given_option>& given);
