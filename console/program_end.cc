@@ -5,7 +5,10 @@
 
 void end_with_runtime_error(int error_number, std::string_view what, std::string_view file) {
   throw program_end{2, "Runtime error " + std::to_string(error_number) + ": " + std::string(what) + " \"" +
-                           std::string(file) + "\": " + std::strerror(error_number)};
+                           std::string(file) + "\": " + std::strerror(error_number),
+                   "runtime error"};
 }
 
-void end_program(int code, std::string message) { throw program_end{code, std::move(message)}; }
+void end_program(int code, std::string message, std::string cause) {
+  throw program_end{code, std::move(message), std::move(cause)};
+}

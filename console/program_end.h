@@ -10,11 +10,12 @@
 struct program_end {
   int code = 0;
   std::string message;
+  std::string cause;  // what ended it, in a word or two ("runtime error", "input ended", ...)
 };
 
 // Ends the program after a failed file operation: "Runtime error N: WHAT
 // "FILE": reason", exit status 2.
 [[noreturn]] void end_with_runtime_error(int error_number, std::string_view what, std::string_view file);
 
-// Ends the program with the status and the message.
-[[noreturn]] void end_program(int code, std::string message);
+// Ends the program with the status, the message and what ended it.
+[[noreturn]] void end_program(int code, std::string message, std::string cause = "");

@@ -38,7 +38,7 @@ TEST(yes_no, answers) {
     std::string left_over;
   } cases[] = {
       {"\r", 'Y', ""},   {" ", 'Y', ""},     {"n", 'N', ""},     {"N", 'N', ""},
-      {"x\x1b" "5y", 'Y', ""},                 {"", 'Y', ""},      {"nq", 'N', "q"},
+      {"x\x1b" "5y", 'Y', ""},                 {"nq", 'N', "q"},
       {std::string("\0N", 2) + "n", 'N', ""},  // the second code of a cursor key is not an answer
   };
   for (const auto& c : cases) {
@@ -60,7 +60,7 @@ TEST(choice_prompt, answers) {
   } cases[] = {
       {'A', "ABQ", "\r", 'A'}, {'A', "ABQ", "b", 'B'}, {'A', "ABQ", "z q", 'A'},
       {'a', "ABQ", "\r", 'A'}, {'A', "aBQ", "ab", 'B'}, {'Z', "ABQ", "\r b", 'B'},
-      {'A', "ABQ", "", 'A'},   {'A', "ABP", std::string("\0P", 2) + "b", 'B'},
+      {'A', "ABP", std::string("\0P", 2) + "b", 'B'},
   };
   for (const auto& c : cases) {
     record_console(c.keys);
@@ -75,15 +75,43 @@ TEST(choice_prompt, screen_text) {
             " \n \n  {9}[{14}00:00:00{9}] {13}Your choice, {15}{11}Test player{2}?  [{13}A{2}] C\n");
 }
 
-TEST(choice_prompt, unanswerable_at_end_of_input_ends_the_program) {
+TEST(questions, piped_input_that_ends_leaves_them_unanswered) {
   record_console("x");
-  try {
-    choice_prompt('Z', "ABC", "me");
-    FAIL() << "the prompt returned";
-  } catch (const program_end& e) {
-    EXPECT_NE(e.code, 0);
-    EXPECT_NE(e.message.find("input ended"), std::string::npos);
+  EXPECT_EQ(yes_no(), no_answer);
+  EXPECT_EQ(recorded_output(), "  {2}[{13}Y{2}/{5}n{2}] {3}");  // no answer is echoed
+  record_console("z");
+  EXPECT_EQ(choice_prompt('A', "ABC", "me"), no_answer);
+  record_console("");
+  EXPECT_EQ(choice_prompt('Z', "ABC", "me"), no_answer);
+}
+
+TEST(questions, the_end_of_a_terminal_answers_with_enter) {
+  for (const char* keys : {"", "x"}) {
+    record_console(keys);
+    console().in_tty = true;
+    EXPECT_EQ(yes_no(), 'Y');
+    record_console(keys);
+    console().in_tty = true;
+    EXPECT_EQ(choice_prompt('b', "ABC", "me"), 'B');
+    record_console(keys);
+    console().in_tty = true;
+    EXPECT_EQ(choice_prompt('Z', "ABC", "me"), no_answer);  // no default to take
   }
+}
+
+TEST(questions, shown_with_a_given_answer_look_as_if_typed) {
+  record_console("n");
+  yes_no();
+  const std::string typed = recorded_output();
+  record_console();
+  show_yes_no('N');
+  EXPECT_EQ(recorded_output(), typed);
+  record_console("c");
+  choice_prompt('a', "ABC", "`!Test player");
+  const std::string chosen = recorded_output();
+  record_console();
+  show_choice('a', "`!Test player", 'C');
+  EXPECT_EQ(recorded_output(), chosen);
 }
 
 }  // namespace

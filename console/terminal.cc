@@ -1,7 +1,10 @@
 // The console record, the keyboard and the clock of the platform seam.
 #include "console/terminal.h"
 
+#include "console/colour_writer.h"
+
 #include <errno.h>
+#include <poll.h>
 #include <time.h>
 
 #include <chrono>
@@ -10,10 +13,37 @@ namespace {
 
 console_io the_console;
 
+// Shows the awaited prompt again after the program was continued; the
+// terminal may have lost its colours meanwhile, so they are sent afresh.
+void show_prompt_again() {
+  console_io& c = the_console;
+  c.shown_foreground = -1;
+  c.shown_blink = -1;
+  if (c.waiting_prompt_blinks) {
+    colour_write_chars(c.waiting_prompt, 0);
+  } else {
+    colour_write(c.waiting_prompt);
+  }
+  console_flush();
+}
+
+// Waits until a key arrives at a terminal, showing the prompt again when the
+// program is continued after Ctrl-Z meanwhile.
+void await_terminal_key() {
+  console_io& c = the_console;
+  for (;;) {
+    if (take_continued() && !c.waiting_prompt.empty()) show_prompt_again();
+    if (byte_ready(c.input)) return;
+    struct pollfd p {c.input.fd, POLLIN, 0};
+    if (poll(&p, 1, -1) > 0) return;
+  }
+}
+
 // Reads one key press into `pending`; false when the input has ended.
 bool fetch_keys() {
   console_io& c = the_console;
   if (c.input_ended) return false;
+  if (c.in_tty && c.input.fd >= 0) await_terminal_key();
   const key_input input = !c.in_tty ? key_input::plain : c.utf8 ? key_input::terminal_utf8 : key_input::terminal;
   const bool got = decode_key_press(c.input, input, c.pending, c.input_ended);
   return got || !c.pending.empty();

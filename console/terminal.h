@@ -37,6 +37,8 @@ struct console_io {
   bool in_tty = false;          // input is a terminal in raw mode
   std::deque<int> pending;      // decoded keys not yet handed out (typed ahead)
   bool input_ended = false;     // end of input seen
+  std::string waiting_prompt;   // the prompt a key is awaited at, shown again after Ctrl-Z and fg
+  bool waiting_prompt_blinks = false;  // it is written with the blinking codes
 
   // Clock.
   bool no_delay = false;        // skip the fixed waits

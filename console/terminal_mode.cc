@@ -24,6 +24,7 @@ volatile sig_atomic_t mode_saved = 0;   // saved_mode holds the settings to rest
 volatile sig_atomic_t raw_active = 0;   // the terminal is in raw mode now
 volatile sig_atomic_t colour_in_use = 0;
 volatile sig_atomic_t ending = 0;       // the program is on its way out
+volatile sig_atomic_t continued = 0;    // continued after a stop; the prompt is to be shown again
 
 constexpr int max_outputs = 16;
 int open_outputs[max_outputs];
@@ -79,6 +80,7 @@ void on_continue_signal(int) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, nullptr);
   if (!ending) enter_raw_mode();
+  continued = 1;
   errno = saved_errno;
 }
 
@@ -207,9 +209,16 @@ void reset_terminal_mode() {
   output_count = 0;
   colour_in_use = 0;
   ending = 0;
+  continued = 0;
 }
 
 bool console_ending() { return ending != 0; }
+
+bool take_continued() {
+  if (!continued) return false;
+  continued = 0;
+  return true;
+}
 
 void note_colour_sent() { colour_in_use = 1; }
 

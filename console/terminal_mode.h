@@ -37,5 +37,9 @@ bool console_ending();
 // reset once at the end.
 void note_colour_sent();
 
+// True once after the program was continued (fg after Ctrl-Z): the caller
+// shows again what it waits for.
+bool take_continued();
+
 // Writes a line to standard error with control bytes made harmless.
 void error_line(const std::string& text);

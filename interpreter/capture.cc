@@ -62,6 +62,7 @@ void open_writer(run_loop_state& loop) {
     if (fd < 0) end_with_runtime_error(errno, existed ? "cannot open" : "cannot create", path);
     writer.fd = fd;
     writer.path = path;
+    loop.run.capture_path = path;
     writer.users = 0;
     register_open_output(fd);
     if (existed) cut_end_of_file_mark(fd, path);
@@ -96,10 +97,12 @@ void release_writer(capture_writer& writer) {
 }
 
 // Writes the bytes with as few write() calls as the system allows.
-void write_bytes(capture_writer& writer, const std::string& bytes) {
+void write_bytes(run_loop_state& loop, const std::string& bytes) {
+  capture_writer& writer = loop.capture;
   if (writer.fd < 0) return;
   const int error = write_fully(writer.fd, bytes);
   if (error != 0) end_with_runtime_error(error, "cannot write to", writer.path);
+  loop.run.capture_bytes += bytes.size();
 }
 
 // How many captures are open (each gets its own copy of what is captured).
@@ -107,7 +110,7 @@ int open_captures(const run_loop_state& loop) { return (loop.mail_open ? 1 : 0) 
 
 // Writes the bytes once for each open capture.
 void write_to_each(run_loop_state& loop, const std::string& bytes) {
-  for (int i = open_captures(loop); i > 0; --i) write_bytes(loop.capture, bytes);
+  for (int i = open_captures(loop); i > 0; --i) write_bytes(loop, bytes);
 }
 
 }  // namespace
@@ -155,12 +158,17 @@ std::string capture_path(const run_loop_state& loop) {
 namespace {
 
 // Opens one of the two captures (`open` is its flag) unless it is open already.
-void open_capture(run_loop_state& loop, bool& open) {
+void open_capture(run_loop_state& loop, bool& open, const char* name) {
   loop.line_handled = true;
   if (open) return;
   open_writer(loop);
+  if (!loop.capturing) {
+    loop.capture_file_opened = loop.step_file;
+    loop.capture_line_opened = loop.step_line;
+  }
   open = true;
   loop.capturing = true;
+  if (loop.trace != nullptr) trace_detail(loop, std::string(name) + " capture opened: " + loop.capture.path);
 }
 
 // Closes one of the two captures; `other` is the flag of the other one. False
@@ -175,25 +183,30 @@ bool close_capture(run_loop_state& loop, bool& open, bool other) {
 
 }  // namespace
 
-void command_mail(command_call& call) { open_capture(call.loop, call.loop.mail_open); }
+void command_mail(command_call& call) { open_capture(call.loop, call.loop.mail_open, "mail"); }
 
-void command_news(command_call& call) { open_capture(call.loop, call.loop.news_open); }
+void command_news(command_call& call) { open_capture(call.loop, call.loop.news_open, "news"); }
 
 void command_mailend(command_call& call) {
   run_loop_state& loop = call.loop;
-  if (close_capture(loop, loop.mail_open, loop.news_open)) release_writer(loop.capture);
+  if (!close_capture(loop, loop.mail_open, loop.news_open)) return;
+  release_writer(loop.capture);
+  if (loop.trace != nullptr) trace_detail(loop, "mail capture closed");
 }
 
 void command_newsend(command_call& call) {
   run_loop_state& loop = call.loop;
-  if (close_capture(loop, loop.news_open, loop.mail_open)) release_writer(loop.capture);
+  if (!close_capture(loop, loop.news_open, loop.mail_open)) return;
+  release_writer(loop.capture);
+  if (loop.trace != nullptr) trace_detail(loop, "news capture closed");
 }
 
 void command_newsline(command_call& call) {
   run_loop_state& loop = call.loop;
   if (!close_capture(loop, loop.news_open, loop.mail_open)) return;
-  write_bytes(loop.capture, news_separator + line_end + " " + line_end);
+  write_bytes(loop, news_separator + line_end + " " + line_end);
   release_writer(loop.capture);
+  if (loop.trace != nullptr) trace_detail(loop, "news capture closed with the separator line");
 }
 
 void capture_text_line(run_loop_state& loop, const std::string& line) {

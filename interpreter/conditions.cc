@@ -1,6 +1,8 @@
 // Conditions of "@IF@" and "@IFNOT@".
 #include "interpreter/conditions.h"
 
+#include <optional>
+
 #include "console/strings.h"
 #include "interpreter/attributes.h"
 #include "interpreter/line_rules.h"
@@ -37,6 +39,24 @@ bool evaluate_condition(const run_state& run, std::string_view condition_text, b
     }
   }
   return sense ? result : !result;
+}
+
+std::string describe_condition(const run_state& run, std::string_view condition_text, bool sense) {
+  const std::string_view word = condition_word(condition_text);
+  const bool holds = evaluate_condition(run, condition_text, true);
+  std::string text = word.empty() ? std::string("(no condition word)") : std::string(word);
+  const comparison_split split = split_comparison(word);
+  if (split.kind != comparison::none) {
+    static constexpr const char* signs[] = {"", "<", ">", "<>", "="};
+    text += ": " + std::to_string(operand_value(run, word.substr(0, split.at))) + " " +
+            signs[static_cast<int>(split.kind)] + " " +
+            std::to_string(operand_value(run, word.substr(split.at + split.width)));
+  } else if (!flag_word_value(run, word)) {
+    text += ": neither a flag word nor a comparison";
+  }
+  text += holds ? ": true" : ": false";
+  text += holds == sense ? ", the rest runs" : ", the rest is dropped";
+  return text;
 }
 
 std::int32_t operand_value(const run_state& run, std::string_view operand) {

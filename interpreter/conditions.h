@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "interpreter/run_state.h"
@@ -23,6 +24,11 @@ comparison_split split_comparison(std::string_view word);
 // True when the rest of the line is to run: the condition word's value for
 // sense true, its opposite for sense false. The text is upper case.
 bool evaluate_condition(const run_state& run, std::string_view condition_text, bool sense);
+
+// What a condition decided, for the trace: the word, the values it compared
+// and its value, and whether the rest of the line runs ("GOLD>9: 36454 > 9:
+// true, the rest runs").
+std::string describe_condition(const run_state& run, std::string_view condition_text, bool sense);
 
 // Value of an operand: one operation when it holds an operator, else a term.
 std::int32_t operand_value(const run_state& run, std::string_view operand);

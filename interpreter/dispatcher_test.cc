@@ -280,21 +280,23 @@ TEST_F(dispatcher, goto_sets_the_label_and_resets_rewinds) {
 }
 
 TEST_F(dispatcher, random_jumps_draw_from_one_to_n) {
+  // Each draw re-seeds from the (virtual) time of day, which moves on here.
   std::set<std::string> labels;
   for (int i = 0; i < 200; ++i) {
+    pass_virtual_time(state.random, 1);
     run("@RANDOM@ 3");
     labels.insert(loop.jump_label);
   }
   EXPECT_EQ(labels, (std::set<std::string>{"@##1", "@##2", "@##3"}));
   for (const char* line : {"@RANDOM@ X", "@RANDOM@ 3 ", "@RANDOM@", "@RANDOM@ 65536"}) {
-    std::uint32_t before = state.random.seed;
     run(line);
     EXPECT_EQ(loop.jump_label, "@##1") << line;
-    EXPECT_EQ(state.random.seed, before * 134775813u + 1u) << line;  // one draw even for range 0
+    EXPECT_EQ(state.random.seed, state.random.day_time * 134775813u + 1u) << line;  // one draw even for range 0
   }
   // A draw above 32767 is written as a negative number.
   bool negative = false;
   for (int i = 0; i < 50 && !negative; ++i) {
+    pass_virtual_time(state.random, 1);
     run("@RANDOM@ 65535");
     negative = loop.jump_label.rfind("@##-", 0) == 0;
   }

@@ -10,6 +10,7 @@
 #include "console/terminal.h"
 #include "interpreter/capture.h"
 #include "interpreter/conditions.h"
+#include "interpreter/decisions.h"
 #include "interpreter/line_rules.h"
 #include "interpreter/stats_screen.h"
 
@@ -29,7 +30,9 @@ void condition(command_call& call, bool sense) {
   run_loop_state& loop = call.loop;
   const std::size_t position = call.keyword.operand_position;
   call.working = operand(call);
-  if (evaluate_condition(loop.run, call.working, sense)) {
+  const bool holds = evaluate_condition(loop.run, call.working, sense);
+  if (loop.trace != nullptr) trace_detail(loop, std::string(call.keyword.keyword) + " " + describe_condition(loop.run, call.working, sense));
+  if (holds) {
     loop.current_line = std::string(operand_at(loop.current_line, position));
     std::size_t blank = loop.current_line.find(' ');
     if (blank != std::string::npos) loop.current_line.erase(0, blank + 1);
@@ -39,18 +42,22 @@ void condition(command_call& call, bool sense) {
   }
 }
 
-// A draw from 1 to the range after re-seeding from the time of day; a range of
-// 0 still takes its draw and gives 1.
-std::uint16_t random_from_one(random_source& random, std::uint16_t range) {
-  random_reseed_time_of_day(random);
-  std::uint32_t drawn = random_draw(random, range);
-  return static_cast<std::uint16_t>(range == 0 ? 1u : drawn + 1u);
+// A draw of a random command from 1 to its operand's range, after re-seeding
+// from the time of day; a range of 0 still takes its draw and gives 1.
+std::uint16_t random_from_one(command_call& call) {
+  const std::uint16_t range = numeric_operand(call.working, call.keyword.operand_position);
+  const std::string what(call.keyword.keyword);
+  const std::uint16_t drawn = decide_number(call.loop, range, true, what);
+  if (call.loop.trace != nullptr) trace_detail(call.loop, what + " " + std::to_string(range) + " -> " + std::to_string(drawn));
+  return drawn;
 }
 
 void start_search(command_call& call, std::string label, bool reset_rewinds) {
   run_loop_state& loop = call.loop;
   loop.jump_label = cut_text(label);
   loop.searching = true;
+  loop.jump_file = loop.step_file;
+  loop.jump_line = loop.step_line;
   if (reset_rewinds) loop.rewind_count = 0;
   loop.line_handled = true;
 }
@@ -61,6 +68,8 @@ void end_run(command_call& call, std::uint8_t reason) {
   if (!loop.capturing) {
     loop.end_requested = true;
     loop.run.end_reason = reason;
+  } else {
+    note_ignored_ending(call);
   }
   mark(call);
 }
@@ -82,8 +91,7 @@ void command_show(command_call& call) {
 }
 
 void command_randomu1(command_call& call) {
-  run_state& run = call.loop.run;
-  run.random_u1 = random_from_one(run.random, numeric_operand(call.working, call.keyword.operand_position));
+  call.loop.run.random_u1 = random_from_one(call);
   mark(call);
 }
 
@@ -139,13 +147,13 @@ void command_space(command_call& call) {
 
 void command_goto(command_call& call) { start_search(call, operand(call), true); }
 
-void command_random(command_call& call) {
-  run_state& run = call.loop.run;
-  const std::uint16_t drawn = random_from_one(run.random, numeric_operand(call.working, call.keyword.operand_position));
-  start_search(call, random_target(drawn), true);
-}
+void command_random(command_call& call) { start_search(call, random_target(random_from_one(call)), true); }
 
-void command_yesno(command_call& call) { start_search(call, answer_target(yes_no()), false); }
+void command_yesno(command_call& call) {
+  const char answer = decide_yes_no(call.loop);
+  if (call.loop.trace != nullptr) trace_detail(call.loop, "@YESNO@ -> " + std::string(1, answer));
+  start_search(call, answer_target(answer), false);
+}
 
 void command_prompt(command_call& call) {
   std::string keys = operand(call);
@@ -154,13 +162,16 @@ void command_prompt(command_call& call) {
     mark(call);
     return;
   }
-  char key = choice_prompt(keys[0], keys, call.loop.run.player.name);
+  const char key = decide_letter(call.loop, keys[0], keys, call.loop.run.player.name);
+  if (call.loop.trace != nullptr) trace_detail(call.loop, "@PROMPT@ " + keys + " -> " + std::string(1, key));
   start_search(call, answer_target(key), true);
 }
 
 void command_runzyn(command_call& call) {
   run_loop_state& loop = call.loop;
   loop.pending_script = loop.directory + operand(call);
+  loop.chain_file = loop.step_file;
+  loop.chain_line = loop.step_line;
   ++loop.run.programs_run;
   mark(call);
 }
@@ -171,14 +182,25 @@ void command_more(command_call& call) {
 }
 
 void command_delay(command_call& call) {
-  if (!call.loop.capturing) wait_ms(250);
+  if (!call.loop.capturing) {
+    wait_ms(250);
+    pass_virtual_time(call.loop.run.random, 25);  // a quarter of a second, also when the wait is skipped
+  }
   mark(call);
 }
 
 void command_end(command_call& call) {
   call.loop.run.end_reason = 0;
-  if (!call.loop.capturing) call.loop.end_requested = true;
+  if (!call.loop.capturing) {
+    call.loop.end_requested = true;
+  } else {
+    note_ignored_ending(call);
+  }
   mark(call);
+}
+
+void note_ignored_ending(command_call& call) {
+  add_warning(call.loop, std::string(call.keyword.keyword) + " did not end the run: a capture was open");
 }
 
 void command_exit(command_call& call) { end_run(call, 3); }

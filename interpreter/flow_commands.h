@@ -46,3 +46,6 @@ void command_end(command_call& call);
 void command_exit(command_call& call);
 void command_prison(command_call& call);
 void command_getroom(command_call& call);
+
+// Notes that an ending command did not act because a capture was open.
+void note_ignored_ending(command_call& call);

@@ -7,6 +7,8 @@
 
 #include "console/colour_writer.h"
 #include "console/strings.h"
+#include "interpreter/decisions.h"
+#include "interpreter/flow_commands.h"
 #include "interpreter/run_state.h"
 
 namespace {
@@ -129,6 +131,8 @@ void command_kill(command_call& call) {
   if (!loop.capturing) {
     die(loop, "`0   Oh, dear!  You seem to have gotten yourself killed!");
     loop.run.end_reason = 3;
+  } else {
+    note_ignored_ending(call);
   }
   loop.line_handled = true;
 }
@@ -137,12 +141,20 @@ void command_killsave(command_call& call) {
   run_loop_state& loop = call.loop;
   player_status& s = loop.run.status;
   loop.line_handled = true;
-  if (loop.capturing) return;
+  if (loop.capturing) {
+    note_ignored_ending(call);
+    return;
+  }
   die(loop, "`0   Oh, dear!  You seem to have gotten yourself `@killed`%!");
   s.rescued_today = 0;
   if (s.fairy != 0) {
     // 1: the fairy is on strike, 2: it rescues the player.
-    if (random_draw(loop.run.random, 2) + 1 == 1) {
+    const std::uint16_t drawn = decide_number(loop, 2, false, "@KILLSAVE@");
+    if (loop.trace != nullptr) {
+      trace_detail(loop, std::string("@KILLSAVE@ fairy's draw 2 -> ") + std::to_string(drawn) +
+                             (drawn == 1 ? ": on strike, the player stays dead" : ": the player is rescued"));
+    }
+    if (drawn == 1) {
       colour_write_line("`#    Unfortunately, your Fairy is on strike.  No healing today!");
       blank_line();
       colour_write_line("`%  The Fairy flies off, and your ghost is having a fit. `2...");

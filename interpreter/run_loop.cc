@@ -18,6 +18,16 @@ namespace {
 void open_script(run_loop_state& loop, const std::string& path) {
   if (!open_text(loop.script_file, path)) end_with_runtime_error(errno, "cannot open", path);
   loop.script_path = path;
+  loop.line_number = 0;
+}
+
+// A detail traced at a line other than the current one.
+void trace_at(run_loop_state& loop, const std::string& file, std::uint32_t line, std::string_view text) {
+  if (loop.trace != nullptr) trace_line(*loop.trace, file, line, "  " + std::string(text));
+}
+
+void warn_at(run_loop_state& loop, const std::string& file, std::uint32_t line, std::string text) {
+  loop.run.warnings.push_back({file, line, std::move(text)});
 }
 
 void reset_run_values(run_loop_state& loop) {
@@ -41,10 +51,32 @@ void reset_run_values(run_loop_state& loop) {
 // up without regard to case; a missing file is dropped without a word.
 void switch_to_pending(run_loop_state& loop) {
   std::string path = find_file_case(loop.pending_script);
+  const std::string asked = loop.pending_script;
   loop.pending_script.clear();
-  if (!file_exists(path)) return;
+  if (!file_exists(path)) {
+    trace_at(loop, loop.chain_file, loop.chain_line, asked + " not found: dropped");
+    warn_at(loop, loop.chain_file, loop.chain_line, "chained script \"" + asked + "\" not found: it was dropped");
+    return;
+  }
+  trace_at(loop, loop.chain_file, loop.chain_line, "chained to " + path);
   close_text(loop.script_file);
   open_script(loop, path);
+}
+
+// What is worth a word once the run has ended.
+void note_the_end(run_loop_state& loop) {
+  if (loop.searching) {
+    const std::string text = "label \"" + loop.jump_label + "\" not found after 3 restarts: the run ends";
+    trace_at(loop, loop.jump_file, loop.jump_line, text);
+    warn_at(loop, loop.jump_file, loop.jump_line, "label \"" + loop.jump_label + "\" not found: the run ended there");
+  }
+  if (loop.reuse_line && !loop.end_requested) {
+    add_warning(loop, "the condition holds on the last line, so what follows it never runs");
+  }
+  if (loop.capturing) {
+    warn_at(loop, loop.capture_file_opened, loop.capture_line_opened,
+            std::string(loop.mail_open ? "mail" : "news") + " capture still open at the end of the run");
+  }
 }
 
 }  // namespace
@@ -65,18 +97,31 @@ void write_text_line(run_loop_state& loop) {
 
 void run_step(run_loop_state& loop) {
   loop.line_handled = false;
-  if (!loop.reuse_line) loop.current_line = read_text_line(loop.script_file);
+  if (!loop.reuse_line) {
+    loop.current_line = read_text_line(loop.script_file);
+    ++loop.line_number;
+  }
   loop.reuse_line = false;
+  // The chain switches files before this step's line is looked at, so the
+  // step keeps the place of the line it read.
+  const std::string file = loop.script_path;
+  const std::uint32_t line = loop.line_number;
 
   if (!loop.pending_script.empty()) switch_to_pending(loop);
 
   if (loop.searching) {
     // Lines passed over by a search are neither run nor shown, the label line included.
     if (line_matches_label(loop.current_line, loop.jump_label)) {
+      trace_at(loop, loop.jump_file, loop.jump_line,
+               "label \"" + loop.jump_label + "\" found at line " + std::to_string(line) +
+                   (file == loop.jump_file ? "" : " of " + file));
       loop.searching = false;
       loop.jump_label.clear();
     }
   } else {
+    if (loop.trace != nullptr) trace_line(*loop.trace, file, line, loop.current_line);
+    loop.step_file = file;
+    loop.step_line = line;
     dispatch_command(loop);
     if (!loop.line_handled && !loop.reuse_line) write_text_line(loop);
   }
@@ -89,17 +134,25 @@ void run_step(run_loop_state& loop) {
   }
 }
 
+void trace_detail(run_loop_state& loop, std::string_view text) {
+  trace_at(loop, loop.step_file, loop.step_line, text);
+}
+
+void add_warning(run_loop_state& loop, std::string text) { warn_at(loop, loop.step_file, loop.step_line, std::move(text)); }
+
 run_outcome run_script(run_state& run, const run_request& request) {
   run_loop_state loop{run};
   loop.directory = request.directory;
   loop.full_name = request.full_name;
   loop.capture_file = request.capture_file;
+  loop.trace = request.trace;
   run_outcome outcome;
   try {
     // The path the pre-check read: the directory as typed and the last
     // component as typed, so the run reads the very same file.
     open_script(loop, request.directory + request.full_name);
     reset_run_values(loop);
+    for (const auto& [index, value] : request.preset_variables) run.variables[index] = value;
     do {
       run_step(loop);
       ++outcome.steps;
@@ -108,6 +161,7 @@ run_outcome run_script(run_state& run, const run_request& request) {
         break;
       }
     } while (!text_at_end(loop.script_file) && !loop.end_requested);
+    note_the_end(loop);
     close_text(loop.script_file);
     capture_close_all(loop);
   } catch (const program_end&) {

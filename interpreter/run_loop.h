@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "interpreter/run_loop_state.h"
 #include "interpreter/run_state.h"
@@ -14,6 +16,8 @@ struct run_request {
   std::string full_name;         // the first script's file name
   std::string capture_file;      // empty: the .LOG file beside the first script
   std::uint64_t max_steps = 0;   // a bound on the steps of the run; 0: none
+  run_trace* trace = nullptr;    // where the steps are traced; null: not traced
+  std::vector<std::pair<std::size_t, std::int32_t>> preset_variables;  // script variables (0..4) set at the start
 };
 
 // A request to run the script directory + full_name, capturing beside it.

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/files.h"
 #include "interpreter/keyword_table.h"
 #include "interpreter/run_state.h"
+#include "interpreter/trace.h"
 
 // The one writer of the capture file, shared by mail and news captures so
 // that every line lands whole and in order. It owns its descriptor: it is
@@ -35,6 +37,9 @@ struct run_loop_state {
   std::string capture_file;    // where captures go; empty: the .LOG file beside the first script
   std::string script_path;     // path of the script being read
   text_reader script_file;
+  std::uint32_t line_number = 0;  // of the line last read from script_file
+  std::string step_file;          // where the line of the step being run was read
+  std::uint32_t step_line = 0;
   std::string current_line;
   bool line_handled = false;
   bool reuse_line = false;
@@ -43,6 +48,13 @@ struct run_loop_state {
   std::string jump_label;
   std::uint8_t rewind_count = 0;
   std::string pending_script;
+  std::string jump_file;          // where the search in progress was started
+  std::uint32_t jump_line = 0;
+  std::string chain_file;         // where the pending chain was asked for
+  std::uint32_t chain_line = 0;
+  std::string capture_file_opened;  // where the open capture (the first of them) was opened
+  std::uint32_t capture_line_opened = 0;
+  run_trace* trace = nullptr;     // where the steps are traced; null: not traced
 
   bool capturing = false;
   bool mail_open = false;
@@ -58,3 +70,9 @@ struct command_call {
   std::string& working;
   const keyword_test& keyword;
 };
+
+// Traces a detail of the current step ("FILE:LINE:   TEXT"), when the run is traced.
+void trace_detail(run_loop_state& loop, std::string_view text);
+
+// Notes a warning for the end of the run at the current line.
+void add_warning(run_loop_state& loop, std::string text);

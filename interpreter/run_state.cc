@@ -10,6 +10,7 @@ std::size_t program_row(const run_state& run) {
 
 void take_snapshot(run_state& run) {
   run.snapshot.player = run.player;
+  run.snapshot.status = run.status;
   run.snapshot.deepwell = run.deepwell;
   run.snapshot.reedmere = run.reedmere;
   run.snapshot.portals = run.portals;

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "interpreter/decision_source.h"
 #include "interpreter/random_source.h"
 
 // Index of the three skill classes in skill_points and skill_uses.
@@ -83,10 +85,18 @@ struct woodshed_record {
 
 struct snapshot_record {
   player_record player;
+  player_status status;  // for the events the summary reports: only those that did not hold at the start
   deepwell_record deepwell;
   reedmere_record reedmere;
   portals_record portals;
   woodshed_record woodshed;
+};
+
+// Something the run did that a careful author would want to know.
+struct run_warning {
+  std::string file;
+  std::uint32_t line = 0;
+  std::string text;
 };
 
 struct run_state {
@@ -120,6 +130,10 @@ struct run_state {
   snapshot_record snapshot;
 
   random_source random;
+  decision_source decisions;            // the answers to questions and draws, and those taken
+  std::string capture_path;             // the capture file, once a capture was opened
+  std::uint64_t capture_bytes = 0;      // bytes written to it by this run
+  std::vector<run_warning> warnings;    // what a careful author would want to know, in the order found
 };
 
 // Index into portals.visits / user_vars of the current program row.

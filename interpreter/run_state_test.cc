@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/terminal.h"
+#include "test_support.h"
+
 #include <type_traits>
 
 TEST(random_source, follows_the_linear_congruence) {
@@ -24,14 +27,33 @@ TEST(random_source, range_zero_still_steps_the_seed) {
   EXPECT_EQ(state.random.seed, 134775814u);
 }
 
-TEST(random_source, fixed_seed_is_not_reseeded) {
-  run_state state;
-  state.random.seed = 777;
-  state.random.fixed = true;
-  random_seed_from_clock(state.random);
-  random_reseed_time_of_day(state.random);
-  EXPECT_EQ(state.random.seed, 777u);
-  state.random.fixed = false;
+TEST(random_source, a_fixed_seed_reseeds_from_a_virtual_time_of_day) {
+  random_source random;
+  fix_seed(random, 7);
+  EXPECT_EQ(random.seed, 7u);
+  EXPECT_EQ(random.day_time, (7u * 134775813u + 1u) % 8640000u);
+  random_seed_from_clock(random);
+  EXPECT_EQ(random.seed, 7u);  // the clock does not touch a fixed seed
+  const std::uint32_t start = random.day_time;
+  random_reseed_time_of_day(random);
+  EXPECT_EQ(random.seed, start);
+  const std::uint32_t first = random_draw(random, 1000);
+  random_reseed_time_of_day(random);
+  EXPECT_EQ(random_draw(random, 1000), first);  // no time passed: the same draw, as in an unseeded run
+  pass_virtual_time(random, 8640000u - start + 5u);
+  EXPECT_EQ(random.day_time, 5u);  // wraps at midnight
+}
+
+TEST(random_source, an_unfixed_seed_reseeds_from_the_clock_and_ignores_virtual_time) {
+  random_source random;
+  random.seed = 1;
+  pass_virtual_time(random, 100);
+  EXPECT_EQ(random.day_time, 0u);
+  record_console();
+  console().virtual_clock = true;
+  console().day_centiseconds = 123456;
+  random_reseed_time_of_day(random);
+  EXPECT_EQ(random.seed, 123456u);
 }
 
 TEST(run_state, snapshot_copies_player_and_addon_records) {

@@ -144,6 +144,15 @@ void command_change(command_call& call) {
       const std::int32_t result = stat_change(loop.run, *current, operand_at(call.working, position), change->label,
                                               change->plural, change->maximum);
       store_field(loop.run, change->field, result);
+      if (loop.trace != nullptr) {
+        // The name of the keyword, in lower case: "gold" for "@GOLD@".
+        std::string name;
+        for (char c : call.keyword.keyword) {
+          if (c != '@') name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        trace_detail(loop, name + " " + std::to_string(*current) + " -> " +
+                               std::to_string(field_value(loop.run, change->field).value_or(0)));
+      }
     }
   }
   loop.line_handled = true;

@@ -4,6 +4,7 @@
 #include "console/colour_writer.h"
 #include "console/prompts.h"
 #include "console/strings.h"
+#include "interpreter/attributes.h"
 #include "interpreter/run_state.h"
 
 namespace {
@@ -12,22 +13,24 @@ std::string number_in(std::int32_t value, number_form form) {
   return form == number_form::thousands ? thousands_text(value) : number_text(value);
 }
 
-template <typename T>
-void change_line(std::string_view label, T old_value, T new_value, number_form form) {
-  if (old_value == new_value) return;
-  constexpr field_width width =
-      sizeof(T) == 1 ? field_width::bits8 : sizeof(T) == 2 ? field_width::bits16 : field_width::bits32;
-  colour_write_line(numeric_change_line(label, old_value, new_value, width, form));
+// The values of the snapshot, read through the same fields as the run's own.
+run_state snapshot_values(const run_state& run) {
+  run_state then;
+  then.player = run.snapshot.player;
+  then.status = run.snapshot.status;
+  then.deepwell = run.snapshot.deepwell;
+  then.reedmere = run.snapshot.reedmere;
+  then.portals = run.snapshot.portals;
+  then.woodshed = run.snapshot.woodshed;
+  then.program_number = run.program_number;
+  return then;
 }
 
-void name_change_line(std::string_view label, const std::string& old_text, const std::string& new_text) {
-  if (old_text == new_text) return;
-  colour_write_line(cut_text(std::string(label) + old_text + " `0to `@" + new_text + "."));
-}
-
-// The label of a status row whose question stands between double quotes.
-std::string question_label(std::string_view question) {
-  return "`!  \"" + std::string(question) + "\" `0status changed from `#";
+field_width width_of(const run_state& run, field_id field) {
+  const field_range range = range_of(run, field);
+  if (range.highest <= 255) return field_width::bits8;
+  if (range.highest <= 65535) return field_width::bits16;
+  return field_width::bits32;
 }
 
 // An event line whose title stands between double quotes.
@@ -35,64 +38,136 @@ std::string granted_line(std::string_view title) {
   return "`0  Player was granted `!\"" + std::string(title) + "\" `0by script.";
 }
 
-void write_change_lines(const run_state& run) {
-  const player_record& now = run.player;
-  const snapshot_record& was = run.snapshot;
-  const std::size_t row = program_row(run);
-  using nf = number_form;
+#define Q(question) "`!  \"" question "\" `0status changed from `#"
 
-  change_line("`!  Cave Searches `0changed from `#", was.deepwell.cave_searches, run.deepwell.cave_searches, nf::plain);
-  change_line("`!  Forest Searches `0changed from `#", was.woodshed.forest_searches, run.woodshed.forest_searches,
-              nf::plain);
-  change_line("`!  Hit Points `0changed from `#", was.player.hit_points, now.hit_points, nf::thousands);
-  change_line("`!  Max Hit Points `0changed from `#", was.player.hit_max, now.hit_max, nf::thousands);
-  change_line("`!  Forest Fights `0changed from `#", was.player.forest_fights, now.forest_fights, nf::thousands);
-  change_line("`!  Human Fights `0changed from `#", was.player.player_fights, now.player_fights, nf::thousands);
-  change_line("`!  Gems `0changed from `#", was.player.gems, now.gems, nf::thousands);
-  change_line("`!  Experience Points `0changed from `#", was.player.experience, now.experience, nf::thousands);
-  change_line("`!  Strength Points `0changed from `#", was.player.strength, now.strength, nf::thousands);
-  change_line("`!  Defense Points `0changed from `#", was.player.defence, now.defence, nf::thousands);
-  change_line("`!  Gold in Hand `0changed from `#", was.player.gold, now.gold, nf::thousands);
-  change_line("`!  Bank Gold `0changed from `#", was.player.bank, now.bank, nf::thousands);
-  change_line("`!  Charm Points `0changed from `#", was.player.charm, now.charm, nf::thousands);
-  change_line("`!  Player's Kills `0changed from `#", was.player.kills, now.kills, nf::thousands);
-  change_line("`!  Drunk Level `0changed from `#", was.reedmere.drunk_level, run.reedmere.drunk_level, nf::plain);
-  change_line("`!  Visits `0changed from `#", was.portals.visits[row], run.portals.visits[row], nf::plain);
-  change_line("`!  Player's Sex `0changed from `#", was.player.sex, now.sex, nf::plain);
-  change_line("`!  Player's Lays `0changed from `#", was.player.lays, now.lays, nf::thousands);
-  change_line("`!  Player's Kids `0changed from `#", was.player.kids, now.kids, nf::thousands);
-  change_line("`!  Player's Death Knight Skill Points `0changed from `#", was.player.skill_points[death_knight],
-              now.skill_points[death_knight], nf::plain);
-  change_line("`!  Player's Mystic Skill Points `0changed from `#", was.player.skill_points[mystical],
-              now.skill_points[mystical], nf::plain);
-  change_line("`!  Player's Thief Skill Points `0changed from `#", was.player.skill_points[thieving],
-              now.skill_points[thieving], nf::plain);
-  change_line("`!  Player's Death Knight Skill Use Points `0changed from `#", was.player.skill_uses[death_knight],
-              now.skill_uses[death_knight], nf::plain);
-  change_line("`!  Player's Mystic Skill Use Points `0changed from `#", was.player.skill_uses[mystical],
-              now.skill_uses[mystical], nf::plain);
-  change_line("`!  Player's Thief Skill Use Points `0changed from `#", was.player.skill_uses[thieving],
-              now.skill_uses[thieving], nf::plain);
-  name_change_line("`!  Player's Weapon Name `0was changed from `#", was.player.weapon_name, now.weapon_name);
-  name_change_line("`!  Player's Armour Name `0was changed from `#", was.player.armour_name, now.armour_name);
-  change_line(question_label("Flirted with Violet/Seth Able?"), was.player.seth_violet, now.seth_violet, nf::plain);
-  change_line(question_label("Heard Bard Sing?"), was.player.bard_song, now.bard_song, nf::plain);
-  change_line("`!  Horse `0status changed from `#", was.player.horse, now.horse, nf::plain);
-  change_line(question_label("Seen Master?"), was.player.seen_master, now.seen_master, nf::plain);
-  change_line(question_label("Seen Red Dragon?"), was.player.seen_dragon, now.seen_dragon, nf::plain);
+constexpr summary_row rows[] = {
+    {"`!  Cave Searches `0changed from `#", "Cave Searches", field_id::cave_searches, number_form::plain, summary_text::none},
+    {"`!  Forest Searches `0changed from `#", "Forest Searches", field_id::forest_searches, number_form::plain, summary_text::none},
+    {"`!  Hit Points `0changed from `#", "Hit Points", field_id::hit_points, number_form::thousands, summary_text::none},
+    {"`!  Max Hit Points `0changed from `#", "Max Hit Points", field_id::hit_max, number_form::thousands, summary_text::none},
+    {"`!  Forest Fights `0changed from `#", "Forest Fights", field_id::forest_fights, number_form::thousands, summary_text::none},
+    {"`!  Human Fights `0changed from `#", "Human Fights", field_id::player_fights, number_form::thousands, summary_text::none},
+    {"`!  Gems `0changed from `#", "Gems", field_id::gems, number_form::thousands, summary_text::none},
+    {"`!  Experience Points `0changed from `#", "Experience Points", field_id::experience, number_form::thousands, summary_text::none},
+    {"`!  Strength Points `0changed from `#", "Strength Points", field_id::strength, number_form::thousands, summary_text::none},
+    {"`!  Defense Points `0changed from `#", "Defense Points", field_id::defence, number_form::thousands, summary_text::none},
+    {"`!  Gold in Hand `0changed from `#", "Gold in Hand", field_id::gold, number_form::thousands, summary_text::none},
+    {"`!  Bank Gold `0changed from `#", "Bank Gold", field_id::bank, number_form::thousands, summary_text::none},
+    {"`!  Charm Points `0changed from `#", "Charm Points", field_id::charm, number_form::thousands, summary_text::none},
+    {"`!  Player's Kills `0changed from `#", "Player's Kills", field_id::kills, number_form::thousands, summary_text::none},
+    {"`!  Drunk Level `0changed from `#", "Drunk Level", field_id::drunk_level, number_form::plain, summary_text::none},
+    {"`!  Visits `0changed from `#", "Visits", field_id::visits, number_form::plain, summary_text::none},
+    {"`!  Player's Sex `0changed from `#", "Player's Sex", field_id::sex, number_form::plain, summary_text::none},
+    {"`!  Player's Lays `0changed from `#", "Player's Lays", field_id::lays, number_form::thousands, summary_text::none},
+    {"`!  Player's Kids `0changed from `#", "Player's Kids", field_id::kids, number_form::thousands, summary_text::none},
+    {"`!  Player's Death Knight Skill Points `0changed from `#", "Player's Death Knight Skill Points",
+     field_id::death_knight_points, number_form::plain, summary_text::none},
+    {"`!  Player's Mystic Skill Points `0changed from `#", "Player's Mystic Skill Points", field_id::mystical_points,
+     number_form::plain, summary_text::none},
+    {"`!  Player's Thief Skill Points `0changed from `#", "Player's Thief Skill Points", field_id::thieving_points,
+     number_form::plain, summary_text::none},
+    {"`!  Player's Death Knight Skill Use Points `0changed from `#", "Player's Death Knight Skill Use Points",
+     field_id::death_knight_uses, number_form::plain, summary_text::none},
+    {"`!  Player's Mystic Skill Use Points `0changed from `#", "Player's Mystic Skill Use Points",
+     field_id::mystical_uses, number_form::plain, summary_text::none},
+    {"`!  Player's Thief Skill Use Points `0changed from `#", "Player's Thief Skill Use Points",
+     field_id::thieving_uses, number_form::plain, summary_text::none},
+    {"`!  Player's Weapon Name `0was changed from `#", "Player's Weapon Name", field_id::none, number_form::plain,
+     summary_text::weapon_name},
+    {"`!  Player's Armour Name `0was changed from `#", "Player's Armour Name", field_id::none, number_form::plain,
+     summary_text::armour_name},
+    {Q("Flirted with Violet/Seth Able?"), "Flirted with Violet/Seth Able?", field_id::seth_violet, number_form::plain,
+     summary_text::none},
+    {Q("Heard Bard Sing?"), "Heard Bard Sing?", field_id::bard_song, number_form::plain, summary_text::none},
+    {"`!  Horse `0status changed from `#", "Horse", field_id::horse, number_form::plain, summary_text::none},
+    {Q("Seen Master?"), "Seen Master?", field_id::seen_master, number_form::plain, summary_text::none},
+    {Q("Seen Red Dragon?"), "Seen Red Dragon?", field_id::seen_dragon, number_form::plain, summary_text::none},
+};
+
+#undef Q
+
+// Whether an event holds in the values of a run.
+bool event_holds(const run_state& run, summary_event event) {
+  const player_record& p = run.player;
+  switch (event) {
+    case summary_event::fairy: return run.status.fairy != 0;
+    case summary_event::high_spirits: return p.high_spirits != 0;
+    case summary_event::horse: return p.horse == 1;
+    case summary_event::killed: return p.killed == 5;
+    case summary_event::weird_event: return p.weird_event == 5;
+    case summary_event::flirted: return p.flirted == 5;
+  }
+  return false;
+}
+
+constexpr summary_event events[] = {summary_event::fairy, summary_event::high_spirits, summary_event::horse,
+                                    summary_event::killed, summary_event::weird_event, summary_event::flirted};
+
+std::string event_line(summary_event event) {
+  switch (event) {
+    case summary_event::fairy: return "`0  Player received a `!Fairy `0from a script event.";
+    case summary_event::high_spirits: return granted_line("High Spirits");
+    case summary_event::horse: return "`0  Player was granted a `!Horse `0by a script event.";
+    case summary_event::killed: return "`0  Player was `@Killed `0by a script event.";
+    case summary_event::weird_event: return granted_line("Weird Event in Forest");
+    case summary_event::flirted: return granted_line("Flirt with Player");
+  }
+  return "";
+}
+
+void write_change_lines(const run_state& run) {
+  for (const summary_change& change : summary_changes(run)) {
+    if (!change.changed) continue;
+    const summary_row& row = *change.row;
+    if (row.text != summary_text::none) {
+      colour_write_line(cut_text(std::string(row.label) + change.old_text + " `0to `@" + change.new_text + "."));
+    } else {
+      colour_write_line(numeric_change_line(row.label, change.old_value, change.new_value, change.width, row.form));
+    }
+  }
 }
 
 void write_event_lines(const run_state& run) {
-  const player_record& p = run.player;
-  if (run.status.fairy != 0) colour_write_line("`0  Player received a `!Fairy `0from a script event.");
-  if (p.high_spirits != 0) colour_write_line(granted_line("High Spirits"));
-  if (p.horse == 1) colour_write_line("`0  Player was granted a `!Horse `0by a script event.");
-  if (p.killed == 5) colour_write_line("`0  Player was `@Killed `0by a script event.");
-  if (p.weird_event == 5) colour_write_line(granted_line("Weird Event in Forest"));
-  if (p.flirted == 5) colour_write_line(granted_line("Flirt with Player"));
+  for (summary_event event : granted_events(run)) colour_write_line(event_line(event));
 }
 
 }  // namespace
+
+std::span<const summary_row> summary_rows() { return rows; }
+
+std::vector<summary_change> summary_changes(const run_state& run) {
+  const run_state then = snapshot_values(run);
+  std::vector<summary_change> changes;
+  for (const summary_row& row : rows) {
+    summary_change change;
+    change.row = &row;
+    if (row.text != summary_text::none) {
+      const bool weapon = row.text == summary_text::weapon_name;
+      change.old_text = weapon ? then.player.weapon_name : then.player.armour_name;
+      change.new_text = weapon ? run.player.weapon_name : run.player.armour_name;
+      change.changed = change.old_text != change.new_text;
+    } else {
+      change.width = width_of(run, row.field);
+      change.old_value = field_value(then, row.field).value_or(0);
+      change.new_value = field_value(run, row.field).value_or(0);
+      change.difference = width_difference(change.old_value, change.new_value, change.width);
+      change.changed = change.old_value != change.new_value;
+    }
+    changes.push_back(std::move(change));
+  }
+  return changes;
+}
+
+std::vector<summary_event> granted_events(const run_state& run) {
+  const run_state then = snapshot_values(run);
+  std::vector<summary_event> granted;
+  // An event that already held before the script ran (a player set up with
+  // --set) is not the script's doing.
+  for (summary_event event : events) {
+    if (event_holds(run, event) && !event_holds(then, event)) granted.push_back(event);
+  }
+  return granted;
+}
 
 std::int32_t width_difference(std::int32_t old_value, std::int32_t new_value, field_width width) {
   std::uint32_t difference = static_cast<std::uint32_t>(new_value) - static_cast<std::uint32_t>(old_value);

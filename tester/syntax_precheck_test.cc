@@ -119,7 +119,7 @@ TEST_F(precheck, counters_wrap_in_sixteen_bits) {
 TEST_F(precheck, refuses_a_script_with_errors) {
   write_file(dir + "/bad.zyn", "@IF@\r\nok\r\n@IF@X\r\n");
   record_console("x");
-  EXPECT_EQ(run_program("bad.zyn"), 0);
+  EXPECT_EQ(run_program("bad.zyn"), 1);
   std::string out = recorded_output();
   EXPECT_NE(out.find("{11}3 {10}errors found.\n"
                      "{13}  Errors found, cannot run script.  Please fix them and run again.{15}\n"),

@@ -5,56 +5,127 @@
 #include "console/prompts.h"
 #include "console/terminal.h"
 #include "interpreter/run_loop.h"
+#include "interpreter/trace.h"
+#include "tester/run_report.h"
 #include "tester/run_summary.h"
 #include "tester/start_up.h"
 #include "tester/syntax_precheck.h"
 
 namespace {
 
-// Makes the test player from the seed (or the clock) and takes its snapshot.
-void prepare_player(run_state& run, const zyntest_request& request) {
-  if (request.seed) {
-    run.random.seed = *request.seed;
-    run.random.fixed = true;
-  }
+// Exit statuses.
+constexpr int status_refused = 1;
+
+// What the steps leave for the end.
+struct flow_state {
+  std::optional<test_script> script;
+  std::uint32_t seed = 0;
+  std::string ended = "summary";
+};
+
+// Makes the test player from the seed (or the clock), applies --set and
+// takes the snapshot. Gives an error text when a setting cannot be made.
+std::string prepare_player(run_state& run, const zyntest_request& request, flow_state& flow) {
+  if (request.seed) fix_seed(run.random, *request.seed);
   random_seed_from_clock(run.random);
+  flow.seed = run.random.seed;
   make_test_player(run);
+  std::string error = apply_player_settings(run, request.settings);
   take_snapshot(run);
+  return error;
 }
 
 // The steps of the run; the value is the exit status.
-int zyntest_steps(run_state& run, const zyntest_request& request) {
+int zyntest_steps(run_state& run, const zyntest_request& request, flow_state& flow, run_trace& trace) {
   const char* argument = request.script ? request.script->c_str() : nullptr;
-  const std::optional<test_script> script = find_test_script(request.program_path, argument);
-  if (!script) return 0;
-  clear_screen();
-  prepare_player(run, request);
-
-  if (check_script_syntax(run, script->script_path) > 0) {
-    refuse_script();
+  flow.script = find_test_script(request.program_path, argument);
+  if (!flow.script) {
+    flow.ended = "no script";
     return 0;
+  }
+  if (request.trace) {
+    if (request.trace_file.empty()) {
+      trace_to_standard_error(trace);
+    } else {
+      trace_to_file(trace, request.trace_file);
+    }
+  }
+  clear_screen();
+  if (std::string error = prepare_player(run, request, flow); !error.empty()) {
+    end_program(2, console().program + ": " + error, "bad setting");
+  }
+
+  if (check_script_syntax(run, flow.script->script_path) > 0) {
+    refuse_script();
+    flow.ended = "refused";
+    return status_refused;
   }
   plain_write_line("  Press any key to run program!");
   blank_line();
   more_pause();
   clear_screen();
 
-  run_request what;
-  what.directory = script->script_dir;
-  what.full_name = script->file_name;
+  run_request what = script_request(flow.script->script_dir, flow.script->file_name);
+  what.preset_variables = preset_variables(request.settings);
+  if (request.trace) what.trace = &trace;
+  run.decisions.given = request.replay;
   run_script(run, what);
   run_summary(run);
+  trace_flush(trace);
   return 0;
+}
+
+// The command that repeats the run exactly.
+std::string repeat_command(const run_state& run, const zyntest_request& request, const flow_state& flow) {
+  std::string command = console().program + " --seed=" + std::to_string(flow.seed);
+  for (const std::string& list : request.set_lists) command += " --set " + list;
+  const std::string replay = replay_list(run.decisions.taken);
+  if (!replay.empty()) command += " --replay=" + replay;
+  return command + " " + (request.script ? *request.script : "");
+}
+
+// The end-of-run warnings on standard error, and the seed of an unseeded run.
+void write_warnings(const run_state& run, const zyntest_request& request, const flow_state& flow) {
+  console_flush();
+  const std::string program = console().program;
+  for (const run_warning& warning : run.warnings) {
+    error_line(program + ": " + warning.file + ":" + std::to_string(warning.line) + ": warning: " + warning.text);
+  }
+  if (!request.seed) {
+    error_line(program + ": the seed was " + std::to_string(flow.seed) + "; repeat this run exactly with: " +
+               repeat_command(run, request, flow));
+  }
 }
 
 }  // namespace
 
 zyntest_result run_zyntest(run_state& run, const zyntest_request& request) {
-  try {
-    const int code = zyntest_steps(run, request);
-    console_flush();
-    return {code, ""};
-  } catch (const program_end& end) {
-    return {end.code, end.message};
+  flow_state flow;
+  zyntest_result result;
+  {
+    run_trace trace;
+    try {
+      result.exit_code = zyntest_steps(run, request, flow, trace);
+      console_flush();
+      if (flow.ended == "summary") write_warnings(run, request, flow);
+    } catch (const program_end& end) {
+      result = {end.code, end.message};
+      flow.ended = end.cause.empty() ? "error" : end.cause;
+    }
   }
+  if (!request.report_file.empty() && flow.script) {
+    report_facts facts;
+    facts.script = request.script.value_or("");
+    facts.seed = flow.seed;
+    facts.seed_given = request.seed.has_value();
+    facts.ended = flow.ended;
+    facts.exit_status = result.exit_code;
+    facts.message = result.message;
+    try {
+      write_run_report(request.report_file, run, facts);
+    } catch (const program_end& end) {
+      if (result.exit_code == 0) result = {end.code, end.message};
+    }
+  }
+  return result;
 }

@@ -33,6 +33,12 @@ int main(int argc, char** argv) {
   request.program_path = argv[0];
   if (options.first_argument < argc) request.script = argv[options.first_argument];
   request.seed = own.seed;
+  if (own.replay) request.replay = split_replay_list(*own.replay);
+  request.settings = own.settings;
+  request.set_lists = own.set_lists;
+  request.trace = own.trace;
+  request.trace_file = own.trace_file;
+  request.report_file = own.report_file;
 
   console_start("zyntest", options.colour, options.no_delay);
   run_state run;

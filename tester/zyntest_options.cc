@@ -8,6 +8,10 @@ namespace {
 
 constexpr own_option own_options[] = {
     {"seed", true, false},
+    {"replay", true, false},
+    {"set", true, false},
+    {"trace", true, true},
+    {"report", true, false},
 };
 
 bool parse_seed(const std::string& text, std::uint32_t& seed) {
@@ -36,6 +40,20 @@ zyntest_options read_zyntest_options(const std::vector<given_option>& given) {
         result.seed = seed;
       } else {
         result.error = "invalid seed '" + value + "' (use a whole number from 0 to 4294967295)";
+      }
+    } else if (option.name == "replay") {
+      result.replay = value;
+    } else if (option.name == "set") {
+      result.error = read_player_settings(value, result.settings);
+      result.set_lists.push_back(value);
+    } else if (option.name == "trace") {
+      result.trace = true;
+      result.trace_file = value;
+    } else if (option.name == "report") {
+      if (value.empty()) {
+        result.error = "option '--report' requires a file name";
+      } else {
+        result.report_file = value;
       }
     }
   }

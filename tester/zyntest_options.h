@@ -9,10 +9,17 @@
 #include <vector>
 
 #include "console/options.h"
+#include "tester/player_settings.h"
 
 struct zyntest_options {
-  std::optional<std::uint32_t> seed;  // --seed=N
-  std::string error;                  // why an option's value is wrong; empty when all are fine
+  std::optional<std::uint32_t> seed;       // --seed=N
+  std::optional<std::string> replay;       // --replay=CHOICES
+  std::vector<player_setting> settings;    // every --set, in order
+  std::vector<std::string> set_lists;      // the --set values as given (to repeat the run)
+  bool trace = false;                      // --trace[=FILE]
+  std::string trace_file;                  // empty: standard error
+  std::string report_file;                 // --report=FILE; empty: none
+  std::string error;                       // why an option's value is wrong; empty when all are fine
 };
 
 // The options zyntest knows besides those both programs share.

@@ -401,11 +401,15 @@ TEST(robustness, random_keyword_scripts_end_by_themselves) {
                                    dir.path, keys, null_input);
     const std::string what = "random script " + std::to_string(i) + ":\n" + script;
     expect_clean_end(r, what);
-    EXPECT_EQ(r.exit_code, 0) << describe(r, what);
+    // A run whose keys run out at a question ends there with status 1.
+    const bool ended_at_a_question = r.err.find("input ended at a question") != std::string::npos;
+    EXPECT_EQ(r.exit_code, ended_at_a_question ? 1 : 0) << describe(r, what);
     if (r.out.find("ZYN Testing Done.") != std::string::npos) ++summaries;
+    if (ended_at_a_question) ++summaries;
     if (HasFailure()) break;  // one failing script is enough to look at
   }
-  // Every generated line passes the syntax check, so every run reaches its summary.
+  // Every generated line passes the syntax check, so every run reaches its
+  // summary unless its keys ran out at a question.
   if (!HasFailure()) {
     EXPECT_EQ(summaries, runs);
   }
@@ -469,7 +473,7 @@ TEST(robustness, huge_and_long_line_scripts) {
                                  std::string(1000, 'N') + "\r\n@PROMPT@ " + std::string(9000, 'P') +
                                  "\r\n@GOTO@ " + std::string(9000, 'Z') + "\r\n";
   write_file(dir.path + "/long.zyn", long_lines);
-  r = run_piped(zyntest(), {"--no-delay", "--color=always", "long.zyn"}, dir.path, "", true);
+  r = run_piped(zyntest(), {"--no-delay", "--color=always", "long.zyn"}, dir.path, std::string(50, 'p'));  // pauses and the prompt
   expect_clean_end(r, "long lines");
   EXPECT_EQ(r.exit_code, 0) << describe(r, "long lines");
   EXPECT_NE(r.out.find("ZYN Testing Done."), std::string::npos) << describe(r, "long lines");

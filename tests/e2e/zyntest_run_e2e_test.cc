@@ -82,7 +82,7 @@ TEST(zyntest_run_e2e, refused_script_lists_errors_in_colour) {
   options.working_dir = folder.path;
   ASSERT_TRUE(term_start(t, ZYNTEST_BIN, {"--no-delay", "bad.zyn"}, options));
   ASSERT_TRUE(term_wait_exit(t));
-  EXPECT_EQ(term_exit_code(t), 0);
+  EXPECT_EQ(term_exit_code(t), 1);  // refused, as a compiler refuses
   int first = row_of(t, "ERROR: Line 1:   Command @IF@ must have parameters");
   ASSERT_NE(first, -1) << term_screen_text(t);
   EXPECT_EQ(term_row_text(t, first + 1), "ERROR: Line 3:   Command @IF@ requires 2 parameters");
@@ -211,25 +211,59 @@ TEST(zyntest_run_e2e, a_seed_repeats_the_test_player_and_the_summary) {
   EXPECT_NE(first, other);
 }
 
+// Runs zyntest on x.zyn of the folder with the keys piped in; gives the
+// exit status and what it wrote to standard output and standard error.
+struct piped_result {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+piped_result run_piped_keys(const scratch_folder& folder, const std::string& keys) {
+  folder.write("keys", keys);
+  const std::string command = "cd '" + folder.path + "' && timeout 20 " + ZYNTEST_BIN +
+                              " --color=always --seed=7 x.zyn <keys 2>errors";
+  piped_result result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.errors = folder.read("errors");
+  return result;
+}
+
 TEST(zyntest_run_e2e, piped_run_ends_by_itself) {
   scratch_folder folder;
   folder.write_lines("x.zyn", question_script);
-  std::string command = "cd '" + folder.path + "' && printf 'x\\r' | timeout 20 " + ZYNTEST_BIN +
-                        " --color=always --seed=7 x.zyn";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-  EXPECT_NE(output.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(output.find("\x1b[96m"), std::string::npos);  // light cyan
-  EXPECT_NE(output.find("Said yes"), std::string::npos);
-  EXPECT_NE(output.find("Chose A"), std::string::npos);
-  EXPECT_NE(output.find("ZYN Testing Done."), std::string::npos);
-  EXPECT_EQ(output.find("Said no"), std::string::npos);
+  const piped_result r = run_piped_keys(folder, "x\ra\r");
+  EXPECT_EQ(r.status, 0) << r.output << r.errors;
+  EXPECT_NE(r.output.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(r.output.find("\x1b[96m"), std::string::npos);  // light cyan
+  EXPECT_NE(r.output.find("Said yes"), std::string::npos);
+  EXPECT_NE(r.output.find("Chose A"), std::string::npos);
+  EXPECT_NE(r.output.find("ZYN Testing Done."), std::string::npos);
+  EXPECT_EQ(r.output.find("Said no"), std::string::npos);
+  EXPECT_EQ(r.errors, "");
+}
+
+TEST(zyntest_run_e2e, piped_input_that_ends_at_a_question_ends_the_run) {
+  scratch_folder folder;
+  folder.write_lines("x.zyn", question_script);
+  struct end_case {
+    std::string keys;
+    std::string error;
+  } cases[] = {
+      {"", "zyntest: x.zyn:1: input ended at a question (@YESNO@)\n"},
+      {"x\r", "zyntest: x.zyn:8: input ended at a question (@PROMPT@)\n"},
+  };
+  for (const end_case& c : cases) {
+    const piped_result r = run_piped_keys(folder, c.keys);
+    EXPECT_EQ(r.status, 1) << c.keys;
+    EXPECT_EQ(r.errors, c.error) << c.keys;
+    EXPECT_EQ(r.output.find("ZYN Testing Done."), std::string::npos) << c.keys;
+  }
 }
 
 TEST(zyntest_run_e2e, script_named_in_other_case_is_found) {
