@@ -20,6 +20,7 @@ namespace {
 
 using numbered_keyword = std::pair<int, std::string>;
 
+// The blank-separated words of a line of markup.
 std::vector<std::string> split_words(const std::string& text) {
   std::istringstream in(text);
   std::vector<std::string> words;
