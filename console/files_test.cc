@@ -219,7 +219,10 @@ TEST(FileExistsTest, RegularFilesOnly) {
 }
 
 TEST(FileExistsTest, FileWithoutReadPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root can read a file of mode 000";
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "runs as root, and root can read a file without read permission, so there is no unreadable "
+                    "file to test with";
+  }
   const std::string dir = make_temp_dir();
   const std::string path = dir + "/secret.txt";
   write_file(path, "secret");

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Installs what the tests need, then builds and runs every test twice: once in
-# a normal build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what the tests need, then builds and runs every test four times:
+# in a normal build, under AddressSanitizer and UndefinedBehaviorSanitizer, in
+# a Release build (-O3), and built with clang++. Warnings are errors in all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-missing.sh cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
+# mandoc lints the manual pages; dpkg-dev (dpkg-shlibdeps) and file let CPack
+# compute the Debian package's library dependencies; nlohmann-json writes the
+# run reports; lcov renders the explorer's coverage files.
+bash scripts/install-missing.sh cmake g++ clang make pkg-config libgtest-dev libgmock-dev libvterm-dev \
+  nlohmann-json3-dev mandoc dpkg-dev file lcov
 
 jobs=$(nproc)
 run_suite() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" "$@"
+  cmake -S . -B "$dir" -DZYN_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZYN_SANITIZE=ON
+run_suite build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
+run_suite build/clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++

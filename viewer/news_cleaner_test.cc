@@ -48,6 +48,7 @@ struct cleaning_case {
   std::string before;
   std::string after;
 };
+void PrintTo(const cleaning_case& c, std::ostream* os) { *os << c.name; }  // the case name in failure messages
 
 std::string long_line(std::size_t size) {
   std::string line = "`.";

@@ -73,6 +73,7 @@ struct missing_case {
   std::string argument;
   std::string shown;
 };
+void PrintTo(const missing_case& c, std::ostream* os) { *os << c.name; }  // the case name in failure messages
 
 class missing_file : public viewer_folder, public testing::WithParamInterface<missing_case> {};
 
@@ -105,6 +106,7 @@ struct news_argument_case {
   std::string argument;
   bool cleaned;
 };
+void PrintTo(const news_argument_case& c, std::ostream* os) { *os << c.name; }  // the case name in failure messages
 
 class news_argument : public viewer_folder, public testing::WithParamInterface<news_argument_case> {};
 
@@ -143,6 +145,7 @@ struct paging_case {
   int lines;
   std::vector<int> pauses_after;  // line numbers followed by a pause, the final one included
 };
+void PrintTo(const paging_case& c, std::ostream* os) { *os << c.name; }  // the case name in failure messages
 
 class paging : public viewer_folder, public testing::WithParamInterface<paging_case> {};
 

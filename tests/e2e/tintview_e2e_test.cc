@@ -283,6 +283,7 @@ struct command_case {
   int exit_code;
   std::string shown;  // a text on the screen
 };
+void PrintTo(const command_case& c, std::ostream* os) { *os << c.name; }  // the case name in failure messages
 
 class tintview_command_line : public testing::TestWithParam<command_case> {};
 
