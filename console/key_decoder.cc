@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "console/cp437.h"
+#include "console/terminal_mode.h"
 
 namespace {
 
@@ -128,18 +129,24 @@ int byte_read(byte_source& source, int timeout_ms) {
     if (timeout_ms >= 0) {
       struct pollfd p {source.fd, POLLIN, 0};
       int r = poll(&p, 1, timeout_ms);
-      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && errno == EINTR) {
+        end_if_signalled();
+        continue;
+      }
       if (r <= 0) return no_byte_in_time;
     }
     unsigned char b;
     ssize_t n = read(source.fd, &b, 1);
     if (n == 1) return b;
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      end_if_signalled();
+      continue;
+    }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A non-blocking input: wait for it instead of spinning.
       if (timeout_ms >= 0) return no_byte_in_time;
       struct pollfd p {source.fd, POLLIN, 0};
-      poll(&p, 1, -1);
+      if (poll(&p, 1, -1) < 0) end_if_signalled();
       continue;
     }
     return input_has_ended;

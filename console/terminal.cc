@@ -36,6 +36,7 @@ void await_terminal_key() {
     if (byte_ready(c.input)) return;
     struct pollfd p {c.input.fd, POLLIN, 0};
     if (poll(&p, 1, -1) > 0) return;
+    end_if_signalled();
   }
 }
 
@@ -100,8 +101,7 @@ void sleep_ms(long milliseconds) {
     return;
   }
   struct timespec left {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) end_if_signalled();
 }
 
 std::int64_t steady_ms() {

@@ -7,12 +7,14 @@
 #include <langinfo.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 
+#include "console/program_end.h"
 #include "console/terminal.h"
 
 namespace {
@@ -25,6 +27,9 @@ volatile sig_atomic_t raw_active = 0;   // the terminal is in raw mode now
 volatile sig_atomic_t colour_in_use = 0;
 volatile sig_atomic_t ending = 0;       // the program is on its way out
 volatile sig_atomic_t continued = 0;    // continued after a stop; the prompt is to be shown again
+volatile sig_atomic_t deferring = 0;    // Ctrl-C, SIGTERM and SIGHUP are held for the program to end by
+volatile sig_atomic_t held_signal = 0;  // the ending signal that was held back; 0: none
+volatile time_t held_at_seconds = 0;    // when it came, on the monotonic clock
 
 constexpr int max_outputs = 16;
 int open_outputs[max_outputs];
@@ -47,7 +52,21 @@ void sync_open_outputs() {
 }
 
 // Restores the terminal and re-raises the signal, so that the exit status tells it.
+// An ending signal that the program asked to hold is only noted, once: the
+// program then ends by it at its next step or wait, after it wrote its report.
 void on_fatal_signal(int sig) {
+  if (deferring && (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)) {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (held_signal == 0 && !ending) {
+      held_signal = sig;
+      held_at_seconds = now.tv_sec;
+      return;
+    }
+    // A sender that signals both the process and its group (timeout(1) does)
+    // delivers the same request twice: only a later one ends at once.
+    if (held_signal != 0 && now.tv_sec - held_at_seconds < 2) return;
+  }
   ending = 1;
   sync_open_outputs();
   if (colour_in_use) {
@@ -210,6 +229,24 @@ void reset_terminal_mode() {
   colour_in_use = 0;
   ending = 0;
   continued = 0;
+  deferring = 0;
+  held_signal = 0;
+}
+
+void defer_ending_signals() { deferring = 1; }
+
+void end_if_signalled() {
+  if (held_signal != 0 && !ending) {
+    ending = 1;  // a second signal from here on ends the program at once
+    end_program(128 + held_signal, "", "signal");
+  }
+}
+
+void end_by_held_signal() {
+  if (held_signal == 0) return;
+  const int sig = held_signal;
+  signal(sig, SIG_DFL);
+  raise(sig);
 }
 
 bool console_ending() { return ending != 0; }

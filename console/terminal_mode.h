@@ -30,6 +30,21 @@ int open_output_count();
 // mark and the ending flag.
 void reset_terminal_mode();
 
+// Holds Ctrl-C, SIGTERM and SIGHUP back instead of ending at once, so that the
+// program can end by them in order (zyntest writes its report first). Another
+// such signal a second or more later ends it at once, for a program that
+// hangs (in a write to a full pipe, say).
+void defer_ending_signals();
+
+// Ends the program (program_end, cause "signal", status 128 + the signal)
+// when a held signal arrived; called at every step and after every wait.
+void end_if_signalled();
+
+// After the program gave the terminal back: ends the process by the held
+// signal, as its default action would, so that the parent sees it. Returns
+// when no signal was held.
+void end_by_held_signal();
+
 // True once the program is on its way out (output errors then go unreported).
 bool console_ending();
 

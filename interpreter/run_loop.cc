@@ -8,6 +8,7 @@
 #include "console/prompts.h"
 #include "console/strings.h"
 #include "console/terminal.h"
+#include "console/terminal_mode.h"
 #include "interpreter/capture.h"
 #include "interpreter/dispatcher.h"
 #include "interpreter/line_rules.h"
@@ -48,7 +49,8 @@ void reset_run_values(run_loop_state& loop) {
 }
 
 // The switch to a chained script, whose name came in capitals: it is looked
-// up without regard to case; a missing file is dropped without a word.
+// up without regard to case; a missing file is dropped, with a warning for
+// the end of the run.
 void switch_to_pending(run_loop_state& loop) {
   std::string path = find_file_case(loop.pending_script);
   const std::string asked = loop.pending_script;
@@ -96,6 +98,7 @@ void write_text_line(run_loop_state& loop) {
 }
 
 void run_step(run_loop_state& loop) {
+  end_if_signalled();  // a run that never waits still ends by a held Ctrl-C
   loop.line_handled = false;
   if (!loop.reuse_line) {
     loop.current_line = read_text_line(loop.script_file);

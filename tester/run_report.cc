@@ -64,12 +64,23 @@ json attributes_of(const run_state& run) {
   return list;
 }
 
+// The run as it stood at the snapshot: the player and the add-on records then.
+run_state state_at_snapshot(const run_state& run) {
+  run_state then;
+  then.player = run.snapshot.player;
+  then.status = run.snapshot.status;
+  then.deepwell = run.snapshot.deepwell;
+  then.reedmere = run.snapshot.reedmere;
+  then.portals = run.snapshot.portals;
+  then.woodshed = run.snapshot.woodshed;
+  then.program_number = run.program_number;
+  return then;
+}
+
 json user_variables_of(const run_state& run) {
   static constexpr field_id users[] = {field_id::user1, field_id::user2, field_id::user3, field_id::user4,
                                        field_id::user5};
-  run_state then;
-  then.portals = run.snapshot.portals;
-  then.program_number = run.program_number;
+  const run_state then = state_at_snapshot(run);
   json list = json::array();
   for (std::size_t k = 0; k < 5; ++k) {
     json entry;
@@ -80,6 +91,20 @@ json user_variables_of(const run_state& run) {
     list.push_back(entry);
   }
   return list;
+}
+
+// Every flag word of conditions, before the script and after it.
+json flags_of(const run_state& run) {
+  const run_state then = state_at_snapshot(run);
+  json flags;
+  for (const flag_word& flag : flag_words()) {
+    if (flag.test == flag_test::never) continue;
+    json entry;
+    entry["old"] = flag_word_value(then, flag.word).value_or(false);
+    entry["new"] = flag_word_value(run, flag.word).value_or(false);
+    flags[std::string(flag.word)] = entry;
+  }
+  return flags;
 }
 
 json events_of(const run_state& run) {
@@ -141,6 +166,7 @@ std::string run_report_json(const run_state& run, const report_facts& facts) {
   report["attributes"] = attributes_of(run);
   report["user_variables"] = user_variables_of(run);
   report["script_variables"] = json(std::vector<std::int32_t>(run.variables.begin(), run.variables.end()));
+  report["flags"] = flags_of(run);
   report["events"] = events_of(run);
   json capture;
   capture["file"] = run.capture_path.empty() ? json(nullptr) : json(run.capture_path);

@@ -1,6 +1,8 @@
 // The flow of one zyntest run.
 #include "tester/zyntest_flow.h"
 
+#include <string.h>
+
 #include "console/colour_writer.h"
 #include "console/prompts.h"
 #include "console/terminal.h"
@@ -121,6 +123,7 @@ zyntest_result run_zyntest(run_state& run, const zyntest_request& request) {
     facts.ended = flow.ended;
     facts.exit_status = result.exit_code;
     facts.message = result.message;
+    if (flow.ended == "signal") facts.message = std::string("ended by signal: ") + strsignal(result.exit_code - 128);
     try {
       write_run_report(request.report_file, run, facts);
     } catch (const program_end& end) {

@@ -3,6 +3,7 @@
 
 #include "console/options.h"
 #include "console/terminal.h"
+#include "console/terminal_mode.h"
 #include "tester/zyntest_flow.h"
 #include "tester/zyntest_options.h"
 
@@ -12,12 +13,32 @@ const std::string usage_text =
     "Usage: zyntest [OPTION]... SCRIPT.ZYN\n"
     "Tests a ZYN script against a random test player and shows what it changed.\n"
     "\n"
-    "  --color[=WHEN]  use colours: auto (the default), always or never;\n"
-    "                  --color alone means always\n"
-    "  --no-delay      skip the fixed waits of the script\n"
-    "  --seed=N        make the test player and every random draw from N\n"
-    "  --help          show this help and end\n"
-    "  --version       show the version and end\n";
+    "  --color[=WHEN]     use colours: auto (the default), always or never;\n"
+    "                     --color alone means always\n"
+    "  --no-delay         skip the fixed waits of the script\n"
+    "  --seed=N           make the test player and every random draw from N\n"
+    "  --set NAME=VALUE[,NAME=VALUE]...\n"
+    "                     set fields of the test player before the run: GOLD,\n"
+    "                     LEVEL, USER1 to USER5, VARIABLE1 to VARIABLE5, ... and the\n"
+    "                     flags (MARRIED, FAIRY, HORSE, ...) as true or false;\n"
+    "                     may be given more than once\n"
+    "  --replay=CHOICES   answer the run's decisions in order from the list:\n"
+    "                     a key for a question, a number for a draw (Y,B,3,N)\n"
+    "  --trace[=FILE]     write each step of the run and what it decided to\n"
+    "                     standard error or FILE\n"
+    "  --report=FILE      write a JSON report of the run into FILE\n"
+    "  --help             show this help and end\n"
+    "  --version          show the version and end\n"
+    "\n"
+    "Example: zyntest --seed=7 --set GOLD=0,MARRIED=true --replay=Y,2 quest.zyn\n"
+    "\n"
+    "Exit status:\n"
+    "  0  an orderly end: the script ran, or a missing script was reported\n"
+    "  1  the script was refused by the syntax check, or the input ended\n"
+    "     where an answer was needed\n"
+    "  2  a bad option, a replay entry that does not fit its decision, or a\n"
+    "     failed file operation (\"Runtime error N: ...\")\n"
+    "  128+N  ended by signal N (Ctrl-C: 130)\n";
 
 }  // namespace
 
@@ -41,7 +62,12 @@ int main(int argc, char** argv) {
   request.report_file = own.report_file;
 
   console_start("zyntest", options.colour, options.no_delay);
+  // With a report to write, Ctrl-C and the ending signals end the run in
+  // order: the report is written, then the process ends by the signal.
+  if (!request.report_file.empty()) defer_ending_signals();
   run_state run;
   const zyntest_result result = run_zyntest(run, request);
-  return console_finish(result.exit_code, result.message);
+  const int code = console_finish(result.exit_code, result.message);
+  end_by_held_signal();
+  return code;
 }
