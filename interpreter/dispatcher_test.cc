@@ -246,6 +246,13 @@ TEST_F(dispatcher, true_condition_hands_the_rest_to_the_next_step) {
   EXPECT_TRUE(loop.reuse_line);
   EXPECT_EQ(loop.current_line, "FEMALE");
 
+  // A rest with no blank leaves the whole condition text, upper-cased.
+  run("@IFNOT@ 99999999999<abc");
+  EXPECT_TRUE(loop.reuse_line);
+  EXPECT_EQ(loop.current_line, "99999999999<ABC");
+  run("@ifnot@ female");
+  EXPECT_EQ(loop.current_line, "FEMALE");
+
   run("@IFNOT@ MALE @IF@ GOLD>5 yes");
   EXPECT_EQ(loop.current_line, "@IF@ GOLD>5 yes");
 }

@@ -33,9 +33,15 @@ void condition(command_call& call, bool sense) {
   const bool holds = evaluate_condition(loop.run, call.working, sense);
   if (loop.trace != nullptr) trace_detail(loop, std::string(call.keyword.keyword) + " " + describe_condition(loop.run, call.working, sense));
   if (holds) {
+    // The rest after the condition word, as written; a rest with no blank
+    // leaves the whole condition text, upper-cased as it was tested.
     loop.current_line = std::string(operand_at(loop.current_line, position));
-    std::size_t blank = loop.current_line.find(' ');
-    if (blank != std::string::npos) loop.current_line.erase(0, blank + 1);
+    const std::size_t blank = loop.current_line.find(' ');
+    if (blank != std::string::npos) {
+      loop.current_line.erase(0, blank + 1);
+    } else {
+      loop.current_line = call.working;
+    }
     loop.reuse_line = true;
   } else {
     loop.line_handled = true;

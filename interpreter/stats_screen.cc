@@ -169,7 +169,7 @@ void show_stats(run_state& run) {
   colour_write(cut_text("`%  " + p.name + "`%'s Stats ... "));
   colour_write("      ");
   colour_write_line(join("`!Program name:  `$", run.program_id));
-  colour_write_line("  `2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
+  colour_write_line("  `2-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
 
   left_item("`0  Experience   `!: `%", grouped(p.experience));
   add_on_item(run);

@@ -104,7 +104,7 @@ TEST_F(stats_screen_test, draws_the_whole_screen) {
   const std::string visits = std::to_string(visits_today);
   const std::string expected =
       "{clear}{15}  Mira's Stats ...       {11}Program name:  {14}PORTALS\n"
-      "  {2}-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n"
+      "  {2}-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n"
       "{10}  Experience   {11}: {15}12,345" + std::string(15, ' ') +
       "{10}Script Uses Left{11}: {15}20\n"
       "{10}  Level        {11}: {15}7" + std::string(20, ' ') +

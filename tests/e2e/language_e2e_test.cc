@@ -99,7 +99,8 @@ TEST(language_e2e, stats_screen_of_a_fixed_player) {
   ASSERT_TRUE(term_wait_for_text(t, "Visits Today"));
   ASSERT_TRUE(term_wait_for_text(t, "<MoRE>"));
 
-  const std::string rule = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+  // "-=" 34 times and a closing "-": 69 characters after the colour code.
+  const std::string rule = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
   const std::vector<std::string> rows = {
       "{15}  {11}Test player{15}'s Stats ...       {11}Program name:  {14}PORTALS",
       "  {2}" + rule,
