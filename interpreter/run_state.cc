@@ -16,3 +16,15 @@ void take_snapshot(run_state& run) {
   run.snapshot.portals = run.portals;
   run.snapshot.woodshed = run.woodshed;
 }
+
+run_state state_at_snapshot(const run_state& run) {
+  run_state then;
+  then.player = run.snapshot.player;
+  then.status = run.snapshot.status;
+  then.deepwell = run.snapshot.deepwell;
+  then.reedmere = run.snapshot.reedmere;
+  then.portals = run.snapshot.portals;
+  then.woodshed = run.snapshot.woodshed;
+  then.program_number = run.program_number;
+  return then;
+}

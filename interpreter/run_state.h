@@ -141,3 +141,7 @@ std::size_t program_row(const run_state& run);
 
 // Copies the player record and the four add-on records into the snapshot.
 void take_snapshot(run_state& run);
+
+// The run as it stood at the snapshot: its player and add-on records, so that
+// the values then read through the same fields as the run's own.
+run_state state_at_snapshot(const run_state& run);

@@ -64,19 +64,6 @@ json attributes_of(const run_state& run) {
   return list;
 }
 
-// The run as it stood at the snapshot: the player and the add-on records then.
-run_state state_at_snapshot(const run_state& run) {
-  run_state then;
-  then.player = run.snapshot.player;
-  then.status = run.snapshot.status;
-  then.deepwell = run.snapshot.deepwell;
-  then.reedmere = run.snapshot.reedmere;
-  then.portals = run.snapshot.portals;
-  then.woodshed = run.snapshot.woodshed;
-  then.program_number = run.program_number;
-  return then;
-}
-
 json user_variables_of(const run_state& run) {
   static constexpr field_id users[] = {field_id::user1, field_id::user2, field_id::user3, field_id::user4,
                                        field_id::user5};

@@ -13,18 +13,6 @@ std::string number_in(std::int32_t value, number_form form) {
   return form == number_form::thousands ? thousands_text(value) : number_text(value);
 }
 
-// The values of the snapshot, read through the same fields as the run's own.
-run_state snapshot_values(const run_state& run) {
-  run_state then;
-  then.player = run.snapshot.player;
-  then.status = run.snapshot.status;
-  then.deepwell = run.snapshot.deepwell;
-  then.reedmere = run.snapshot.reedmere;
-  then.portals = run.snapshot.portals;
-  then.woodshed = run.snapshot.woodshed;
-  then.program_number = run.program_number;
-  return then;
-}
 
 field_width width_of(const run_state& run, field_id field) {
   const field_range range = range_of(run, field);
@@ -136,7 +124,7 @@ void write_event_lines(const run_state& run) {
 std::span<const summary_row> summary_rows() { return rows; }
 
 std::vector<summary_change> summary_changes(const run_state& run) {
-  const run_state then = snapshot_values(run);
+  const run_state then = state_at_snapshot(run);
   std::vector<summary_change> changes;
   for (const summary_row& row : rows) {
     summary_change change;
@@ -159,7 +147,7 @@ std::vector<summary_change> summary_changes(const run_state& run) {
 }
 
 std::vector<summary_event> granted_events(const run_state& run) {
-  const run_state then = snapshot_values(run);
+  const run_state then = state_at_snapshot(run);
   std::vector<summary_event> granted;
   // An event that already held before the script ran (a player set up with
   // --set) is not the script's doing.

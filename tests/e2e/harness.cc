@@ -595,3 +595,31 @@ std::string scratch_folder::read(const std::string& name) const {
   s << in.rdbuf();
   return s.str();
 }
+
+namespace {
+
+// The text quoted for the shell.
+std::string shell_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+piped_run run_with_keys(const scratch_folder& folder, const std::string& program,
+                        const std::vector<std::string>& args, const std::string& keys, const std::string& wrapper) {
+  folder.write("keys", keys);
+  std::string command = "cd " + shell_quoted(folder.path) + " && " + wrapper + " " + shell_quoted(program);
+  for (const std::string& arg : args) command += " " + shell_quoted(arg);
+  command += " <keys 2>errors";
+  piped_run result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  result.errors = folder.read("errors");
+  return result;
+}

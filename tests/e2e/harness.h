@@ -147,3 +147,16 @@ struct scratch_folder {
   // The content of a file of the folder ("" when it cannot be read).
   std::string read(const std::string& name) const;
 };
+
+// A program run through the shell in a scratch folder, its keys piped in.
+struct piped_run {
+  int status = -1;     // the exit status; 128 + N when signal N ended it
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+// Runs the program in the folder with the arguments (each quoted for the
+// shell) and the keys as its standard input; `wrapper` goes before it.
+piped_run run_with_keys(const scratch_folder& folder, const std::string& program,
+                        const std::vector<std::string>& args, const std::string& keys,
+                        const std::string& wrapper = "timeout 20");

@@ -3,8 +3,7 @@
 // warnings after the run, the virtual clock of a seeded run, and the prompt
 // shown again after Ctrl-Z and fg.
 #include <signal.h>
-#include <stdio.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,36 +13,12 @@
 
 namespace {
 
-struct zyntest_result {
-  int status = -1;   // the exit status; 128 + N when signal N ended it
-  std::string output;
-  std::string errors;
-};
-
-// The argument quoted for the shell.
-std::string quoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs zyntest in the folder with the arguments and the keys as its piped
-// input; `wrapper` goes before the program (for example a timeout).
-zyntest_result run_zyntest(const scratch_folder& folder, const std::vector<std::string>& args,
-                           const std::string& keys = "", const std::string& wrapper = "timeout 20") {
-  folder.write("keys", keys);
-  std::string command = "cd " + quoted(folder.path) + " && " + wrapper + " " + ZYNTEST_BIN + " --no-delay";
-  for (const std::string& arg : args) command += " " + quoted(arg);
-  command += " <keys 2>errors";
-  zyntest_result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-  result.errors = folder.read("errors");
-  return result;
+// Runs zyntest --no-delay in the folder with the arguments and the keys piped in.
+piped_run run_zyntest(const scratch_folder& folder, const std::vector<std::string>& args,
+                      const std::string& keys = "", const std::string& wrapper = "timeout 20") {
+  std::vector<std::string> all = {"--no-delay"};
+  all.insert(all.end(), args.begin(), args.end());
+  return run_with_keys(folder, ZYNTEST_BIN, all, keys, wrapper);
 }
 
 // Each --set name shows in a branch that only the set value reaches.
@@ -65,7 +40,7 @@ const std::vector<std::string> returning_player = {
 TEST(scripted_runs_e2e, set_reaches_the_branches_of_a_returning_player) {
   scratch_folder folder;
   folder.write_lines("back.zyn", returning_player);
-  const zyntest_result r =
+  const piped_run r =
       run_zyntest(folder, {"--color=never", "--seed=3", "--set", "gold=0,LEVEL=12,DrunkLevel=7,user3=4",
                            "--set", "VARIABLE2=42,married=true,FAIRY=true,horse=false,female=true", "back.zyn"});
   EXPECT_EQ(r.status, 0) << r.errors;
@@ -77,7 +52,7 @@ TEST(scripted_runs_e2e, set_reaches_the_branches_of_a_returning_player) {
   EXPECT_EQ(r.output.find("changed from"), std::string::npos) << r.output;
   EXPECT_EQ(r.errors, "");
 
-  const zyntest_result unset =
+  const piped_run unset =
       run_zyntest(folder, {"--color=never", "--seed=3", "--set", "married=false,fairy=false", "back.zyn"});
   EXPECT_EQ(unset.status, 0) << unset.errors;
   EXPECT_EQ(unset.output.find("Married."), std::string::npos);
@@ -101,7 +76,7 @@ TEST(scripted_runs_e2e, set_errors_name_the_problem_and_end_with_status_2) {
       {"GOLD", "zyntest: --set 'GOLD': NAME=VALUE[,NAME=VALUE...] is wanted"},
   };
   for (const bad_set& c : cases) {
-    const zyntest_result r = run_zyntest(folder, {"--set", c.value, "back.zyn"});
+    const piped_run r = run_zyntest(folder, {"--set", c.value, "back.zyn"});
     EXPECT_EQ(r.status, 2) << c.value;
     EXPECT_EQ(r.errors.substr(0, c.first_line.size()), c.first_line) << c.value << "\n" << r.errors;
     EXPECT_NE(r.errors.find("Try 'zyntest --help' for more information."), std::string::npos) << c.value;
@@ -116,7 +91,7 @@ TEST(scripted_runs_e2e, replay_of_a_recorded_run_shows_the_same_screens_byte_for
                                    "@PROMPT@ ABC", "@##A", "`2Picked A.", "@##B",
                                    "`2Picked B.", "@##C", "`2Picked C."});
   // Typed keys: the first pause, N at the question, B at the choice, the closing pauses.
-  const zyntest_result typed = run_zyntest(folder, {"--color=always", "--seed=11", "--report=r.json", "quest.zyn"},
+  const piped_run typed = run_zyntest(folder, {"--color=always", "--seed=11", "--report=r.json", "quest.zyn"},
                                            "xnb  ");
   ASSERT_EQ(typed.status, 0) << typed.errors;
   const nlohmann::json report = nlohmann::json::parse(folder.read("r.json"));
@@ -125,19 +100,19 @@ TEST(scripted_runs_e2e, replay_of_a_recorded_run_shows_the_same_screens_byte_for
   ASSERT_EQ(choices.substr(choices.size() - 2), ",B");
 
   // The same run from the list: only the pauses are typed.
-  const zyntest_result replayed =
+  const piped_run replayed =
       run_zyntest(folder, {"--color=always", "--seed=11", "--replay=" + choices, "quest.zyn"}, "x  ");
   EXPECT_EQ(replayed.status, 0) << replayed.errors;
   EXPECT_EQ(replayed.output, typed.output);
 
   // Every other answer leads elsewhere.
-  const zyntest_result other = run_zyntest(folder, {"--color=never", "--seed=11", "--replay=Y,3,C", "quest.zyn"});
+  const piped_run other = run_zyntest(folder, {"--color=never", "--seed=11", "--replay=Y,3,C", "quest.zyn"});
   EXPECT_EQ(other.status, 0) << other.errors;
   for (const char* text : {"Yes.", "Three.", "Picked C."}) EXPECT_NE(other.output.find(text), std::string::npos);
   EXPECT_EQ(other.output.find("No."), std::string::npos);
 
   // A list that runs out leaves the rest to the keyboard: here the input has ended.
-  const zyntest_result short_list = run_zyntest(folder, {"--color=never", "--seed=11", "--replay=Y,2", "quest.zyn"});
+  const piped_run short_list = run_zyntest(folder, {"--color=never", "--seed=11", "--replay=Y,2", "quest.zyn"});
   EXPECT_EQ(short_list.status, 1);
   EXPECT_EQ(short_list.errors, "zyntest: quest.zyn:15: input ended at a question (@PROMPT@)\n");
 }
@@ -158,7 +133,7 @@ TEST(scripted_runs_e2e, a_replay_entry_that_does_not_fit_ends_with_status_2) {
        "zyntest: quest.zyn:8: replay entry 3 \"D\" does not fit @PROMPT@ ABC: one of the letters ABC is wanted\n"},
   };
   for (const misfit& c : cases) {
-    const zyntest_result r = run_zyntest(folder, {"--color=never", "--seed=1", "--replay=" + c.list, "quest.zyn"});
+    const piped_run r = run_zyntest(folder, {"--color=never", "--seed=1", "--replay=" + c.list, "quest.zyn"});
     EXPECT_EQ(r.status, 2) << c.list;
     EXPECT_EQ(r.errors, c.error) << c.list;
     EXPECT_EQ(r.output.find("ZYN Testing Done."), std::string::npos) << c.list;
@@ -169,7 +144,7 @@ TEST(scripted_runs_e2e, an_unseeded_run_names_the_command_that_repeats_it) {
   scratch_folder folder;
   folder.write_lines("dice.zyn", {"@YESNO@", "@##Y", "@##N", "@RANDOM@ 6", "@##1", "`2One.", "@##2", "`2Two.", "@##3", "`2Three.",
                                   "@##4", "`2Four.", "@##5", "`2Five.", "@##6", "`2Six."});
-  const zyntest_result first = run_zyntest(folder, {"--color=always", "--set", "GOLD=0", "dice.zyn"}, "xn  ");
+  const piped_run first = run_zyntest(folder, {"--color=always", "--set", "GOLD=0", "dice.zyn"}, "xn  ");
   ASSERT_EQ(first.status, 0) << first.errors;
   const std::string lead = "zyntest: the seed was ";
   const std::size_t at = first.errors.rfind(lead);
@@ -182,7 +157,7 @@ TEST(scripted_runs_e2e, an_unseeded_run_names_the_command_that_repeats_it) {
 
   // The command's options repeat the run: the same screens, with only the pauses typed.
   const std::string replay = hint.substr(hint.find("--replay="), hint.rfind(' ') - hint.find("--replay="));
-  const zyntest_result again =
+  const piped_run again =
       run_zyntest(folder, {"--color=always", "--seed=" + seed, "--set", "GOLD=0", replay, "dice.zyn"}, "x  ");
   EXPECT_EQ(again.status, 0) << again.errors;
   EXPECT_EQ(again.output, first.output);
@@ -197,7 +172,7 @@ TEST(scripted_runs_e2e, trace_shows_every_step_and_what_it_decided) {
   chaining.insert(chaining.end(), {"@RUNZYN@ caves.zyn", "`2Last words."});
   folder.write_lines("t.zyn", chaining);
   folder.write_lines("caves.zyn", {"`2In the caves."});
-  const zyntest_result r =
+  const piped_run r =
       run_zyntest(folder, {"--color=never", "--seed=4", "--set", "GOLD=100", "--replay=Y,2", "--trace", "t.zyn"});
   EXPECT_EQ(r.status, 0);
   const std::string expected =
@@ -228,7 +203,7 @@ TEST(scripted_runs_e2e, trace_shows_every_step_and_what_it_decided) {
   std::vector<std::string> failing = steps;
   failing.insert(failing.end(), {"@RUNZYN@ gone.zyn", "@GOTO@ @#NOWHERE"});
   folder.write_lines("t.zyn", failing);
-  const zyntest_result to_file = run_zyntest(
+  const piped_run to_file = run_zyntest(
       folder, {"--color=never", "--seed=4", "--set", "GOLD=100", "--replay=Y,2", "--trace=steps.txt", "t.zyn"});
   EXPECT_EQ(to_file.status, 0);
   const std::string traced = folder.read("steps.txt");
@@ -249,14 +224,14 @@ TEST(scripted_runs_e2e, warnings_after_the_run_name_file_and_line) {
   scratch_folder folder;
   folder.write_lines("w.zyn", {"@GOTO@ @#Missing", "@#MISSING ", "@RUNZYN@ gone.zyn", "@MAIL@", "@END@",
                                "@MAILEND@", "@NEWS@", "Still open", "@IF@ GOLD>0 `2Never shown"});
-  const zyntest_result r = run_zyntest(folder, {"--color=never", "--seed=2", "--set", "GOLD=5", "w.zyn"});
+  const piped_run r = run_zyntest(folder, {"--color=never", "--seed=2", "--set", "GOLD=5", "w.zyn"});
   EXPECT_EQ(r.status, 0);
   // The label search ends the run at once: the rest is a second script.
   EXPECT_EQ(r.errors, "zyntest: w.zyn:1: warning: label \"@#MISSING\" not found: the run ended there\n");
 
   folder.write_lines("w.zyn", {"@RUNZYN@ gone.zyn", "@MAIL@", "@END@", "@MAILEND@", "@NEWS@", "Still open",
                                "@IF@ GOLD>0 `2Never shown"});
-  const zyntest_result rest = run_zyntest(folder, {"--color=never", "--seed=2", "--set", "GOLD=5", "w.zyn"});
+  const piped_run rest = run_zyntest(folder, {"--color=never", "--seed=2", "--set", "GOLD=5", "w.zyn"});
   EXPECT_EQ(rest.status, 0);
   EXPECT_EQ(rest.errors,
             "zyntest: w.zyn:1: warning: chained script \"GONE.ZYN\" not found: it was dropped\n"
@@ -271,7 +246,7 @@ TEST(scripted_runs_e2e, report_holds_the_run_in_a_fixed_order) {
   folder.write_lines("r.zyn", {"@;@@PROGRAM@ TAVERN", "@;@@VERSION@ 1.0", "@;@@VARIABLE1@ Visits", "@GOLD@ +100",
                                "@USER1@ +1", "@VARIABLE2@ =7", "@NEWS@", "Headline", "@NEWSEND@", "@RANDOM@ 2",
                                "@##1", "@##2", "@GOTO@ @#GONE"});
-  const zyntest_result r =
+  const piped_run r =
       run_zyntest(folder, {"--color=never", "--seed=9", "--set", "GOLD=10,MARRIED=true", "--report=out.json", "r.zyn"});
   ASSERT_EQ(r.status, 0) << r.errors;
   const nlohmann::ordered_json report = nlohmann::ordered_json::parse(folder.read("out.json"));
@@ -321,8 +296,8 @@ TEST(scripted_runs_e2e, report_holds_the_run_in_a_fixed_order) {
 TEST(scripted_runs_e2e, report_is_written_after_a_runtime_error_and_after_ctrl_c) {
   scratch_folder folder;
   folder.write_lines("e.zyn", {"@GOLD@ +1", "@NEWS@", "Headline", "@NEWSEND@"});
-  ASSERT_EQ(system(("mkdir " + quoted(folder.path + "/e.LOG")).c_str()), 0);
-  const zyntest_result failed = run_zyntest(folder, {"--color=never", "--seed=1", "--report=e.json", "e.zyn"});
+  ASSERT_EQ(mkdir((folder.path + "/e.LOG").c_str(), 0755), 0);
+  const piped_run failed = run_zyntest(folder, {"--color=never", "--seed=1", "--report=e.json", "e.zyn"});
   EXPECT_EQ(failed.status, 2);
   const nlohmann::json error_report = nlohmann::json::parse(folder.read("e.json"));
   EXPECT_EQ(error_report["ended"], "runtime error");
@@ -331,7 +306,7 @@ TEST(scripted_runs_e2e, report_is_written_after_a_runtime_error_and_after_ctrl_c
 
   // A run that never waits, ended by Ctrl-C (SIGINT): the report first, then the signal.
   folder.write_lines("loop.zyn", {"@#LOOP", "@GOLD@ +1", "@GOTO@ @#LOOP"});
-  const zyntest_result interrupted = run_zyntest(
+  const piped_run interrupted = run_zyntest(
       folder, {"--color=never", "--seed=1", "--report=loop.json", "loop.zyn"}, "", "timeout --preserve-status -s INT 1");
   EXPECT_EQ(interrupted.status, 128 + SIGINT);
   const nlohmann::json signal_report = nlohmann::json::parse(folder.read("loop.json"));
@@ -347,7 +322,7 @@ TEST(scripted_runs_e2e, a_seeded_run_rolls_doubles_as_an_unseeded_one_does) {
   folder.write_lines("dice.zyn", {"@RANDOMU1@ 1000", "@RANDOMU1@ 1000", "@YESNO@", "@##Y", "@RANDOMU1@ 1000"});
   int differed_after_question = 0;
   for (int seed = 1; seed <= 20; ++seed) {
-    const zyntest_result r = run_zyntest(folder, {"--color=never", "--seed=" + std::to_string(seed),
+    const piped_run r = run_zyntest(folder, {"--color=never", "--seed=" + std::to_string(seed),
                                                   "--report=d.json", "dice.zyn"},
                                          "xy");
     ASSERT_EQ(r.status, 0) << r.errors;

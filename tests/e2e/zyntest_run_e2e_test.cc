@@ -211,33 +211,15 @@ TEST(zyntest_run_e2e, a_seed_repeats_the_test_player_and_the_summary) {
   EXPECT_NE(first, other);
 }
 
-// Runs zyntest on x.zyn of the folder with the keys piped in; gives the
-// exit status and what it wrote to standard output and standard error.
-struct piped_result {
-  int status = -1;
-  std::string output;
-  std::string errors;
-};
-
-piped_result run_piped_keys(const scratch_folder& folder, const std::string& keys) {
-  folder.write("keys", keys);
-  const std::string command = "cd '" + folder.path + "' && timeout 20 " + ZYNTEST_BIN +
-                              " --color=always --seed=7 x.zyn <keys 2>errors";
-  piped_result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.errors = folder.read("errors");
-  return result;
+// Runs zyntest on x.zyn of the folder with the keys piped in.
+piped_run run_piped_keys(const scratch_folder& folder, const std::string& keys) {
+  return run_with_keys(folder, ZYNTEST_BIN, {"--color=always", "--seed=7", "x.zyn"}, keys);
 }
 
 TEST(zyntest_run_e2e, piped_run_ends_by_itself) {
   scratch_folder folder;
   folder.write_lines("x.zyn", question_script);
-  const piped_result r = run_piped_keys(folder, "x\ra\r");
+  const piped_run r = run_piped_keys(folder, "x\ra\r");
   EXPECT_EQ(r.status, 0) << r.output << r.errors;
   EXPECT_NE(r.output.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(r.output.find("\x1b[96m"), std::string::npos);  // light cyan
@@ -259,7 +241,7 @@ TEST(zyntest_run_e2e, piped_input_that_ends_at_a_question_ends_the_run) {
       {"x\r", "zyntest: x.zyn:8: input ended at a question (@PROMPT@)\n"},
   };
   for (const end_case& c : cases) {
-    const piped_result r = run_piped_keys(folder, c.keys);
+    const piped_run r = run_piped_keys(folder, c.keys);
     EXPECT_EQ(r.status, 1) << c.keys;
     EXPECT_EQ(r.errors, c.error) << c.keys;
     EXPECT_EQ(r.output.find("ZYN Testing Done."), std::string::npos) << c.keys;
