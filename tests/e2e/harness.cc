@@ -610,8 +610,17 @@ std::string shell_quoted(const std::string& text) {
 piped_run run_with_keys(const scratch_folder& folder, const std::string& program,
                         const std::vector<std::string>& args, const std::string& keys, const std::string& wrapper) {
   folder.write("keys", keys);
-  std::string command = "cd " + shell_quoted(folder.path) + " && " + wrapper + " " + shell_quoted(program);
-  for (const std::string& arg : args) command += " " + shell_quoted(arg);
+  // Built by appends: GCC 12 at -O3 draws a false -Wrestrict from "..." + string.
+  std::string command = "cd ";
+  command += shell_quoted(folder.path);
+  command += " && ";
+  command += wrapper;
+  command += ' ';
+  command += shell_quoted(program);
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += shell_quoted(arg);
+  }
   command += " <keys 2>errors";
   piped_run result;
   FILE* pipe = popen(command.c_str(), "r");

@@ -349,12 +349,14 @@ TEST(scripted_runs_e2e, the_prompt_is_shown_again_after_ctrl_z_and_fg) {
   ASSERT_TRUE(term_wait_stopped(t));
   term_continue(t);
   ASSERT_TRUE(term_wait_raw(t, true));
-  term_pump(t, 300);
-  // The prompt stands twice on the screen now: as it was and shown again.
-  const std::string screen = term_screen_text(t);
-  const std::size_t first = screen.find("[Y/n]");
-  ASSERT_NE(first, std::string::npos) << screen;
-  EXPECT_NE(screen.find("[Y/n]", first + 1), std::string::npos) << screen;
+  // The prompt comes to stand twice on the screen: as it was and shown again.
+  auto shown_twice = [&t] {
+    const std::string screen = term_screen_text(t);
+    const std::size_t first = screen.find("[Y/n]");
+    return first != std::string::npos && screen.find("[Y/n]", first + 1) != std::string::npos;
+  };
+  for (int waited = 0; waited < 5000 && !shown_twice(); waited += 20) term_pump(t, 20);
+  EXPECT_TRUE(shown_twice()) << term_screen_text(t);
   EXPECT_GT(term_output(t).size(), shown_before);
   term_send(t, "y");
   ASSERT_TRUE(term_wait_for_text(t, "Answered."));
