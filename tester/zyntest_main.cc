@@ -3,6 +3,7 @@
 
 #include "console/options.h"
 #include "console/terminal.h"
+#include "tester/check_command.h"
 #include "tester/zyntest_flow.h"
 #include "tester/zyntest_options.h"
 
@@ -10,12 +11,16 @@ namespace {
 
 const std::string usage_text =
     "Usage: zyntest [OPTION]... SCRIPT.ZYN\n"
+    "  or:  zyntest --check [--warnings-as-errors] [--color[=WHEN]] SCRIPT.ZYN...\n"
     "Tests a ZYN script against a random test player and shows what it changed.\n"
     "\n"
     "  --color[=WHEN]  use colours: auto (the default), always or never;\n"
     "                  --color alone means always\n"
     "  --no-delay      skip the fixed waits of the script\n"
     "  --seed=N        make the test player and every random draw from N\n"
+    "  --check         run nothing: report every trap the checks find in the\n"
+    "                  scripts and the scripts they chain to, as FILE:LINE:COLUMN\n"
+    "  --warnings-as-errors  with --check: every warning counts as an error\n"
     "  --help          show this help and end\n"
     "  --version       show the version and end\n";
 
@@ -28,6 +33,15 @@ int main(int argc, char** argv) {
   if (!own.error.empty()) return report_bad_usage("zyntest", own.error);
   if (options.help) return print_text("zyntest", usage_text, options.colour);
   if (options.version) return print_text("zyntest", "zyntest 1.68 Beta\n", options.colour);
+
+  if (own.check) {
+    if (options.first_argument >= argc) return report_bad_usage("zyntest", "--check needs at least one script");
+    check_request check;
+    for (int i = options.first_argument; i < argc; ++i) check.scripts.emplace_back(argv[i]);
+    check.colour = options.colour;
+    check.warnings_as_errors = own.warnings_as_errors;
+    return run_check(check);
+  }
 
   zyntest_request request;
   request.program_path = argv[0];
