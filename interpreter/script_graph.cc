@@ -120,6 +120,12 @@ std::uint8_t state_after(const script_step& step, std::uint8_t state) {
   return after;
 }
 
+// The captures the step closes.
+std::uint8_t closed_by(const script_step& step) {
+  return static_cast<std::uint8_t>(((step.effects & effect_close_mail) != 0 ? capture_mail : 0) |
+                                   ((step.effects & effect_close_news) != 0 ? capture_news : 0));
+}
+
 // The successors of a step run in the ordinary way.
 void plain_successors(const script_graph& graph, std::uint32_t step_index, std::uint8_t state,
                       std::vector<std::uint32_t>& out) {
@@ -128,9 +134,7 @@ void plain_successors(const script_graph& graph, std::uint32_t step_index, std::
   const std::uint8_t after = state_after(step, state);
   // The ending commands come after the closings and before the openings in
   // the test order, so they see the state once the closings are done.
-  const std::uint8_t at_ending = static_cast<std::uint8_t>(
-      state & ~(((step.effects & effect_close_mail) != 0 ? capture_mail : 0) |
-                ((step.effects & effect_close_news) != 0 ? capture_news : 0)));
+  const auto at_ending = static_cast<std::uint8_t>(state & ~closed_by(step));
   const std::uint32_t end = end_node(graph, after);
   auto next_line = [&](std::vector<std::uint32_t>& into) {
     into.push_back(last ? end : node_id({first_step_of_line(graph, step.line + 1), after, false}));
@@ -272,13 +276,18 @@ void node_successors(const script_graph& graph, std::uint32_t id, std::vector<st
   out.clear();
   if (id >= end_node(graph, 0)) return;
   const walk_node node = node_of(id);
-  plain_successors(graph, node.step, node.state, out);
-  if (!node.chaining) return;
-  // The old script's line has run; the run goes on in the chained script,
-  // unless this very step ended it.
-  for (std::uint32_t& next : out) {
-    if (!is_end_node(graph, next)) next = chain_node(graph, node_of(next).state);
+  if (!node.chaining) {
+    plain_successors(graph, node.step, node.state, out);
+    return;
   }
+  // The old script's line runs while the run switches files: unless this very
+  // step ends the run, the run goes on in the chained script (the end of the
+  // file and any search are those of the new script).
+  const script_step& step = graph.steps[node.step];
+  const std::uint8_t after = state_after(step, node.state);
+  const bool capturing = (node.state & ~closed_by(step)) != 0;
+  if ((step.effects & (effect_ends | effect_may_end)) != 0 && !capturing) out.push_back(end_node(graph, after));
+  if ((step.effects & effect_ends) == 0 || capturing) out.push_back(chain_node(graph, after));
 }
 
 graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {

@@ -126,11 +126,11 @@ void walk_scripts(check_run& run, const std::vector<std::vector<std::uint32_t>>&
 }
 
 // The lines of a script that the diagnostics show, read once more.
-std::unordered_map<std::uint32_t, std::string> source_lines(const checked_script& script,
+std::unordered_map<std::uint32_t, std::string> source_lines(const std::string& path,
                                                             const std::set<std::uint32_t>& wanted) {
   std::unordered_map<std::uint32_t, std::string> lines;
   text_reader reader;
-  if (wanted.empty() || !open_text(reader, script.path, check_line_limit)) return lines;
+  if (wanted.empty() || !open_text(reader, path, check_line_limit)) return lines;
   std::uint32_t number = 0;
   do {
     std::string line = read_text_line(reader);
@@ -150,7 +150,8 @@ bool silenced(const checked_script& script, const diagnostic& item) {
 
 }  // namespace
 
-int run_check(const check_request& request) {
+check_outcome check_scripts(const check_request& request) {
+  check_outcome outcome;
   check_run run;
   int status = 0;
   std::vector<std::vector<std::uint32_t>> targets;
@@ -192,17 +193,28 @@ int run_check(const check_request& request) {
     }
   }
   sort_diagnostics(all);
+  outcome.diagnostics = std::move(all);
+  outcome.status = status;
+  for (const checked_script& script : run.scripts) {
+    outcome.shown.push_back(script.shown);
+    outcome.paths.push_back(script.path);
+  }
+  return outcome;
+}
 
+int run_check(const check_request& request) {
+  const check_outcome outcome = check_scripts(request);
+  const std::vector<diagnostic>& all = outcome.diagnostics;
   const bool colour = standard_output_colour(request.colour);
-  std::vector<std::unordered_map<std::uint32_t, std::string>> sources(run.scripts.size());
+  std::vector<std::unordered_map<std::uint32_t, std::string>> sources(outcome.paths.size());
   if (colour) {
-    std::vector<std::set<std::uint32_t>> wanted(run.scripts.size());
+    std::vector<std::set<std::uint32_t>> wanted(outcome.paths.size());
     for (const diagnostic& item : all) wanted[item.file].insert(item.line);
-    for (std::uint32_t at = 0; at < run.scripts.size(); ++at) sources[at] = source_lines(run.scripts[at], wanted[at]);
+    for (std::uint32_t at = 0; at < outcome.paths.size(); ++at) sources[at] = source_lines(outcome.paths[at], wanted[at]);
   }
   std::string out;
   for (const diagnostic& item : all) {
-    out += diagnostic_line(item, run.scripts[item.file].shown, colour) + "\n";
+    out += diagnostic_line(item, outcome.shown[item.file], colour) + "\n";
     if (colour) out += caret_lines(sources[item.file][item.line], item.column, colour);
     if (out.size() > 65536) {
       write_standard_output(out);
@@ -211,7 +223,7 @@ int run_check(const check_request& request) {
   }
   write_standard_output(out);
   error_line(count_line(all));
-  if (status != 0) return status;
+  if (outcome.status != 0) return outcome.status;
   for (const diagnostic& item : all) {
     if (item.level == severity::error) return 1;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/terminal.h"
+#include "tester/check_diagnostics.h"
 
 struct check_request {
   std::vector<std::string> scripts;       // as typed
@@ -14,6 +15,17 @@ struct check_request {
   bool warnings_as_errors = false;
 };
 
-// Checks the scripts; the exit status: 0 without errors, 1 with errors, 2
+// What a check found: the diagnostics in their order, the scripts by index.
+struct check_outcome {
+  std::vector<diagnostic> diagnostics;
+  std::vector<std::string> shown;  // the name of each script in the diagnostics
+  std::vector<std::string> paths;  // the file read for each
+  int status = 0;                  // 2 when a script given cannot be read
+};
+
+// Checks the scripts and their chains, writing nothing.
+check_outcome check_scripts(const check_request& request);
+
+// Checks the scripts and writes the report; the exit status: 0 without errors, 1 with errors, 2
 // when a script cannot be read.
 int run_check(const check_request& request);
