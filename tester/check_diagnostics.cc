@@ -88,6 +88,15 @@ std::string count_line(const std::vector<diagnostic>& diagnostics) {
   return plural(errors, "error") + ", " + plural(warnings, "warning");
 }
 
+std::string quoted(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + 2);
+  result.push_back('"');
+  result.append(text);
+  result.push_back('"');
+  return result;
+}
+
 std::string nearest_word(std::string_view word, const std::vector<std::string_view>& words) {
   std::string best;
   std::size_t best_distance = 3;

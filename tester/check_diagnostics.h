@@ -35,6 +35,9 @@ std::string caret_lines(std::string_view source, std::uint32_t column, bool colo
 // "1 error, 2 warnings": errors and warnings counted, notes not.
 std::string count_line(const std::vector<diagnostic>& diagnostics);
 
+// The text between double quotes.
+std::string quoted(std::string_view text);
+
 // The word of the list nearest to the word, when it is at most two edits
 // away (and is not the word itself); empty when none is.
 std::string nearest_word(std::string_view word, const std::vector<std::string_view>& words);

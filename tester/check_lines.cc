@@ -9,8 +9,6 @@
 
 namespace {
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 void add(std::vector<diagnostic>& out, std::uint32_t line, std::size_t column, severity level, std::string message,
          const char* check) {
   out.push_back({0, line, static_cast<std::uint32_t>(column), level, std::move(message), check});

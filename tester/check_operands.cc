@@ -11,8 +11,6 @@
 
 namespace {
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 void add(std::vector<diagnostic>& out, keyword_place place, std::size_t offset, std::string message, const char* check) {
   out.push_back({0, place.line, static_cast<std::uint32_t>(place.column + offset), severity::warning, std::move(message),
                  check});
