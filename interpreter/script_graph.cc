@@ -329,14 +329,18 @@ graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {
     }
   }
   // The reverse edges, grouped by the node they lead to.
-  const std::size_t total = terminals + 2 * capture_states;
-  walk.edge_start.assign(total + 1, 0);
-  for (const auto& [to, from] : edges) ++walk.edge_start[to + 1];
-  for (std::size_t i = 0; i < total; ++i) walk.edge_start[i + 1] += walk.edge_start[i];
-  walk.edge_from.resize(edges.size());
-  std::vector<std::uint32_t> fill(walk.edge_start.begin(), walk.edge_start.end() - 1);
-  for (const auto& [to, from] : edges) walk.edge_from[fill[to]++] = from;
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  edges.shrink_to_fit();
+  walk.reverse_edges = std::move(edges);
   return walk;
+}
+
+std::span<const std::pair<std::uint32_t, std::uint32_t>> predecessors(const graph_walk& walk, std::uint32_t id) {
+  const auto& edges = walk.reverse_edges;
+  auto first = std::lower_bound(edges.begin(), edges.end(), std::pair<std::uint32_t, std::uint32_t>{id, 0});
+  auto last = std::lower_bound(first, edges.end(), std::pair<std::uint32_t, std::uint32_t>{id + 1, 0});
+  return {edges.data() + (first - edges.begin()), static_cast<std::size_t>(last - first)};
 }
 
 bool node_reached(const graph_walk& walk, std::uint32_t id) {
@@ -347,7 +351,7 @@ bool node_reached(const graph_walk& walk, std::uint32_t id) {
 
 std::vector<bool> nodes_that_never_end(const script_graph& graph, const graph_walk& walk) {
   const std::uint32_t terminals = end_node(graph, 0);
-  std::vector<bool> can_end(walk.edge_start.size() - 1, false);
+  std::vector<bool> can_end(terminals + 2 * capture_states, false);
   std::vector<std::uint32_t> work;
   for (std::uint32_t t = 0; t < 2 * capture_states; ++t) {
     if (walk.terminal_reached[t]) {
@@ -358,8 +362,7 @@ std::vector<bool> nodes_that_never_end(const script_graph& graph, const graph_wa
   while (!work.empty()) {
     const std::uint32_t id = work.back();
     work.pop_back();
-    for (std::uint32_t e = walk.edge_start[id]; e < walk.edge_start[id + 1]; ++e) {
-      const std::uint32_t from = walk.edge_from[e];
+    for (const auto& [to, from] : predecessors(walk, id)) {
       if (!can_end[from]) {
         can_end[from] = true;
         work.push_back(from);
@@ -377,8 +380,20 @@ std::vector<std::vector<std::uint32_t>> endless_loops(const script_graph& graph,
   // cannot leave.
   const std::size_t count = never_ends.size();
   constexpr std::uint32_t unseen = UINT32_MAX;
-  std::vector<std::uint32_t> index(count, unseen), low(count, 0), component(count, unseen);
-  std::vector<bool> on_stack(count, false);
+  // Only the nodes that never end take part: they are numbered densely.
+  std::vector<std::uint32_t> stuck;
+  for (std::uint32_t id = 0; id < count; ++id) {
+    if (never_ends[id]) stuck.push_back(id);
+  }
+  auto dense = [&](std::uint32_t id) {
+    return static_cast<std::size_t>(std::lower_bound(stuck.begin(), stuck.end(), id) - stuck.begin());
+  };
+  std::vector<std::uint32_t> index_of(stuck.size(), unseen), low_of(stuck.size(), 0), component_of(stuck.size(), unseen);
+  std::vector<bool> on_stack_of(stuck.size(), false);
+  auto index = [&](std::uint32_t id) -> std::uint32_t& { return index_of[dense(id)]; };
+  auto low = [&](std::uint32_t id) -> std::uint32_t& { return low_of[dense(id)]; };
+  auto component = [&](std::uint32_t id) -> std::uint32_t& { return component_of[dense(id)]; };
+  auto on_stack = [&](std::uint32_t id) { return on_stack_of[dense(id)]; };
   std::vector<std::uint32_t> stack;
   struct frame {
     std::uint32_t id;
@@ -389,12 +404,12 @@ std::vector<std::vector<std::uint32_t>> endless_loops(const script_graph& graph,
   std::uint32_t counter = 0;
   std::uint32_t components = 0;
   std::vector<std::vector<std::uint32_t>> members;
-  for (std::uint32_t root = 0; root < count; ++root) {
-    if (!never_ends[root] || index[root] != unseen) continue;
+  for (std::uint32_t root : stuck) {
+    if (index(root) != unseen) continue;
     auto open = [&](std::uint32_t id) {
-      index[id] = low[id] = counter++;
+      index(id) = low(id) = counter++;
       stack.push_back(id);
-      on_stack[id] = true;
+      on_stack(id) = true;
       frame f{id, {}, 0};
       node_successors(graph, id, f.next);
       frames.push_back(std::move(f));
@@ -405,23 +420,23 @@ std::vector<std::vector<std::uint32_t>> endless_loops(const script_graph& graph,
       if (f.at < f.next.size()) {
         const std::uint32_t to = f.next[f.at++];
         if (to >= count || !never_ends[to]) continue;
-        if (index[to] == unseen) {
+        if (index(to) == unseen) {
           open(to);
-        } else if (on_stack[to]) {
-          low[f.id] = std::min(low[f.id], index[to]);
+        } else if (on_stack(to)) {
+          low(f.id) = std::min(low(f.id), index(to));
         }
         continue;
       }
       const std::uint32_t id = f.id;
       frames.pop_back();
-      if (!frames.empty()) low[frames.back().id] = std::min(low[frames.back().id], low[id]);
-      if (low[id] == index[id]) {
+      if (!frames.empty()) low(frames.back().id) = std::min(low(frames.back().id), low(id));
+      if (low(id) == index(id)) {
         members.emplace_back();
         for (;;) {
           const std::uint32_t member = stack.back();
           stack.pop_back();
-          on_stack[member] = false;
-          component[member] = components;
+          on_stack(member) = false;
+          component(member) = components;
           members.back().push_back(member);
           if (member == id) break;
         }
@@ -435,7 +450,7 @@ std::vector<std::vector<std::uint32_t>> endless_loops(const script_graph& graph,
     bool leaves = false;
     for (std::uint32_t id : members[c]) {
       node_successors(graph, id, next);
-      for (std::uint32_t to : next) leaves = leaves || to >= count || component[to] != c;
+      for (std::uint32_t to : next) leaves = leaves || to >= count || !never_ends[to] || component(to) != c;
     }
     if (leaves) continue;
     std::vector<std::uint32_t> steps;
@@ -453,28 +468,18 @@ std::vector<open_capture> unclosed_captures(const script_graph& graph, const gra
   std::vector<open_capture> found;
   for (std::uint8_t capture : {capture_mail, capture_news}) {
     const std::uint16_t opens = capture == capture_mail ? effect_open_mail : effect_open_news;
-    // For each node inside the capture: the step it leads to that ends the
-    // run (terminals) or opens the capture again; UINT32_MAX when none.
-    std::vector<std::uint32_t> reaches_end(terminals + 2 * capture_states, UINT32_MAX);
-    std::vector<std::uint32_t> reaches_open(terminals, UINT32_MAX);
-    std::vector<std::uint32_t> work;
     std::unordered_map<std::uint32_t, std::size_t> openers;  // opening step -> its entry in found
-    for (std::uint8_t state = 0; state < capture_states; ++state) {
-      const std::uint32_t end = end_node(graph, state);
-      if ((state & capture) != 0 && walk.terminal_reached[end - terminals]) {
-        reaches_end[end] = 0;
-        work.push_back(end);
-      }
-    }
-    auto spread = [&](std::vector<std::uint32_t>& mark, std::uint32_t origin, bool to_end) {
+    // Backwards from where the open capture leads (the end of the run, or
+    // another opening of it) through the nodes inside the capture, to the
+    // steps that opened it. A node is passed once for each of the two goals.
+    auto spread = [&](std::vector<std::pair<std::uint32_t, std::uint32_t>>& work, std::vector<bool>& seen,
+                      bool to_end) {
       while (!work.empty()) {
-        const std::uint32_t id = work.back();
+        const auto [id, origin] = work.back();
         work.pop_back();
-        for (std::uint32_t e = walk.edge_start[id]; e < walk.edge_start[id + 1]; ++e) {
-          const std::uint32_t from = walk.edge_from[e];
+        for (const auto& [to, from] : predecessors(walk, id)) {
           const walk_node node = node_of(from);
           if ((node.state & capture) == 0) {
-            // The step that opened the capture.
             auto [at, added] = openers.try_emplace(node.step, found.size());
             if (added) found.push_back({node.step, capture, false, UINT32_MAX});
             open_capture& opener = found[at->second];
@@ -482,20 +487,32 @@ std::vector<open_capture> unclosed_captures(const script_graph& graph, const gra
             if (!to_end && opener.reopened_at == UINT32_MAX) opener.reopened_at = origin;
             continue;
           }
-          if (mark[from] != UINT32_MAX) continue;
-          mark[from] = origin;
-          work.push_back(from);
+          if (seen[from]) continue;
+          seen[from] = true;
+          work.emplace_back(from, origin);
         }
       }
     };
-    spread(reaches_end, 0, true);
-    for (std::uint32_t id = 0; id < terminals; ++id) {
-      const walk_node node = node_of(id);
-      if (!node_reached(walk, id) || (node.state & capture) == 0 || (graph.steps[node.step].effects & opens) == 0) continue;
-      if (reaches_open[id] != UINT32_MAX) continue;
-      reaches_open[id] = node.step;
-      work.push_back(id);
-      spread(reaches_open, node.step, false);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> work;
+    std::vector<bool> seen(terminals, false);
+    for (std::uint8_t state = 0; state < capture_states; ++state) {
+      const std::uint32_t end = end_node(graph, state);
+      if ((state & capture) != 0 && walk.terminal_reached[end - terminals]) work.emplace_back(end, 0);
+    }
+    spread(work, seen, true);
+    std::fill(seen.begin(), seen.end(), false);
+    for (std::uint32_t s = 0; s < graph.steps.size(); ++s) {
+      if ((graph.steps[s].effects & opens) == 0 || walk.reached[s] == 0) continue;
+      for (std::uint8_t state = 0; state < capture_states; ++state) {
+        if ((state & capture) == 0) continue;
+        for (bool chaining : {false, true}) {
+          const std::uint32_t id = node_id({s, state, chaining});
+          if (!node_reached(walk, id) || seen[id]) continue;
+          seen[id] = true;
+          work.emplace_back(id, s);
+        }
+      }
+      spread(work, seen, false);
     }
   }
   std::sort(found.begin(), found.end(), [](const open_capture& a, const open_capture& b) {

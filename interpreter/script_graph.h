@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -128,14 +129,16 @@ void node_successors(const script_graph& graph, std::uint32_t id, std::vector<st
 // A walk from the first line: every node reached, and the edges between them.
 struct graph_walk {
   std::vector<std::uint8_t> reached;       // per step: a bit for each (state, chaining) pair
-  std::vector<std::uint32_t> edge_start;   // per node id (and the terminals): start in edge_from
-  std::vector<std::uint32_t> edge_from;    // reverse edges: the predecessors of each node
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> reverse_edges;  // (to, from), sorted
   std::vector<bool> terminal_reached;      // per terminal (ends, then handovers)
   std::vector<std::uint8_t> chain_states;  // per chain: the capture states it hands over
 };
 
 // Walks the graph from the first line, entered in each capture state of the mask.
 graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states);
+
+// The predecessors of a node in the walk: a range of reverse_edges.
+std::span<const std::pair<std::uint32_t, std::uint32_t>> predecessors(const graph_walk& walk, std::uint32_t id);
 
 // True when the walk reached the node.
 bool node_reached(const graph_walk& walk, std::uint32_t id);

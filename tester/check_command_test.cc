@@ -97,7 +97,8 @@ const check_case cases[] = {
      {"@MAIL@", "text", "@CLEAR@", "@MAILEND@", "@NEWS@", "news", "@NEWSLINE@", "@MORE@", "@END@"}, "capture", {}},
     {"line_length_fires", {std::string(300, 'x'), std::string(255, 'y')}, "line-length", {1}},
     {"encoding_fires_on_tabs_and_utf8", {"a\tb", "Caf\xc3\xa9"}, "encoding", {1, 2}},
-    {"encoding_silent_on_code_page_437", {"\xb0\xb1\xb2 box", "plain"}, "encoding", {}},
+    {"encoding_silent_on_code_page_437", {"\xb0\xb1\xb2 box", "plain", "\xda\xc4\xc4\xbf", "\xc4\xbf \xb3"},
+     "encoding", {}},
     {"ignore_comment_silences_the_next_line",
      {"@;@ zyntest: ignore unknown-command operand", "@NOPE@", "@NOPE@"}, "unknown-command", {3}},
 };

@@ -76,14 +76,30 @@ std::size_t utf8_sequence(std::string_view text, std::size_t at) {
   return length;
 }
 
+// True when every byte above 127 of the text belongs to a UTF-8 sequence:
+// code page 437 art ("─┐" is also a valid pair) seldom is whole UTF-8.
+bool all_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = utf8_sequence(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
 void check_encoding(std::string_view text, std::uint32_t line, std::vector<diagnostic>& out) {
+  const bool utf8 = all_utf8(text);
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] == '\t') {
       add(out, line, at + 1, severity::warning,
           "a tab character: the game shows code page 437 and draws it as \"" + cp437_utf8('\t') + "\"", "encoding");
       return;
     }
-    if (const std::size_t length = utf8_sequence(text, at); length > 0) {
+    if (const std::size_t length = utf8 ? utf8_sequence(text, at) : 0; length > 0) {
       std::string shown;
       for (std::size_t i = 0; i < length; ++i) shown += cp437_utf8(static_cast<unsigned char>(text[at + i]));
       add(out, line, at + 1, severity::warning,
