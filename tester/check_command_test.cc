@@ -73,11 +73,11 @@ const check_case cases[] = {
      {"@#TOP", "@YESNO@", "@##Y", "@GOTO@ @#TOP", "@##N", "@GOTO@ @#NONE"}, "never-ends", {}},
     {"condition_fires",
      {"@IF@ GOLD>=5 x", "@IF@ GOLD == 5 x", "@IF@ HORSY x", "@IF@ GOLD<>FOO x", "@IF@ GOLD x", "@IFNOT@ A><B x",
-      "@IF@ GOLD+5*2>1 x", "@IF@ DRUNKLEVEL>1 x"},
-     "condition", {1, 2, 3, 4, 5, 6, 7, 8}},
+      "@IF@ GOLD+5*2>1 x", "@IF@ DRUNKLEVEL>1 x", "@IF@ MALE=1 x"},
+     "condition", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
     {"condition_silent_on_good_conditions",
      {"@IF@ FEMALE x", "@IF@ GOLD>100 x", "@IF@ GOLD>-5 x", "@IF@ -GOLD<0 x", "@IF@ GOLD<BANK+100 x",
-      "@IFNOT@ CLEANMODE x", "@IF@ SKILL>99 x", "@IF@ MALE=1 x", "@IF@ GOLD\\2>$10 x"},
+      "@IFNOT@ CLEANMODE x", "@IF@ SKILL>99 x", "@IF@ FIGHTER=2 x", "@IF@ GOLD\\2>$10 x"},
      "condition", {}},
     {"condition_rest_fires_when_the_text_would_show", {"@IFNOT@ FEMALE", "@END@"}, "condition-rest", {1}},
     {"condition_rest_silent_with_a_rest", {"@IFNOT@ FEMALE @END@", "@IF@ FEMALE x"}, "condition-rest", {}},
@@ -114,6 +114,32 @@ TEST_P(check_cases, fires_where_it_must) {
 
 INSTANTIATE_TEST_SUITE_P(checks, check_cases, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<check_case>& info) { return std::string(info.param.name); });
+
+// The texts of the messages that carry numbers or lists.
+TEST(check_command, messages_name_what_is_missing_compactly) {
+  const std::string dir = make_temp_dir();
+  struct message_case {
+    std::vector<std::string> lines;
+    std::string message;
+  };
+  const message_case cases[] = {
+      {{"@RANDOM@ 10", "@##1", "@##2", "@##3"},
+       "\"@RANDOM@\" draws 1 to 10, but no line is @##4 to @##10: such a draw ends the run"},
+      {{"@RANDOM@ 40000", "@##1"},
+       "\"@RANDOM@\" draws 1 to 40000, but no line is @##2 to @##32767 or @##-32768 to @##-25536: such a draw ends the "
+       "run"},
+      {{"@RANDOM@ 5", "@##2", "@##4"}, "\"@RANDOM@\" draws 1 to 5, but no line is @##1, @##3 or @##5: such a draw ends the run"},
+      {{"@PROMPT@ ABC", "@##B"}, "no line is \"@##A\" or \"@##C\": that answer ends the run"},
+      {{"x", "@#A", "y", "@GOTO@ @#A"}, "the run can never end from here: it goes round lines 2 to 4 for ever"},
+  };
+  for (const message_case& c : cases) {
+    const check_outcome outcome = check_text(dir, script_of(c.lines));
+    ASSERT_FALSE(outcome.diagnostics.empty()) << c.message;
+    bool found = false;
+    for (const diagnostic& item : outcome.diagnostics) found = found || item.message == c.message;
+    EXPECT_TRUE(found) << c.message << "\n" << describe(outcome);
+  }
+}
 
 TEST(check_command, missing_script_and_chains) {
   const std::string dir = make_temp_dir();

@@ -41,6 +41,15 @@ std::string plural(int count, std::string_view word) {
   return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
+// The text without control bytes, which could steer a terminal.
+std::string printable(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return shown;
+}
+
 }  // namespace
 
 void sort_diagnostics(std::vector<diagnostic>& diagnostics) {
@@ -62,12 +71,13 @@ std::string_view severity_name(severity level) {
 
 std::string diagnostic_line(const diagnostic& item, std::string_view file_name, bool colour) {
   const std::string place =
-      std::string(file_name) + ":" + std::to_string(item.line) + ":" + std::to_string(item.column) + ":";
+      printable(file_name) + ":" + std::to_string(item.line) + ":" + std::to_string(item.column) + ":";
+  const std::string message = printable(item.message);
   const std::string level = std::string(severity_name(item.level)) + ":";
-  if (!colour) return place + " " + level + " " + item.message + " [" + item.check + "]";
+  if (!colour) return place + " " + level + " " + message + " [" + item.check + "]";
   const std::string_view tint = level_colour(item.level);
   return std::string(bold) + place + std::string(reset) + " " + std::string(tint) + level + std::string(reset) + " " +
-         item.message + " [" + std::string(tint) + item.check + std::string(reset) + "]";
+         message + " [" + std::string(tint) + item.check + std::string(reset) + "]";
 }
 
 std::string caret_lines(std::string_view source, std::uint32_t column, bool colour) {

@@ -54,6 +54,15 @@ void check_term(std::string_view term, keyword_place place, std::size_t offset, 
     rest.remove_prefix(1);
     ++at;
   }
+  if (const attribute_word* entry = find_attribute_word(rest); entry != nullptr &&
+      (entry->condition == condition_reading::constant_one || entry->condition == condition_reading::constant_two)) {
+    add(out, place, at,
+        quoted(rest) + " in a comparison is the constant " +
+            (entry->condition == condition_reading::constant_one ? "1" : "2") +
+            ", not the player's sex (the flag word alone tests the sex)",
+        "condition");
+    return;
+  }
   if (is_condition_name(rest) || parse_number(rest).ok) return;
   if (rest.empty()) {
     add(out, place, offset, "an empty term counts as 0", "condition");
