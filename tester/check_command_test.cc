@@ -156,6 +156,14 @@ TEST(check_command, missing_script_and_chains) {
   EXPECT_EQ(chained, std::vector<std::string>{"missing-label"}) << describe(outcome);
 }
 
+TEST(check_command, a_chain_the_run_never_carries_out) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/B.ZYN", "b\r\n");
+  EXPECT_EQ(lines_of(check_text(dir, "@RUNZYN@ B.ZYN\r\n@END@\r\n"), "unreachable"), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(lines_of(check_text(dir, "x\r\n@RUNZYN@ B.ZYN\r\n"), "unreachable"), std::vector<std::uint32_t>{2});
+  EXPECT_EQ(lines_of(check_text(dir, "@RUNZYN@ B.ZYN\r\n@;@ then B\r\n"), "unreachable"), std::vector<std::uint32_t>{});
+}
+
 TEST(check_command, chains_that_loop_back_are_checked_once) {
   const std::string dir = make_temp_dir();
   write_file(dir + "/B.ZYN", "@RUNZYN@ T.ZYN\r\nb\r\n");

@@ -229,10 +229,21 @@ void check_captures(const script_graph& graph, const graph_walk& walk, std::vect
   }
 }
 
-void check_chains(const script_graph& graph, std::vector<diagnostic>& out) {
-  for (const script_chain& chain : graph.chains) {
-    if (chain.found) continue;
+void check_chains(const script_graph& graph, const graph_walk& walk, std::vector<diagnostic>& out) {
+  for (std::size_t c = 0; c < graph.chains.size(); ++c) {
+    const script_chain& chain = graph.chains[c];
     const script_step& step = graph.steps[chain.step];
+    if (chain.found) {
+      // Reached, yet nothing is handed over: the run ends before it switches.
+      if (walk.reached[chain.step] == 0 || walk.chain_states[c] != 0) continue;
+      add(out, step.line, step.column, severity::warning,
+          step.line == graph.line_count
+              ? "a chain on the last line: the run ends before it switches, so " + quoted(chain.path) + " never runs"
+              : "line " + std::to_string(step.line + 1) + " ends the run before the switch, so " + quoted(chain.path) +
+                    " never runs",
+          "unreachable");
+      continue;
+    }
     add(out, step.line, step.column, severity::error,
         "the run would not find the script " + quoted(chain.path) + ": the chain is dropped", "missing-script");
   }
@@ -272,7 +283,7 @@ void check_flow(const script_graph& graph, const graph_walk& walk, const flow_no
   check_unreachable(graph, walk, notes, out);
   check_never_ends(graph, walk, out);
   check_captures(graph, walk, out);
-  check_chains(graph, out);
+  check_chains(graph, walk, out);
   check_last_line(graph, out);
 }
 
