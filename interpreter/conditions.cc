@@ -65,17 +65,18 @@ std::int32_t operand_value(const run_state& run, std::string_view operand) {
 
 bool has_operator(std::string_view operand) { return operand.find_first_of("\\/*+-") != std::string_view::npos; }
 
-std::int32_t expression_value(const run_state& run, std::string_view operand) {
-  std::size_t at = std::string_view::npos;
-  char op = '\0';
+std::size_t expression_operator(std::string_view operand) {
   for (char candidate : {'\\', '/', '*', '+', '-'}) {
-    at = operand.find(candidate);
-    if (at != std::string_view::npos) {
-      op = candidate;
-      break;
-    }
+    const std::size_t at = operand.find(candidate);
+    if (at != std::string_view::npos) return at;
   }
-  if (op == '\0') return attribute_value(run, operand);
+  return std::string_view::npos;
+}
+
+std::int32_t expression_value(const run_state& run, std::string_view operand) {
+  const std::size_t at = expression_operator(operand);
+  if (at == std::string_view::npos) return attribute_value(run, operand);
+  const char op = operand[at];
   std::int32_t left = attribute_value(run, operand.substr(0, at));
   std::int32_t right = attribute_value(run, operand.substr(at + 1));
   switch (op) {

@@ -36,6 +36,10 @@ std::int32_t operand_value(const run_state& run, std::string_view operand);
 // True when the text holds any of "\", "/", "*", "+" and "-".
 bool has_operator(std::string_view operand);
 
+// Where the operation of an operand splits it (from 0): the first "\" if there
+// is one, else the first "/", "*", "+" or "-" in that order; npos for none.
+std::size_t expression_operator(std::string_view operand);
+
 // Value of one operation on two terms (the operator kind chosen by priority).
 std::int32_t expression_value(const run_state& run, std::string_view operand);
 

@@ -7,6 +7,7 @@
 #include "console/strings.h"
 #include "interpreter/capture.h"
 #include "interpreter/flow_commands.h"
+#include "interpreter/line_rules.h"
 #include "interpreter/player_events.h"
 #include "interpreter/stat_change.h"
 
@@ -22,8 +23,6 @@ constexpr command_handler handlers[] = {
 };
 static_assert(std::size(handlers) == std::size(keyword_table));
 
-bool starts_with(std::string_view text, std::string_view keyword) { return text.substr(0, keyword.size()) == keyword; }
-
 }  // namespace
 
 void dispatch_command(run_loop_state& loop) {
@@ -32,7 +31,7 @@ void dispatch_command(run_loop_state& loop) {
   // leaves its condition text for the later tests.
   for (std::size_t i = 0; i < std::size(keyword_table); ++i) {
     const keyword_test& test = keyword_table[i];
-    if (!starts_with(working, test.keyword)) continue;
+    if (!starts_with_keyword(working, test.keyword)) continue;
     command_call call{loop, working, test};
     handlers[i](call);
   }

@@ -16,8 +16,6 @@
 
 namespace {
 
-bool starts_with(std::string_view text, std::string_view keyword) { return text.substr(0, keyword.size()) == keyword; }
-
 void mark(command_call& call) { call.loop.line_handled = true; }
 
 std::string operand(const command_call& call) {
@@ -35,12 +33,11 @@ void condition(command_call& call, bool sense) {
   if (holds) {
     // The rest after the condition word, as written; a rest with no blank
     // leaves the whole condition text, upper-cased as it was tested.
-    loop.current_line = std::string(operand_at(loop.current_line, position));
-    const std::size_t blank = loop.current_line.find(' ');
-    if (blank != std::string::npos) {
-      loop.current_line.erase(0, blank + 1);
-    } else {
+    const std::size_t rest = condition_rest_start(loop.current_line, position);
+    if (rest + 1 == position) {
       loop.current_line = call.working;
+    } else {
+      loop.current_line.erase(0, rest);
     }
     loop.reuse_line = true;
   } else {
@@ -105,17 +102,17 @@ void command_comment(command_call& call) {
   run_state& run = call.loop.run;
   const std::string& working = call.working;
   const std::string& line = call.loop.current_line;
-  if (starts_with(working, "@;@@PROGRAM@ ")) {
+  if (starts_with_keyword(working, "@;@@PROGRAM@ ")) {
     run.program_id = cut_text(operand_at(working, 14), 8);
-  } else if (starts_with(working, "@;@@VERSION@ ")) {
+  } else if (starts_with_keyword(working, "@;@@VERSION@ ")) {
     run.program_version = std::string(operand_at(working, 14));
-  } else if (starts_with(working, "@;@@NAME@ ")) {
+  } else if (starts_with_keyword(working, "@;@@NAME@ ")) {
     run.script_name = std::string(operand_at(line, 11));
-  } else if (starts_with(working, "@;@@SCRIPTVERSION@ ")) {
+  } else if (starts_with_keyword(working, "@;@@SCRIPTVERSION@ ")) {
     run.script_version = std::string(operand_at(line, 20));
   } else {
     for (std::size_t k = 0; k < 5; ++k) {
-      if (starts_with(working, "@;@@VARIABLE" + std::to_string(k + 1) + "@ ")) {
+      if (starts_with_keyword(working, "@;@@VARIABLE" + std::to_string(k + 1) + "@ ")) {
         run.variable_names[k] = cut_text(operand_at(line, 16), 13);
         break;
       }
@@ -175,7 +172,7 @@ void command_prompt(command_call& call) {
 
 void command_runzyn(command_call& call) {
   run_loop_state& loop = call.loop;
-  loop.pending_script = loop.directory + operand(call);
+  loop.pending_script = chain_path(loop.directory, call.working, call.keyword.operand_position);
   loop.chain_file = loop.step_file;
   loop.chain_line = loop.step_line;
   ++loop.run.programs_run;

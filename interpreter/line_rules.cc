@@ -12,6 +12,21 @@ std::uint16_t numeric_operand(std::string_view working, std::size_t position) {
   return static_cast<std::uint16_t>(strict_number(operand_at(working, position)));
 }
 
+bool starts_with_keyword(std::string_view working, std::string_view keyword) {
+  return working.substr(0, keyword.size()) == keyword;
+}
+
+std::size_t condition_rest_start(std::string_view line, std::size_t position) {
+  if (position == 0 || position > line.size()) return line.size();
+  const std::size_t start = position - 1;
+  const std::size_t blank = line.find(' ', start);
+  return blank == std::string_view::npos ? start : blank + 1;
+}
+
+std::string chain_path(std::string_view directory, std::string_view working, std::size_t position) {
+  return std::string(directory) + std::string(operand_at(working, position));
+}
+
 std::string_view condition_word(std::string_view condition_text) {
   const std::size_t blank = condition_text.find(' ');
   return blank == std::string_view::npos ? std::string_view() : condition_text.substr(0, blank);

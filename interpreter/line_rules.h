@@ -15,6 +15,18 @@ std::string_view operand_at(std::string_view text, std::size_t position);
 // (0 when it fails anywhere, a trailing blank included), reduced to its low 16 bits.
 std::uint16_t numeric_operand(std::string_view working, std::size_t position);
 
+// True when the working text starts with the keyword (the dispatcher's test).
+bool starts_with_keyword(std::string_view working, std::string_view keyword);
+
+// Where the rest of a condition line starts (from 0) once its condition holds:
+// after the condition word and its blank, or at the condition text itself
+// (`position`, from 1) when that holds no blank.
+std::size_t condition_rest_start(std::string_view line, std::size_t position);
+
+// The script a chain command asks for: the first script's directory and the
+// operand (upper case).
+std::string chain_path(std::string_view directory, std::string_view working, std::size_t position);
+
 // The condition word of a condition text: the part before its first blank;
 // empty when the text holds no blank.
 std::string_view condition_word(std::string_view condition_text);

@@ -272,3 +272,8 @@ TEST_F(run_loop, a_step_bound_stops_an_endless_run) {
   request.max_steps = 2;
   EXPECT_FALSE(run_script(state, request).step_bound);  // it ended on its own in the last step
 }
+
+TEST_F(run_loop, a_checker_ignore_comment_is_an_unseen_comment) {
+  // zyntest --check reads "@;@ zyntest: ignore NAME" as an instruction; the run, as any comment.
+  EXPECT_EQ(run("@;@ zyntest: ignore unknown-command\r\n@NOPE@\r\n"), "@NOPE@ \n" + more);
+}

@@ -59,17 +59,29 @@ std::int32_t wrap_multiply(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
-operand_rewrite resolve_operand(const run_state& run, std::string_view working, std::uint8_t position) {
-  operand_rewrite result;
+std::size_t operand_name_position(std::string_view working, std::string_view name) {
+  const std::size_t found = working.find(name);
+  return found == std::string_view::npos || found < 3 ? std::string_view::npos : found;
+}
+
+const attribute_word* operand_term_word(std::string_view working, std::uint8_t position) {
+  const attribute_word* chosen = nullptr;
   for (const attribute_word& entry : attribute_words()) {
     if (!entry.operand_name) continue;
-    std::size_t found = working.find(entry.word);
-    if (found == std::string_view::npos || found < 3) continue;
-    std::string term = term_of(working, position, entry.word.size(), field_value(run, entry.field).value_or(0));
-    if (term.empty()) continue;
-    result.rewritten = true;
-    result.operand = cut_text(term);
+    if (operand_name_position(working, entry.word) == std::string_view::npos) continue;
+    // Whether a term can be made depends on the characters alone, not on the value.
+    if (term_of(working, position, entry.word.size(), 0).empty()) continue;
+    chosen = &entry;
   }
+  return chosen;
+}
+
+operand_rewrite resolve_operand(const run_state& run, std::string_view working, std::uint8_t position) {
+  operand_rewrite result;
+  const attribute_word* entry = operand_term_word(working, position);
+  if (entry == nullptr) return result;
+  result.rewritten = true;
+  result.operand = cut_text(term_of(working, position, entry->word.size(), field_value(run, entry->field).value_or(0)));
   return result;
 }
 

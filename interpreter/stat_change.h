@@ -21,6 +21,16 @@ struct operand_rewrite {
 // term of the last name that applies.
 operand_rewrite resolve_operand(const run_state& run, std::string_view working, std::uint8_t position);
 
+// Where a change-operand name first occurs in the working text (from 0);
+// npos when it does not, or only within the first three characters.
+std::size_t operand_name_position(std::string_view working, std::string_view name);
+
+struct attribute_word;
+
+// The change-operand name whose term replaces the operand at `position`: the
+// last of the list that occurs and makes a term; null when none does.
+const attribute_word* operand_term_word(std::string_view working, std::uint8_t position);
+
 // Applies the operand to the current value; shows the messages and applies
 // the maximum when show_changes is set. Returns the new value.
 std::int32_t stat_change(const run_state& run, std::int32_t current, std::string_view operand,

@@ -70,6 +70,8 @@ mawk_cmd() { cmd=(mawk -f bench/per_line.awk "$1"); }
 tintview_cmd() { cmd=("$build/tintview" --no-delay --color=always "$1"); }
 iconv_cmd() { cmd=(iconv -f CP437 -t UTF-8 "$1"); }
 cat_cmd() { cmd=(cat "$1"); }
+# --check exits 1 when it finds errors; only a crash or a bad read (2) fails.
+check_cmd() { cmd=(bash -c '"$0" --check "$1"; [ $? -le 1 ]' "$build/zyntest" "$1"); }
 
 # --- Checks: a run that stopped early would measure nothing -------------------
 
@@ -231,6 +233,8 @@ pair_row "tintview / cat, 100 MB" - tintview_cmd cat_cmd "${colour_files[2]}"
 echo
 printf "$row_format" "memory and time by size" "max RSS" "time" "per unit" ""
 size_rows zyntest zyntest_cmd lines 1000 "1000 lines" \
+  "${scripts[0]}" "100k lines" "${scripts[1]}" "500k lines" "${scripts[2]}" "1M lines"
+size_rows "zyntest --check" check_cmd lines 1000 "1000 lines" \
   "${scripts[0]}" "100k lines" "${scripts[1]}" "500k lines" "${scripts[2]}" "1M lines"
 size_rows tintview tintview_cmd bytes 1000000 MB \
   "${colour_files[0]}" "10 MB" "${colour_files[1]}" "50 MB" "${colour_files[2]}" "100 MB"

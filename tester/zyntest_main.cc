@@ -4,6 +4,7 @@
 #include "console/options.h"
 #include "console/terminal.h"
 #include "console/terminal_mode.h"
+#include "tester/check_command.h"
 #include "tester/zyntest_flow.h"
 #include "tester/zyntest_options.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 const std::string usage_text =
     "Usage: zyntest [OPTION]... SCRIPT.ZYN\n"
+    "  or:  zyntest --check [--warnings-as-errors] [--color[=WHEN]] SCRIPT.ZYN...\n"
     "Tests a ZYN script against a random test player and shows what it changed.\n"
     "\n"
     "  --color[=WHEN]     use colours: auto (the default), always or never;\n"
@@ -27,6 +29,10 @@ const std::string usage_text =
     "  --trace[=FILE]     write each step of the run and what it decided to\n"
     "                     standard error or FILE\n"
     "  --report=FILE      write a JSON report of the run into FILE\n"
+    "  --check            run nothing: report every trap the checks find in the\n"
+    "                     scripts and the scripts they chain to, as\n"
+    "                     FILE:LINE:COLUMN: error|warning|note: MESSAGE [CHECK]\n"
+    "  --warnings-as-errors  with --check: every warning counts as an error"
     "  --help             show this help and end\n"
     "  --version          show the version and end\n"
     "\n"
@@ -38,7 +44,9 @@ const std::string usage_text =
     "     where an answer was needed\n"
     "  2  a bad option, a replay entry that does not fit its decision, or a\n"
     "     failed file operation (\"Runtime error N: ...\")\n"
-    "  128+N  ended by signal N (Ctrl-C: 130)\n";
+    "  128+N  ended by signal N (Ctrl-C: 130)\n"
+    "With --check: 0 when no error was found (warnings and notes allowed),\n"
+    "1 when one was, 2 for a bad option or a script that cannot be read.\n";
 
 }  // namespace
 
@@ -49,6 +57,15 @@ int main(int argc, char** argv) {
   if (!own.error.empty()) return report_bad_usage("zyntest", own.error);
   if (options.help) return print_text("zyntest", usage_text, options.colour);
   if (options.version) return print_text("zyntest", "zyntest 1.68 Beta\n", options.colour);
+
+  if (own.check) {
+    if (options.first_argument >= argc) return report_bad_usage("zyntest", "--check needs at least one script");
+    check_request check;
+    for (int i = options.first_argument; i < argc; ++i) check.scripts.emplace_back(argv[i]);
+    check.colour = options.colour;
+    check.warnings_as_errors = own.warnings_as_errors;
+    return run_check(check);
+  }
 
   zyntest_request request;
   request.program_path = argv[0];

@@ -12,6 +12,8 @@ constexpr own_option own_options[] = {
     {"set", true, false},
     {"trace", true, true},
     {"report", true, false},
+    {"check", false, false},
+    {"warnings-as-errors", false, false},
 };
 
 bool parse_seed(const std::string& text, std::uint32_t& seed) {
@@ -49,6 +51,10 @@ zyntest_options read_zyntest_options(const std::vector<given_option>& given) {
     } else if (option.name == "trace") {
       result.trace = true;
       result.trace_file = value;
+    } else if (option.name == "check") {
+      result.check = true;
+    } else if (option.name == "warnings-as-errors") {
+      result.warnings_as_errors = true;
     } else if (option.name == "report") {
       if (value.empty()) {
         result.error = "option '--report' requires a file name";
@@ -56,6 +62,9 @@ zyntest_options read_zyntest_options(const std::vector<given_option>& given) {
         result.report_file = value;
       }
     }
+  }
+  if (result.error.empty() && result.warnings_as_errors && !result.check) {
+    result.error = "option '--warnings-as-errors' works only with '--check'";
   }
   return result;
 }

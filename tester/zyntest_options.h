@@ -19,6 +19,8 @@ struct zyntest_options {
   bool trace = false;                      // --trace[=FILE]
   std::string trace_file;                  // empty: standard error
   std::string report_file;                 // --report=FILE; empty: none
+  bool check = false;                      // --check: check the scripts, run nothing
+  bool warnings_as_errors = false;         // --warnings-as-errors (with --check)
   std::string error;                       // why an option's value is wrong; empty when all are fine
 };
 

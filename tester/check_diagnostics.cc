@@ -1,0 +1,122 @@
+// The diagnostics of zyntest --check.
+#include "tester/check_diagnostics.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+
+namespace {
+
+constexpr std::string_view bold = "\033[01m";
+constexpr std::string_view reset = "\033[m";
+constexpr std::string_view caret_colour = "\033[01;32m";
+
+std::string_view level_colour(severity level) {
+  switch (level) {
+    case severity::error: return "\033[01;31m";
+    case severity::warning: return "\033[01;35m";
+    case severity::note: return "\033[01;36m";
+  }
+  return "";
+}
+
+// Levenshtein distance, given up once it exceeds the limit.
+std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t limit) {
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string plural(int count, std::string_view word) {
+  return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
+}
+
+// The text without control bytes, which could steer a terminal.
+std::string printable(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return shown;
+}
+
+}  // namespace
+
+void sort_diagnostics(std::vector<diagnostic>& diagnostics) {
+  std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const diagnostic& a, const diagnostic& b) {
+    if (a.file != b.file) return a.file < b.file;
+    if (a.line != b.line) return a.line < b.line;
+    return a.column < b.column;
+  });
+}
+
+std::string_view severity_name(severity level) {
+  switch (level) {
+    case severity::error: return "error";
+    case severity::warning: return "warning";
+    case severity::note: return "note";
+  }
+  return "";
+}
+
+std::string diagnostic_line(const diagnostic& item, std::string_view file_name, bool colour) {
+  const std::string place =
+      printable(file_name) + ":" + std::to_string(item.line) + ":" + std::to_string(item.column) + ":";
+  const std::string message = printable(item.message);
+  const std::string level = std::string(severity_name(item.level)) + ":";
+  if (!colour) return place + " " + level + " " + message + " [" + item.check + "]";
+  const std::string_view tint = level_colour(item.level);
+  return std::string(bold) + place + std::string(reset) + " " + std::string(tint) + level + std::string(reset) + " " +
+         message + " [" + std::string(tint) + item.check + std::string(reset) + "]";
+}
+
+std::string caret_lines(std::string_view source, std::uint32_t column, bool colour) {
+  std::string shown;
+  for (unsigned char byte : source) shown += cp437_utf8(byte);
+  std::string caret(column > 0 ? column - 1 : 0, ' ');
+  caret += colour ? std::string(caret_colour) + "^" + std::string(reset) : "^";
+  return shown + "\n" + caret + "\n";
+}
+
+std::string count_line(const std::vector<diagnostic>& diagnostics) {
+  int errors = 0;
+  int warnings = 0;
+  for (const diagnostic& item : diagnostics) {
+    if (item.level == severity::error) ++errors;
+    if (item.level == severity::warning) ++warnings;
+  }
+  return plural(errors, "error") + ", " + plural(warnings, "warning");
+}
+
+std::string quoted(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + 2);
+  result.push_back('"');
+  result.append(text);
+  result.push_back('"');
+  return result;
+}
+
+std::string nearest_word(std::string_view word, const std::vector<std::string_view>& words) {
+  std::string best;
+  std::size_t best_distance = 3;
+  for (std::string_view candidate : words) {
+    const std::size_t distance = edit_distance(word, candidate, 2);
+    if (distance == 0) return "";
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = std::string(candidate);
+    }
+  }
+  return best;
+}

@@ -1,0 +1,176 @@
+// The checks of single lines.
+#include "tester/check_lines.h"
+
+#include "console/cp437.h"
+#include "console/strings.h"
+#include "interpreter/keyword_table.h"
+#include "tester/check_operands.h"
+#include "tester/syntax_precheck.h"
+
+namespace {
+
+void add(std::vector<diagnostic>& out, std::uint32_t line, std::size_t column, severity level, std::string message,
+         const char* check) {
+  out.push_back({0, line, static_cast<std::uint32_t>(column), level, std::move(message), check});
+}
+
+bool keyword_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ';' || c == '#';
+}
+
+// The "@WORD@" a text starts with, when it looks like a keyword; empty otherwise.
+std::string_view keyword_like(std::string_view text) {
+  if (text.size() < 3 || text[0] != '@') return {};
+  std::size_t end = 1;
+  while (end < text.size() && keyword_character(text[end])) ++end;
+  if (end == 1 || end >= text.size() || text[end] != '@') return {};
+  return text.substr(0, end + 1);
+}
+
+void check_unknown_command(std::string_view text, std::uint32_t line, std::size_t column,
+                           std::vector<diagnostic>& out) {
+  const std::string_view word = keyword_like(text);
+  if (word.empty() || text.substr(0, 3) == "@*@") return;
+  std::vector<std::string_view> keywords;
+  for (const keyword_test& test : keyword_tests()) keywords.push_back(test.keyword);
+  const std::string near = nearest_word(upper_case(word), keywords);
+  add(out, line, column, severity::warning,
+      "unknown command " + quoted(word) + ": the line is shown as text" +
+          (near.empty() ? "" : " (did you mean " + quoted(near) + "?)"),
+      "unknown-command");
+}
+
+void check_precheck(std::string_view text, std::uint32_t line, std::vector<diagnostic>& out) {
+  const line_errors errors = precheck_line(text);
+  for (int i = 0; i < errors.count; ++i) {
+    switch (errors.kinds[static_cast<std::size_t>(i)]) {
+      case precheck_error::no_blank_after_command:
+        add(out, line, 5, severity::error, "\"@IF@\" must have a blank after it: the run refuses the script",
+            "precheck");
+        break;
+      case precheck_error::no_parameters:
+        add(out, line, 5, severity::error, "\"@IF@\" must have parameters: the run refuses the script", "precheck");
+        break;
+      case precheck_error::one_parameter:
+        add(out, line, 6, severity::error,
+            "\"@IF@\" requires 2 parameters (a condition, a blank and what runs when it holds): the run refuses the "
+            "script",
+            "precheck");
+        break;
+    }
+  }
+}
+
+// The length of the UTF-8 sequence that starts at the byte; 0 when none does.
+std::size_t utf8_sequence(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if (next < 0x80 || next > 0xBF) return 0;
+  }
+  return length;
+}
+
+// True when every byte above 127 of the text belongs to a UTF-8 sequence:
+// code page 437 art ("─┐" is also a valid pair) seldom is whole UTF-8.
+bool all_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = utf8_sequence(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+void check_encoding(std::string_view text, std::uint32_t line, std::vector<diagnostic>& out) {
+  const bool utf8 = all_utf8(text);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\t') {
+      add(out, line, at + 1, severity::warning,
+          "a tab character: the game shows code page 437 and draws it as \"" + cp437_utf8('\t') + "\"", "encoding");
+      return;
+    }
+    if (const std::size_t length = utf8 ? utf8_sequence(text, at) : 0; length > 0) {
+      std::string shown;
+      for (std::size_t i = 0; i < length; ++i) shown += cp437_utf8(static_cast<unsigned char>(text[at + i]));
+      add(out, line, at + 1, severity::warning,
+          "UTF-8 " + quoted(text.substr(at, length)) + ": the game shows code page 437, so it appears as " +
+              quoted(shown),
+          "encoding");
+      return;
+    }
+  }
+}
+
+// The keyword checks of one step.
+void check_step(const script_step& step, std::string_view line_text, bool precheck_reported,
+                std::vector<diagnostic>& out) {
+  const std::string_view text = line_text.substr(std::min<std::size_t>(step.column - 1, line_text.size()));
+  if ((step.effects & effect_text) != 0) {
+    check_unknown_command(text, step.line, step.column, out);
+    return;
+  }
+  const std::string upper = upper_case(text);
+  for (const keyword_match& match : matching_keywords(upper)) {
+    const std::string_view working = std::string_view(upper).substr(match.offset);
+    const keyword_place place{step.line, static_cast<std::uint32_t>(step.column + match.offset)};
+    switch (match.test->operand) {
+      case operand_kind::condition:
+        check_condition(working, *match.test, place, precheck_reported && step.column == 1 && match.offset == 0, out);
+        break;
+      case operand_kind::change: check_change_operand(working, *match.test, place, out); break;
+      case operand_kind::number: check_numeric_operand(working, *match.test, place, out); break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+void check_line(const script_graph& graph, const checked_line& line, std::vector<diagnostic>& out) {
+  bool precheck_reported = false;
+  if (line.first_script) {
+    const std::size_t before = out.size();
+    check_precheck(line.text, line.number, out);
+    precheck_reported = out.size() > before;
+  }
+  if (line.length > max_text) {
+    add(out, line.number, max_text + 1, severity::warning,
+        "line of " + std::string(line.length >= check_line_limit ? "more than " : "") +
+            std::to_string(line.length >= check_line_limit ? check_line_limit - 1 : line.length) +
+            " characters: the run reads its first 255 and skips the rest",
+        "line-length");
+  }
+  check_encoding(line.text, line.number, out);
+  for (std::uint32_t s = graph.line_steps[line.number - 1]; s < graph.steps.size(); ++s) {
+    check_step(graph.steps[s], line.text, precheck_reported, out);
+  }
+}
+
+std::vector<std::string> ignored_checks(std::string_view line) {
+  constexpr std::string_view marker = "zyntest: ignore";
+  std::vector<std::string> names;
+  if (line.substr(0, 3) != "@;@") return names;
+  std::string_view rest = line.substr(3);
+  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+  if (rest.substr(0, marker.size()) != marker) return names;
+  rest.remove_prefix(marker.size());
+  while (!rest.empty()) {
+    const std::size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const std::size_t end = std::min(rest.find(' '), rest.size());
+    names.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  return names;
+}

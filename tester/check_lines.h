@@ -1,0 +1,31 @@
+// The checks of zyntest --check that one line shows by itself: the pre-check
+// of "@IF@" lines (precheck), keyword-like words no keyword matches
+// (unknown-command), lines the run cuts (line-length), tabs and UTF-8
+// (encoding), and the operands and conditions of each step of the line; and
+// the comment that silences checks for the next line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interpreter/script_graph.h"
+#include "tester/check_diagnostics.h"
+
+// One line as the checker read it.
+struct checked_line {
+  std::uint32_t number = 1;     // from 1
+  std::string_view text;        // as the run reads it: at most 255 characters
+  std::size_t length = 0;       // the line's length in the file (cut at the reader's limit)
+  bool first_script = true;     // the pre-check reads this script
+};
+
+// The longest line the checker reads whole; a longer one is reported as at least this long.
+inline constexpr std::size_t check_line_limit = 65536;
+
+// Checks the line, whose steps are the last ones added to the graph.
+void check_line(const script_graph& graph, const checked_line& line, std::vector<diagnostic>& out);
+
+// The check names of a "@;@ zyntest: ignore NAME..." comment; empty for any other line.
+std::vector<std::string> ignored_checks(std::string_view line);
