@@ -9,6 +9,7 @@
 #include "console/files.h"
 #include "interpreter/keyword_table.h"
 #include "interpreter/run_state.h"
+#include "interpreter/run_watch.h"
 #include "interpreter/trace.h"
 
 // The one writer of the capture file, shared by mail and news captures so
@@ -55,6 +56,7 @@ struct run_loop_state {
   std::string capture_file_opened;  // where the open capture (the first of them) was opened
   std::uint32_t capture_line_opened = 0;
   run_trace* trace = nullptr;     // where the steps are traced; null: not traced
+  run_watch* watch = nullptr;     // who counts the lines run and the waits; null: nobody
 
   bool capturing = false;
   bool mail_open = false;
