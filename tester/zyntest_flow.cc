@@ -10,6 +10,7 @@
 #include "tester/run_summary.h"
 #include "tester/start_up.h"
 #include "tester/syntax_precheck.h"
+#include "tester/test_run_start.h"
 
 namespace {
 
@@ -26,13 +27,9 @@ struct flow_state {
 // Makes the test player from the seed (or the clock), applies --set and
 // takes the snapshot. Gives an error text when a setting cannot be made.
 std::string prepare_player(run_state& run, const zyntest_request& request, flow_state& flow) {
-  if (request.seed) fix_seed(run.random, *request.seed);
-  random_seed_from_clock(run.random);
-  flow.seed = run.random.seed;
-  make_test_player(run);
-  std::string error = apply_player_settings(run, request.settings);
-  take_snapshot(run);
-  return error;
+  test_run_start start = start_test_run(run, request.seed, request.settings);
+  flow.seed = start.seed;
+  return start.error;
 }
 
 // The steps of the run; the value is the exit status.
