@@ -149,6 +149,7 @@ run_outcome run_script(run_state& run, const run_request& request) {
   loop.capture_file = request.capture_file;
   loop.trace = request.trace;
   loop.watch = request.watch;
+  loop.capture.sync = !request.scratch_capture;
   run_outcome outcome;
   try {
     // The path the pre-check read: the directory as typed and the last

@@ -20,6 +20,7 @@ struct capture_writer {
   int fd = -1;
   std::string path;
   int users = 0;  // open captures that write through it
+  bool sync = true;  // put on the disk when closed (a scratch capture is not)
 
   capture_writer() = default;
   capture_writer(capture_writer&& other) noexcept;

@@ -1,7 +1,7 @@
 // One run of an exploration.
 #include "tester/explore_run.h"
 
-#include "console/files.h"
+#include "console/scratch_folder.h"
 #include "console/terminal.h"
 #include "interpreter/run_loop.h"
 #include "tester/run_summary.h"
@@ -48,6 +48,7 @@ std::vector<decision_taken> play_path(const explore_job& job, const run_state& s
 
   run_request request = script_request(job.script_dir, job.file_name);
   request.capture_file = job.capture_file;
+  request.scratch_capture = true;
   request.preset_variables = preset_variables(job.settings);
   request.watch = &watch;
   watch.max_quiet_steps = job.max_steps;
@@ -74,7 +75,8 @@ std::vector<decision_taken> play_path(const explore_job& job, const run_state& s
       detail = end.message;
     }
   }
-  if (!run.capture_path.empty()) delete_if_exists(run.capture_path);
+  // The scratch capture is emptied for the next run (kept, so the next one finds it at once).
+  if (!run.capture_path.empty()) empty_file(run.capture_path);
 
   const run_ref ref{order, path.seed, replay_list(run.decisions.taken)};
   ++tally.runs;

@@ -93,14 +93,18 @@ void add_roots(explore_frontier& frontier, std::uint32_t first_seed, std::uint32
   }
 }
 
-std::vector<explore_path> take_batch(explore_frontier& frontier, std::size_t count) {
+std::vector<explore_path> take_batch(explore_frontier& frontier, std::size_t count, std::uint64_t budget) {
   std::vector<explore_path>& pending = frontier.pending;
   std::vector<explore_path> batch;
-  if (count >= pending.size()) {
-    batch = std::move(pending);
-    pending.clear();
-    std::sort(batch.begin(), batch.end(),
-              [](const explore_path& a, const explore_path& b) { return a.order > b.order; });
+  if (budget >= pending.size()) {
+    // Paths are added in the order they are found: the newest are at the end.
+    const auto older = [](const explore_path& a, const explore_path& b) { return a.order < b.order; };
+    if (!std::is_sorted(pending.begin(), pending.end(), older)) std::sort(pending.begin(), pending.end(), older);
+    const std::size_t taken = std::min(count, pending.size());
+    batch.assign(std::make_move_iterator(pending.end() - static_cast<std::ptrdiff_t>(taken)),
+                 std::make_move_iterator(pending.end()));
+    pending.resize(pending.size() - taken);
+    std::reverse(batch.begin(), batch.end());
     return batch;
   }
   // The least tried choice first, among equals the newest; a choice taken

@@ -58,8 +58,10 @@ struct explore_frontier {
 // Adds the first run of each seed, the lowest seed to be played first.
 void add_roots(explore_frontier& frontier, std::uint32_t first_seed, std::uint32_t last_seed);
 
-// Takes up to `count` paths to play, in the order in which they are to be played.
-std::vector<explore_path> take_batch(explore_frontier& frontier, std::size_t count);
+// Takes up to `count` paths to play, in the order in which they are to be
+// played: the newest while `budget` (the runs left) covers every path
+// waiting, else by how often their choices were tried.
+std::vector<explore_path> take_batch(explore_frontier& frontier, std::size_t count, std::uint64_t budget);
 
 // Takes in what a played path's run decided: counts its choices and adds the
 // untried siblings of each decision past its given answers.

@@ -1,17 +1,14 @@
 // The explorer: the waves of runs, shared out among forked workers.
 #include "tester/explorer.h"
 
-#include <poll.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 
 #include "console/files.h"
+#include "console/scratch_folder.h"
+#include "console/worker_processes.h"
 #include "console/terminal.h"
 #include "tester/explore_report.h"
 #include "tester/explore_run.h"
@@ -23,7 +20,7 @@
 namespace {
 
 // At most this many runs are played between two looks at the tree.
-constexpr std::size_t wave_runs = 16384;
+constexpr std::size_t wave_runs = 65536;
 
 // A batch is shared out only when each worker gets at least this many runs.
 constexpr std::size_t runs_per_worker = 16;
@@ -48,104 +45,34 @@ worker_result play_slice(const explore_job& job, const std::vector<explore_path>
   return result;
 }
 
-// Reads every worker's bytes until all have closed their pipes.
-bool read_all(std::vector<int>& fds, std::vector<std::string>& bytes) {
-  std::size_t open = fds.size();
-  std::vector<pollfd> polls(fds.size());
-  char block[65536];
-  while (open > 0) {
-    for (std::size_t k = 0; k < fds.size(); ++k) polls[k] = {fds[k], POLLIN, 0};
-    if (poll(polls.data(), polls.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    for (std::size_t k = 0; k < fds.size(); ++k) {
-      if (fds[k] < 0 || (polls[k].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const ssize_t n = read(fds[k], block, sizeof block);
-      if (n < 0 && errno == EINTR) continue;
-      if (n > 0) {
-        bytes[k].append(block, static_cast<std::size_t>(n));
-        continue;
-      }
-      close(fds[k]);
-      fds[k] = -1;
-      --open;
-      if (n < 0) return false;
-    }
-  }
-  return true;
-}
-
 // Plays the batch in forked workers, each on a contiguous slice; their
 // results come back in the order of the slices. False when a worker failed.
 bool play_in_workers(explore_job job, const std::string& scratch, const std::vector<explore_path>& batch,
                      std::uint64_t first_order, unsigned workers, std::vector<worker_result>& results) {
-  std::vector<int> fds;
-  std::vector<pid_t> pids;
-  bool started = true;
+  std::vector<worker_process> started;
   for (unsigned w = 0; w < workers; ++w) {
-    const std::size_t begin = batch.size() * w / workers;
-    const std::size_t end = batch.size() * (w + 1) / workers;
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) {
-      started = false;
-      break;
-    }
-    const pid_t pid = fork();
-    if (pid < 0) {
-      close(pipe_fds[0]);
-      close(pipe_fds[1]);
-      started = false;
-      break;
-    }
-    if (pid == 0) {
-      close(pipe_fds[0]);
-      for (int fd : fds) close(fd);
+    const std::optional<worker_process> worker = start_worker();
+    if (!worker) break;
+    if (worker->child) {
+      const std::size_t begin = batch.size() * w / workers;
+      const std::size_t end = batch.size() * (w + 1) / workers;
       job.capture_file = scratch + "/worker" + std::to_string(w + 1) + ".LOG";
-      int status = 0;
       try {
-        const std::string bytes = encode_result(play_slice(job, batch, begin, end, first_order));
-        status = write_fully(pipe_fds[1], bytes) == 0 ? 0 : 3;
+        finish_worker(*worker, encode_result(play_slice(job, batch, begin, end, first_order)));
       } catch (...) {
-        status = 3;
+        fail_worker();
       }
-      _exit(status);
     }
-    close(pipe_fds[1]);
-    fds.push_back(pipe_fds[0]);
-    pids.push_back(pid);
+    started.push_back(*worker);
   }
-  std::vector<std::string> bytes(fds.size());
-  bool ok = read_all(fds, bytes) && started;
-  for (int fd : fds) {
-    if (fd >= 0) close(fd);
-  }
-  for (std::size_t k = 0; k < pids.size(); ++k) {
-    int status = 0;
-    while (waitpid(pids[k], &status, 0) < 0 && errno == EINTR) {
-    }
+  bool ok = started.size() == workers;
+  for (std::optional<std::string>& bytes : collect_workers(started)) {
     worker_result result;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decode_result(bytes[k], result)) ok = false;
+    if (!bytes || !decode_result(*bytes, result)) ok = false;
     results.push_back(std::move(result));
   }
   return ok;
 }
-
-// A scratch folder for the captures of the runs, removed at the end.
-struct scratch_folder {
-  std::string path;
-  scratch_folder() {
-    const char* tmp = getenv("TMPDIR");
-    std::string name = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/zyntest-explore-XXXXXX";
-    if (mkdtemp(name.data()) != nullptr) path = name;
-  }
-  scratch_folder(const scratch_folder&) = delete;
-  scratch_folder& operator=(const scratch_folder&) = delete;
-  ~scratch_folder() {
-    std::error_code error;
-    if (!path.empty()) std::filesystem::remove_all(path, error);
-  }
-};
 
 }  // namespace
 
@@ -155,8 +82,7 @@ unsigned default_workers() {
     const unsigned long n = std::strtoul(given, &end, 10);
     if (given[0] >= '0' && given[0] <= '9' && *end == '\0' && n >= 1 && n <= 1024) return static_cast<unsigned>(n);
   }
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  return cores > 0 ? static_cast<unsigned>(cores) : 1;
+  return online_cores();
 }
 
 explore_result run_explorer(const explore_request& request) {
@@ -207,7 +133,7 @@ explore_result run_explorer(const explore_request& request) {
   }
 
   scratch_folder scratch;
-  if (scratch.path.empty()) return {2, "", program + ": cannot make a scratch folder: " + std::strerror(errno)};
+  if (!make_scratch_folder(scratch, "zyntest-explore")) return {2, "", program + ": cannot make a scratch folder: " + std::strerror(errno)};
   job.capture_file = scratch.path + "/worker0.LOG";
 
   const unsigned workers = request.workers != 0 ? request.workers : default_workers();
@@ -217,7 +143,7 @@ explore_result run_explorer(const explore_request& request) {
   std::uint64_t played = 0;
   while (!frontier.pending.empty() && played < request.runs) {
     const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(request.runs - played, wave_runs));
-    const std::vector<explore_path> batch = take_batch(frontier, count);
+    const std::vector<explore_path> batch = take_batch(frontier, count, request.runs - played);
     std::vector<worker_result> results;
     const unsigned shares = static_cast<unsigned>(std::min<std::size_t>(workers, batch.size() / runs_per_worker));
     if (shares > 1) {
