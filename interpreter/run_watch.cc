@@ -73,8 +73,12 @@ bool watch_step(run_watch& watch, const run_loop_state& loop) {
 void watch_end_run(run_watch& watch, const run_loop_state& loop) { take_stretch(watch, loop); }
 
 std::vector<script_place> repeated_lines(const run_watch& watch) {
-  const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(watch.steps_seen, recent_steps));
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> lines(watch.recent.begin(), watch.recent.begin() + static_cast<std::ptrdiff_t>(kept));
+  // The later half of the lines kept: what a loop repeats, without the lines
+  // that led into it.
+  const std::uint64_t kept = std::min<std::uint64_t>(watch.steps_seen, recent_steps);
+  const std::uint64_t taken = std::max<std::uint64_t>(kept / 2, kept == 0 ? 0 : 1);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
+  for (std::uint64_t k = watch.steps_seen - taken; k < watch.steps_seen; ++k) lines.push_back(watch.recent[k % recent_steps]);
   std::sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   std::vector<script_place> places;

@@ -66,5 +66,5 @@ bool watch_step(run_watch& watch, const run_loop_state& loop);
 // At the end of the run, after its closing pause.
 void watch_end_run(run_watch& watch, const run_loop_state& loop);
 
-// The distinct lines of the last steps of the run, in file and line order.
+// The distinct lines of the later half of the last steps kept, in file and line order.
 std::vector<script_place> repeated_lines(const run_watch& watch);

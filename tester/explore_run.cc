@@ -30,6 +30,11 @@ void tally_changes(explore_tally& tally, const run_state& run, const run_ref& re
 
 }  // namespace
 
+screen_colours current_colours() {
+  const console_io& c = console();
+  return {c.foreground, c.blink, c.shown_foreground, c.shown_blink};
+}
+
 run_state explore_start(const explore_job& job, std::uint32_t seed) {
   run_state run;
   start_test_run(run, seed, job.settings);
@@ -39,7 +44,12 @@ run_state explore_start(const explore_job& job, std::uint32_t seed) {
 std::vector<decision_taken> play_path(const explore_job& job, const run_state& start, const explore_path& path,
                                       std::uint64_t order, run_watch& watch, explore_tally& tally) {
   console_headless();
-  if (job.keep_screen) console().discard = false;
+  console_io& c = console();
+  c.discard = !job.keep_screen;
+  c.foreground = job.colours.foreground;
+  c.blink = job.colours.blink;
+  c.shown_foreground = job.colours.shown_foreground;
+  c.shown_blink = job.colours.shown_blink;
   run_state run = start;
   run.decisions.given = path.answers;
   run.decisions.after = after_given::first;

@@ -17,6 +17,15 @@
 // A run that takes more decisions than this is stopped.
 inline constexpr std::size_t explore_max_decisions = 1000;
 
+// The colours the console shows when a run starts, as the pre-check and the
+// pause before the run leave them.
+struct screen_colours {
+  int foreground = 7;
+  bool blink = false;
+  int shown_foreground = -1;
+  int shown_blink = -1;
+};
+
 // What every run of an exploration shares.
 struct explore_job {
   std::string script_dir;             // with its final "/", or empty
@@ -25,7 +34,11 @@ struct explore_job {
   std::uint64_t max_steps = 1000000;  // steps without a wait for a key
   std::string capture_file;           // the scratch capture file of this process
   bool keep_screen = false;           // keep what the run writes in console().recorded (tests)
+  screen_colours colours;             // at the start of each run
 };
+
+// The colours of the console now.
+screen_colours current_colours();
 
 // The start of every run of the seed: its test player with the settings, and the snapshot.
 run_state explore_start(const explore_job& job, std::uint32_t seed);

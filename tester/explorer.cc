@@ -127,6 +127,8 @@ explore_result run_explorer(const explore_request& request) {
         return {1, "", program + ": " + request.script + ": the pre-check found " + std::to_string(errors) +
                            " errors in the @IF@ lines, so the script cannot run (run it without --explore to see them)"};
       }
+      pause_before_run();
+      job.colours = current_colours();
     } catch (const program_end& end) {
       return {2, "", end.message};
     }

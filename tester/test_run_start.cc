@@ -1,6 +1,8 @@
 // The start of a test run.
 #include "tester/test_run_start.h"
 
+#include "console/colour_writer.h"
+#include "console/prompts.h"
 #include "tester/start_up.h"
 
 test_run_start start_test_run(run_state& run, std::optional<std::uint32_t> seed,
@@ -13,4 +15,11 @@ test_run_start start_test_run(run_state& run, std::optional<std::uint32_t> seed,
   start.error = apply_player_settings(run, settings);
   take_snapshot(run);
   return start;
+}
+
+void pause_before_run() {
+  plain_write_line("  Press any key to run program!");
+  blank_line();
+  more_pause();
+  clear_screen();
 }

@@ -22,3 +22,7 @@ struct test_run_start {
 // the settings and takes the snapshot.
 test_run_start start_test_run(run_state& run, std::optional<std::uint32_t> seed,
                               const std::vector<player_setting>& settings);
+
+// The pause between a pre-check that passed and the run: the prompt, a key,
+// a clear screen.
+void pause_before_run();

@@ -57,10 +57,7 @@ int zyntest_steps(run_state& run, const zyntest_request& request, flow_state& fl
     flow.ended = "refused";
     return status_refused;
   }
-  plain_write_line("  Press any key to run program!");
-  blank_line();
-  more_pause();
-  clear_screen();
+  pause_before_run();
 
   run_request what = script_request(flow.script->script_dir, flow.script->file_name);
   what.preset_variables = preset_variables(request.settings);
