@@ -16,6 +16,11 @@ std::string shell_word(const std::string& word) {
   return quoted + "'";
 }
 
+// The text right-aligned in a column of the width.
+std::string right(const std::string& text, std::size_t width) {
+  return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
+}
+
 std::string runs_text(std::uint64_t runs) {
   return grouped(static_cast<std::int64_t>(runs)) + (runs == 1 ? " run" : " runs");
 }
@@ -51,10 +56,7 @@ void coverage_section(std::string& out, const std::vector<script_lines>& scripts
            " lines reached\n";
     for (std::size_t line = 1; line < script.texts.size(); ++line) {
       const std::string count = script.runs[line] > 0 ? grouped(static_cast<std::int64_t>(script.runs[line])) : "-";
-      std::string row = "    " + std::to_string(line);
-      row.resize(std::max<std::size_t>(row.size() + 1, 10), ' ');
-      row += std::string(count.size() < 10 ? 10 - count.size() : 0, ' ') + count + "  " + shown(script.texts[line]);
-      out += row + "\n";
+      out += right(std::to_string(line), 8) + right(count, 10) + "  " + shown(script.texts[line]) + "\n";
     }
     if (reached + 1 == script.texts.size()) continue;
     out += "    Not reached:\n";
@@ -92,9 +94,7 @@ std::string ending_text(const std::pair<ending_kind, std::string>& key, const ex
 void endings_section(std::string& out, const explore_facts& facts, const explore_tally& tally) {
   out += "\nEndings\n";
   for (const auto& [key, ending] : tally.endings) {
-    std::string count = grouped(static_cast<std::int64_t>(ending.runs));
-    out += "  " + std::string(count.size() < 9 ? 9 - count.size() : 0, ' ') + count + "  " +
-           shown(ending_text(key, facts)) + "\n";
+    out += right(grouped(static_cast<std::int64_t>(ending.runs)), 10) + "  " + shown(ending_text(key, facts)) + "\n";
   }
 }
 

@@ -77,7 +77,7 @@ TEST_F(explorer, every_branch_of_a_draw_and_a_question_is_reached) {
   const std::string& report = e.result.report;
   EXPECT_NE(report.find("4 runs played, seed 5\n  Every path was played; 2 runs met a question"), std::string::npos)
       << report;
-  EXPECT_NE(report.find("          3  ended by a command: normal Exit.\n          1  at the end of the file\n"),
+  EXPECT_NE(report.find("         3  ended by a command: normal Exit.\n         1  at the end of the file\n"),
             std::string::npos)
       << report;
   EXPECT_NE(report.find("  Gold in Hand: from 0 to +100\n    smallest: zyntest --seed=5 --replay=1,N "),
@@ -120,7 +120,7 @@ TEST_F(explorer, a_loop_without_a_wait_is_reported_with_its_lines) {
                         ":3  again\n      " + file + ":4  @GOTO@ @#TOP\n    zyntest --seed=1 "),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("          1  at the step bound (500 steps without a wait)\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("         1  at the step bound (500 steps without a wait)\n"), std::string::npos) << report;
   // "Start", then one "again" in every four steps (the label, the text, the
   // jump, the line passed over by the search) up to step 500.
   EXPECT_NE(report.find("Longer than 23 lines (they scroll away unread):\n    126 lines from the start of " + file),
