@@ -25,7 +25,12 @@ std::string runs_text(std::uint64_t runs) {
   return grouped(static_cast<std::int64_t>(runs)) + (runs == 1 ? " run" : " runs");
 }
 
-std::string signed_text(std::int64_t value) { return (value > 0 ? "+" : "") + grouped(value); }
+std::string signed_text(std::int64_t value) {
+  std::string text;
+  if (value > 0) text.push_back('+');
+  text += grouped(value);
+  return text;
+}
 
 std::string place_text(const script_place& place) {
   return place.line == 0 ? "the start of " + place.file : place.file + ":" + std::to_string(place.line);
@@ -164,11 +169,12 @@ std::string grouped(std::int64_t value) {
   std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   std::string digits = std::to_string(magnitude);
   std::string out;
+  if (negative) out.push_back('-');
   for (std::size_t k = 0; k < digits.size(); ++k) {
     if (k > 0 && (digits.size() - k) % 3 == 0) out += ',';
     out += digits[k];
   }
-  return negative ? "-" + out : out;
+  return out;
 }
 
 std::string replay_command(const explore_facts& facts, const run_ref& run) {
