@@ -568,6 +568,17 @@ testing::AssertionResult term_same_mode(const struct termios& expected, const st
 
 bool term_is_raw(const struct termios& mode) { return (mode.c_lflag & (ECHO | ICANON)) == 0; }
 
+shell_output run_shell(const std::string& command) {
+  shell_output result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
 scratch_folder::scratch_folder() {
   char name[] = "/tmp/zyn_e2e_XXXXXX";
   if (mkdtemp(name) != nullptr) path = name;

@@ -130,6 +130,16 @@ testing::AssertionResult term_same_mode(const struct termios& expected, const st
 // Whether echo and line buffering are off.
 bool term_is_raw(const struct termios& mode);
 
+// What a shell command run without a terminal gave: its exit status (-1
+// when it did not exit normally) and its standard output.
+struct shell_output {
+  int status = -1;
+  std::string output;
+};
+
+// Runs the command with /bin/sh, reading its standard output to the end.
+shell_output run_shell(const std::string& command);
+
 // A fresh folder under /tmp for one test, removed with its content at the end.
 struct scratch_folder {
   std::string path;  // empty when the folder could not be made

@@ -1,9 +1,7 @@
 // zyntest --explore as an author runs it: the report on standard output, the
 // exit status, the lcov file that genhtml renders, the author's capture file
 // left alone, and a reported replay command that shows the run it names.
-#include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -24,13 +22,10 @@ struct shell_result {
 shell_result run_in(const scratch_folder& folder, const std::string& command) {
   if (folder.read("keys").empty()) folder.write("keys", "");
   const std::string line = "cd '" + folder.path + "' && ZYNTEST_WORKERS=2 timeout 60 " + command + " <keys 2>errors";
+  const shell_output shell = run_shell(line);
   shell_result result;
-  FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = shell.status;
+  result.output = shell.output;
   result.errors = folder.read("errors");
   return result;
 }

@@ -223,13 +223,10 @@ piped_result run_piped_keys(const scratch_folder& folder, const std::string& key
   folder.write("keys", keys);
   const std::string command = "cd '" + folder.path + "' && timeout 20 " + ZYNTEST_BIN +
                               " --color=always --seed=7 x.zyn <keys 2>errors";
+  const shell_output shell = run_shell(command);
   piped_result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = shell.status;
+  result.output = shell.output;
   result.errors = folder.read("errors");
   return result;
 }
