@@ -2,7 +2,6 @@
 #include "tester/explore_report.h"
 
 #include "interpreter/run_watch.h"
-#include "tester/run_summary.h"
 
 namespace {
 
@@ -106,11 +105,10 @@ void endings_section(std::string& out, const explore_facts& facts, const explore
 void changes_section(std::string& out, const explore_facts& facts, const explore_tally& tally) {
   out += "\nChanges (final change of each attribute over all runs)\n";
   bool any = false;
-  const auto rows = summary_rows();
   for (const auto& [row, span] : tally.changes) {
-    if (!span.changed || row >= rows.size()) continue;
+    if (!span.changed) continue;
     any = true;
-    out += "  " + std::string(rows[row].name) + ": from " + signed_text(span.lowest) + " to " +
+    out += "  " + change_row_name(row) + ": from " + signed_text(span.lowest) + " to " +
            signed_text(span.highest) + "\n";
     out += "    smallest: " + replay_command(facts, span.lowest_run) + "\n";
     out += "    largest:  " + replay_command(facts, span.highest_run) + "\n";

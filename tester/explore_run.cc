@@ -19,12 +19,26 @@ script_place last_place(const run_watch& watch, const explore_job& job) {
 // The warning's place and text as the problem it is.
 problem_key warning_problem(const run_warning& warning) { return {warning.file, warning.line, warning.text}; }
 
-void tally_changes(explore_tally& tally, const run_state& run, const run_ref& ref) {
+// The final changes of the summary's rows, of the add-on's USER values and of
+// the script's variables (from their values at the start of the run).
+void tally_changes(explore_tally& tally, const run_state& run, const explore_job& job, const run_ref& ref) {
   const std::vector<summary_change> changes = summary_changes(run);
   for (std::size_t row = 0; row < changes.size(); ++row) {
     const summary_change& change = changes[row];
     if (change.row->text != summary_text::none) continue;
     add_change(tally, row, change.difference, change.changed, ref);
+  }
+  const std::size_t program = program_row(run);
+  for (std::size_t k = 0; k < user_rows; ++k) {
+    const std::int64_t change = static_cast<std::int64_t>(run.portals.user_vars[program][k]) -
+                                run.snapshot.portals.user_vars[program][k];
+    add_change(tally, changes.size() + k, change, change != 0, ref);
+  }
+  std::array<std::int32_t, variable_rows> start{};
+  for (const auto& [index, value] : preset_variables(job.settings)) start[index] = value;
+  for (std::size_t k = 0; k < variable_rows; ++k) {
+    const std::int64_t change = static_cast<std::int64_t>(run.variables[k]) - start[k];
+    add_change(tally, changes.size() + user_rows + k, change, change != 0, ref);
   }
 }
 
@@ -107,7 +121,7 @@ std::vector<decision_taken> play_path(const explore_job& job, const run_state& s
     add_problem(tally, {at.file, at.line, detail}, ref);
   }
   add_ending(tally, kind, detail, ref);
-  tally_changes(tally, run, ref);
+  tally_changes(tally, run, job, ref);
   add_stretch(tally, watch.longest, false, ref);
   for (const screen_stretch& stretch : watch.long_stretches) add_stretch(tally, stretch, true, ref);
   return std::move(run.decisions.taken);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "tester/run_summary.h"
+
 namespace {
 
 // Takes `candidate`'s value into `kept` when it is further out, or as far out and played earlier.
@@ -179,6 +181,13 @@ void read_tally(byte_reader& r, explore_tally& t) {
 }
 
 }  // namespace
+
+std::string change_row_name(std::size_t row) {
+  const std::size_t summary = summary_rows().size();
+  if (row < summary) return std::string(summary_rows()[row].name);
+  if (row < summary + user_rows) return "USER" + std::to_string(row - summary + 1);
+  return "VARIABLE" + std::to_string(row - summary - user_rows + 1);
+}
 
 void keep_first(run_ref& kept, const run_ref& candidate) {
   if (candidate.order < kept.order) kept = candidate;

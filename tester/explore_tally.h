@@ -79,6 +79,14 @@ struct explore_tally {
   run_ref longest_run;
 };
 
+// The rows of the change spans: those of the summary's change table, then
+// the add-on's USER1 to USER5 and the script's VARIABLE1 to VARIABLE5.
+inline constexpr std::size_t user_rows = 5;
+inline constexpr std::size_t variable_rows = 5;
+
+// The name of a row of the change spans.
+std::string change_row_name(std::size_t row);
+
 // Adds the counts of a watch's coverage.
 void add_coverage(explore_tally& tally, const line_coverage& coverage);
 

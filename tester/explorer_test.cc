@@ -182,6 +182,15 @@ TEST_F(explorer, a_replayed_run_shows_the_explored_run_screens) {
   EXPECT_NE(normal.find(explored_screen), std::string::npos) << explored_screen << "\n---\n" << normal;
 }
 
+// The add-on's USER values and the script's variables are changes too.
+TEST_F(explorer, user_values_and_script_variables_are_changes) {
+  const explored e = explore("@YESNO@\r\n@##Y\r\n@USER1@ +2\r\n@VARIABLE2@ +9\r\n@END@\r\n@##N\r\n", 3, 3);
+  const std::string& report = e.result.report;
+  EXPECT_NE(report.find("  USER1: from 0 to +2\n    smallest: zyntest --seed=3 --replay=N "), std::string::npos) << report;
+  EXPECT_NE(report.find("  VARIABLE2: from 0 to +9\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("VARIABLE1"), std::string::npos) << report;
+}
+
 // A missing script and a refused one are told apart from a clean exploration.
 TEST_F(explorer, missing_and_refused_scripts) {
   explore_request request;
