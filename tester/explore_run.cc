@@ -65,7 +65,7 @@ std::vector<decision_taken> play_path(const explore_job& job, const run_state& s
   c.shown_foreground = job.colours.shown_foreground;
   c.shown_blink = job.colours.shown_blink;
   run_state run = start;
-  run.decisions.given = path.answers;
+  run.decisions.given = path_answers(path);
   run.decisions.after = after_given::first;
   run.decisions.watch_states = true;
   run.decisions.max_taken = explore_max_decisions;

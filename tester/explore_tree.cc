@@ -82,6 +82,16 @@ std::string decision_point(const decision_taken& decision) {
   return decision.file + ":" + std::to_string(decision.line) + " " + decision.what;
 }
 
+std::size_t path_length(const explore_path& path) { return path.shared ? path.shared_length + 1 : 0; }
+
+std::vector<std::string> path_answers(const explore_path& path) {
+  if (!path.shared) return {};
+  std::vector<std::string> answers(path.shared->begin(),
+                                   path.shared->begin() + static_cast<std::ptrdiff_t>(path.shared_length));
+  answers.push_back(path.last);
+  return answers;
+}
+
 void add_roots(explore_frontier& frontier, std::uint32_t first_seed, std::uint32_t last_seed) {
   for (std::uint32_t seed = last_seed;; --seed) {
     explore_path root;
@@ -128,7 +138,7 @@ std::vector<explore_path> take_batch(explore_frontier& frontier, std::size_t cou
   };
   std::priority_queue<candidate> queue;
   for (std::size_t k = 0; k < pending.size(); ++k) {
-    queue.push({tried_of(pending[k].choice), pending[k].answers.size(), pending[k].order, k});
+    queue.push({tried_of(pending[k].choice), path_length(pending[k]), pending[k].order, k});
   }
   std::vector<bool> chosen(pending.size(), false);
   while (batch.size() < count && !queue.empty()) {
@@ -154,7 +164,8 @@ std::vector<explore_path> take_batch(explore_frontier& frontier, std::size_t cou
 
 void absorb_run(explore_frontier& frontier, const explore_path& path, const std::vector<decision_taken>& taken) {
   for (const decision_taken& decision : taken) ++frontier.tried[choice_key(decision_point(decision), decision.answer)];
-  for (std::size_t i = path.answers.size(); i < taken.size(); ++i) {
+  std::shared_ptr<std::vector<std::string>> answers;  // the run's answers, shared by its siblings
+  for (std::size_t i = path_length(path); i < taken.size(); ++i) {
     const decision_taken& decision = taken[i];
     if (!frontier.seen.insert({path.seed, decision.state}).second) {
       ++frontier.merged;
@@ -166,9 +177,14 @@ void absorb_run(explore_frontier& frontier, const explore_path& path, const std:
       if (*answer == decision.answer) continue;
       explore_path sibling;
       sibling.seed = path.seed;
-      sibling.answers.reserve(i + 1);
-      for (std::size_t k = 0; k < i; ++k) sibling.answers.push_back(taken[k].answer);
-      sibling.answers.push_back(*answer);
+      if (!answers) {
+        answers = std::make_shared<std::vector<std::string>>();
+        answers->reserve(taken.size());
+        for (const decision_taken& d : taken) answers->push_back(d.answer);
+      }
+      sibling.shared = answers;
+      sibling.shared_length = i;
+      sibling.last = *answer;
       sibling.choice = choice_key(point, *answer);
       sibling.order = frontier.next_order++;
       frontier.pending.push_back(std::move(sibling));

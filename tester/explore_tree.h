@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,10 +17,14 @@
 
 #include "interpreter/decision_source.h"
 
-// A run to play: the seed of its test player and the answers it is given.
+// A run to play: the seed of its test player and the answers it is given:
+// the first `shared_length` answers of a list that its siblings share (the
+// run it was found in), then its own last answer.
 struct explore_path {
   std::uint32_t seed = 0;
-  std::vector<std::string> answers;
+  std::shared_ptr<const std::vector<std::string>> shared;  // null for a root
+  std::size_t shared_length = 0;
+  std::string last;          // empty for a root
   std::string choice;        // the point and answer it tries ("FILE:LINE COMMAND=ANSWER"); a root: "seed N"
   std::uint64_t order = 0;   // when it was found; later ones are played first among equals
 };
@@ -54,6 +59,12 @@ struct explore_frontier {
   std::uint64_t merged = 0;  // runs whose later decisions were not expanded: another run was there in that state
   label_cache labels;
 };
+
+// How many answers the path gives.
+std::size_t path_length(const explore_path& path);
+
+// The answers the path gives, in order.
+std::vector<std::string> path_answers(const explore_path& path);
 
 // Adds the first run of each seed, the lowest seed to be played first.
 void add_roots(explore_frontier& frontier, std::uint32_t first_seed, std::uint32_t last_seed);

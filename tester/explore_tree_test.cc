@@ -73,9 +73,9 @@ TEST(explore_tree, siblings_dedup_and_the_order_of_play) {
   ASSERT_EQ(frontier.pending.size(), 3u);  // N at line 3; B and C at line 9
   std::vector<explore_path> next = take_batch(frontier, 10, 100);
   ASSERT_EQ(next.size(), 3u);
-  EXPECT_EQ(next[0].answers, (std::vector<std::string>{"Y", "B"}));
-  EXPECT_EQ(next[1].answers, (std::vector<std::string>{"Y", "C"}));
-  EXPECT_EQ(next[2].answers, (std::vector<std::string>{"N"}));
+  EXPECT_EQ(path_answers(next[0]), (std::vector<std::string>{"Y", "B"}));
+  EXPECT_EQ(path_answers(next[1]), (std::vector<std::string>{"Y", "C"}));
+  EXPECT_EQ(path_answers(next[2]), (std::vector<std::string>{"N"}));
   EXPECT_EQ(next[2].choice, "a.zyn:3 @YESNO@=N");
 
   // The run of N meets line 9 in the state seen before: nothing new.
@@ -92,10 +92,10 @@ TEST(explore_tree, siblings_dedup_and_the_order_of_play) {
   frontier.tried["a.zyn:9 @PROMPT@=B"] = 5;
   const std::vector<explore_path> few = take_batch(frontier, 2, 2);
   ASSERT_EQ(few.size(), 2u);
-  EXPECT_EQ(few[0].answers, (std::vector<std::string>{"Y", "C"}));  // C never tried
-  EXPECT_EQ(few[1].answers, (std::vector<std::string>{"N"}));       // N tried once, B five times
+  EXPECT_EQ(path_answers(few[0]), (std::vector<std::string>{"Y", "C"}));  // C never tried
+  EXPECT_EQ(path_answers(few[1]), (std::vector<std::string>{"N"}));       // N tried once, B five times
   ASSERT_EQ(frontier.pending.size(), 1u);
-  EXPECT_EQ(frontier.pending[0].answers, (std::vector<std::string>{"Y", "B"}));
+  EXPECT_EQ(path_answers(frontier.pending[0]), (std::vector<std::string>{"Y", "B"}));
 }
 
 }  // namespace

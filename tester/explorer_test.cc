@@ -160,7 +160,9 @@ TEST_F(explorer, a_replayed_run_shows_the_explored_run_screens) {
   const run_state start = explore_start(job, 9);
   explore_path path;
   path.seed = 9;
-  path.answers = {"2", "N"};
+  path.shared = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"2", "Y"});
+  path.shared_length = 1;
+  path.last = "N";
   run_watch watch;
   explore_tally tally;
   const std::vector<decision_taken> taken = play_path(job, start, path, 0, watch, tally);
