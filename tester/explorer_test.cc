@@ -184,6 +184,18 @@ TEST_F(explorer, a_replayed_run_shows_the_explored_run_screens) {
   EXPECT_NE(normal.find(explored_screen), std::string::npos) << explored_screen << "\n---\n" << normal;
 }
 
+// A chained script that is missing is a problem of the run that asked for it.
+TEST_F(explorer, a_missing_chained_script_is_a_problem) {
+  const explored e = explore("@YESNO@\r\n@##N\r\n@RUNZYN@ nothere.zyn\r\nafter\r\n", 2, 2);
+  EXPECT_EQ(e.result.exit_code, 1);
+  const std::string& report = e.result.report;
+  EXPECT_NE(report.find(dir + "/s.zyn:3: chained script \"" + dir + "/NOTHERE.ZYN\" not found: it was dropped (1 run)\n"
+                        "    zyntest --seed=2 --replay=N "),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(e.runs.at(4), 1u);  // the run goes on after the dropped chain (Y finds no label)
+}
+
 // The add-on's USER values and the script's variables are changes too.
 TEST_F(explorer, user_values_and_script_variables_are_changes) {
   const explored e = explore("@YESNO@\r\n@##Y\r\n@USER1@ +2\r\n@VARIABLE2@ +9\r\n@END@\r\n@##N\r\n", 3, 3);
