@@ -193,7 +193,7 @@ std::string explore_report(const explore_facts& facts, const explore_tally& tall
     out += "  Every path was played";
   } else {
     out += "  The budget of " + runs_text(facts.budget) + " was spent; " + grouped(static_cast<std::int64_t>(facts.left)) +
-           " paths found were left unplayed";
+           " paths were left unplayed";
   }
   out += facts.merged == 0 ? ".\n"
                            : "; " + runs_text(facts.merged) +

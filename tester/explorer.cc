@@ -140,7 +140,10 @@ explore_result run_explorer(const explore_request& request) {
 
   const unsigned workers = request.workers != 0 ? request.workers : default_workers();
   explore_frontier frontier;
-  add_roots(frontier, facts.first_seed, facts.last_seed);
+  // Seeds past the budget could not be played anyway: their first runs are not even made.
+  const std::uint64_t seeds = std::uint64_t{facts.last_seed} - facts.first_seed + 1;
+  const std::uint64_t started = std::min(seeds, request.runs);
+  add_roots(frontier, facts.first_seed, static_cast<std::uint32_t>(facts.first_seed + (started - 1)));
   explore_tally tally;
   std::uint64_t played = 0;
   while (!frontier.pending.empty() && played < request.runs) {
@@ -163,7 +166,7 @@ explore_result run_explorer(const explore_request& request) {
     played += batch.size();
   }
   console_headless();
-  facts.left = frontier.pending.size();
+  facts.left = frontier.pending.size() + (seeds - started);
   facts.merged = frontier.merged;
 
   const std::vector<script_lines> scripts = coverage_lines(tally.coverage);

@@ -12,7 +12,6 @@
 
 // What to explore.
 struct explore_request {
-  std::string program_path;            // argv[0]
   std::string script;                  // the script argument, as typed
   std::uint32_t first_seed = 0;
   std::uint32_t last_seed = 0;

@@ -40,7 +40,6 @@ int main(int argc, char** argv) {
 
   if (own.explore) {
     explore_request explore;
-    explore.program_path = argv[0];
     if (options.first_argument < argc) explore.script = argv[options.first_argument];
     explore.runs = *own.explore;
     if (own.seeds) {
