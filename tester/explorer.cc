@@ -135,7 +135,9 @@ explore_result run_explorer(const explore_request& request) {
   }
 
   scratch_folder scratch;
-  if (!make_scratch_folder(scratch, "zyntest-explore")) return {2, "", program + ": cannot make a scratch folder: " + std::strerror(errno)};
+  if (!make_scratch_folder(scratch, "zyntest-explore")) {
+    return {2, "", program + ": cannot make a scratch folder: " + std::strerror(errno)};
+  }
   job.capture_file = scratch.path + "/worker0.LOG";
 
   const unsigned workers = request.workers != 0 ? request.workers : default_workers();

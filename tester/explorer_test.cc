@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <map>
 #include <sstream>
 
 #include "console/terminal.h"
+#include "console/worker_processes.h"
 #include "test_support.h"
 #include "tester/explore_run.h"
 #include "tester/syntax_precheck.h"
@@ -203,6 +206,21 @@ TEST_F(explorer, user_values_and_script_variables_are_changes) {
   EXPECT_NE(report.find("  USER1: from 0 to +2\n    smallest: zyntest --seed=3 --replay=N "), std::string::npos) << report;
   EXPECT_NE(report.find("  VARIABLE2: from 0 to +9\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("VARIABLE1"), std::string::npos) << report;
+}
+
+// ZYNTEST_WORKERS sets the workers when it is a whole number from 1 to 1024.
+TEST(explorer_workers, the_environment_sets_the_number) {
+  const unsigned cores = online_cores();
+  const struct {
+    const char* value;
+    unsigned workers;
+  } rows[] = {{"3", 3}, {"1024", 1024}, {"0", cores}, {"1025", cores}, {"2x", cores}, {"", cores}, {"-2", cores}};
+  for (const auto& row : rows) {
+    setenv("ZYNTEST_WORKERS", row.value, 1);
+    EXPECT_EQ(default_workers(), row.workers) << row.value;
+  }
+  unsetenv("ZYNTEST_WORKERS");
+  EXPECT_EQ(default_workers(), cores);
 }
 
 // A missing script and a refused one are told apart from a clean exploration.
