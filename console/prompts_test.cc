@@ -115,9 +115,6 @@ TEST(questions, shown_with_a_given_answer_look_as_if_typed) {
   EXPECT_EQ(recorded_output(), chosen);
 }
 
-}  // namespace
-
-namespace {
 
 // Every way of waiting for a key ends a stretch of lines: the longest one
 // that ended is kept until taken, and headless output is counted, not kept.

@@ -25,9 +25,6 @@ TEST(zyntest_options, seed_values) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 // The options of an exploration: their values, and the combinations that make no sense.
 TEST(zyntest_options, explore_values_and_combinations) {
