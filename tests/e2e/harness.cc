@@ -568,14 +568,17 @@ testing::AssertionResult term_same_mode(const struct termios& expected, const st
 
 bool term_is_raw(const struct termios& mode) { return (mode.c_lflag & (ECHO | ICANON)) == 0; }
 
-shell_output run_shell(const std::string& command) {
+shell_output run_in_folder(const scratch_folder& folder, const std::string& command) {
   shell_output result;
-  FILE* pipe = popen(command.c_str(), "r");
+  if (!std::filesystem::exists(folder.path + "/keys")) folder.write("keys", "");
+  const std::string line = "cd '" + folder.path + "' && " + command + " <keys 2>errors";
+  FILE* pipe = popen(line.c_str(), "r");
   if (pipe == nullptr) return result;
   char buffer[4096];
   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
   const int status = pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.errors = folder.read("errors");
   return result;
 }
 

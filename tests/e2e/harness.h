@@ -130,15 +130,6 @@ testing::AssertionResult term_same_mode(const struct termios& expected, const st
 // Whether echo and line buffering are off.
 bool term_is_raw(const struct termios& mode);
 
-// What a shell command run without a terminal gave: its exit status (-1
-// when it did not exit normally) and its standard output.
-struct shell_output {
-  int status = -1;
-  std::string output;
-};
-
-// Runs the command with /bin/sh, reading its standard output to the end.
-shell_output run_shell(const std::string& command);
 
 // A fresh folder under /tmp for one test, removed with its content at the end.
 struct scratch_folder {
@@ -157,3 +148,16 @@ struct scratch_folder {
   // The content of a file of the folder ("" when it cannot be read).
   std::string read(const std::string& name) const;
 };
+
+// What a shell command run without a terminal gave: its exit status (-1
+// when it did not exit normally), its standard output and standard error.
+struct shell_output {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+// Runs the command with /bin/sh in the folder, its standard input from the
+// folder's file "keys" (made empty when there is none), its standard error
+// into the folder's file "errors"; reads its standard output to the end.
+shell_output run_in_folder(const scratch_folder& folder, const std::string& command);

@@ -11,23 +11,9 @@
 
 namespace {
 
-struct shell_result {
-  int status = -1;
-  std::string output;
-  std::string errors;
-};
-
-// Runs the command in the folder with standard input from the file `keys`
-// (empty when none is written).
-shell_result run_in(const scratch_folder& folder, const std::string& command) {
-  if (folder.read("keys").empty()) folder.write("keys", "");
-  const std::string line = "cd '" + folder.path + "' && ZYNTEST_WORKERS=2 timeout 60 " + command + " <keys 2>errors";
-  const shell_output shell = run_shell(line);
-  shell_result result;
-  result.status = shell.status;
-  result.output = shell.output;
-  result.errors = folder.read("errors");
-  return result;
+// Runs the command in the folder with two workers.
+shell_output run_in(const scratch_folder& folder, const std::string& command) {
+  return run_in_folder(folder, "ZYNTEST_WORKERS=2 timeout 60 " + command);
 }
 
 const std::vector<std::string> question_script = {
@@ -49,7 +35,7 @@ std::string problem_command(const std::string& report) {
 TEST(zyntest_explore_e2e, a_problem_names_the_command_that_shows_it) {
   scratch_folder folder;
   folder.write_lines("x.zyn", question_script);
-  const shell_result explored = run_in(folder, std::string(ZYNTEST_BIN) + " --explore --seed=4 x.zyn");
+  const shell_output explored = run_in(folder, std::string(ZYNTEST_BIN) + " --explore --seed=4 x.zyn");
   EXPECT_EQ(explored.status, 1) << explored.output << explored.errors;
   EXPECT_EQ(explored.errors, "");
   EXPECT_NE(explored.output.find("x.zyn:9: label \"@#MISSING\" not found: the run ended there (1 run)"),
@@ -63,14 +49,14 @@ TEST(zyntest_explore_e2e, a_problem_names_the_command_that_shows_it) {
   const std::string command = problem_command(explored.output);
   ASSERT_EQ(command, "zyntest --seed=4 --replay=N x.zyn") << explored.output;
   folder.write("keys", "xab");  // the three pauses; the question is answered by the list
-  const shell_result replayed = run_in(folder, std::string(ZYNTEST_BIN) + command.substr(7));
+  const shell_output replayed = run_in(folder, std::string(ZYNTEST_BIN) + command.substr(7));
   EXPECT_EQ(replayed.status, 0) << replayed.errors;
   EXPECT_NE(replayed.errors.find("x.zyn:9: warning: label \"@#MISSING\" not found"), std::string::npos)
       << replayed.errors;
   std::filesystem::remove(folder.path + "/x.LOG");
 
   folder.write("keys", "xNab");  // the same keys, and the answer typed
-  const shell_result typed = run_in(folder, std::string(ZYNTEST_BIN) + " --seed=4 x.zyn");
+  const shell_output typed = run_in(folder, std::string(ZYNTEST_BIN) + " --seed=4 x.zyn");
   EXPECT_EQ(typed.status, 0) << typed.errors;
   EXPECT_EQ(typed.output, replayed.output);
   EXPECT_NE(typed.output.find("Welcome in."), std::string::npos);
@@ -81,7 +67,7 @@ TEST(zyntest_explore_e2e, a_problem_names_the_command_that_shows_it) {
 TEST(zyntest_explore_e2e, lcov_file_and_exit_statuses) {
   scratch_folder folder;
   folder.write_lines("clean.zyn", {"@RANDOM@ 2", "@##1", "one", "@END@", "@##2", "two"});
-  const shell_result clean =
+  const shell_output clean =
       run_in(folder, std::string(ZYNTEST_BIN) + " --explore=50 --seeds=1-3 --lcov=cov.info clean.zyn");
   EXPECT_EQ(clean.status, 0) << clean.output << clean.errors;
   EXPECT_NE(clean.output.find("6 runs played, seeds 1-3"), std::string::npos) << clean.output;
@@ -100,17 +86,17 @@ TEST(zyntest_explore_e2e, lcov_file_and_exit_statuses) {
       {"--explore --max-steps=x", "invalid step bound 'x' for --max-steps"},
   };
   for (const bad_case& c : bad) {
-    const shell_result r = run_in(folder, std::string(ZYNTEST_BIN) + " " + c.options + " clean.zyn");
+    const shell_output r = run_in(folder, std::string(ZYNTEST_BIN) + " " + c.options + " clean.zyn");
     EXPECT_EQ(r.status, 2) << c.options;
     EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.options << ": " << r.errors;
     EXPECT_EQ(r.output, "") << c.options;
   }
-  const shell_result missing = run_in(folder, std::string(ZYNTEST_BIN) + " --explore none.zyn");
+  const shell_output missing = run_in(folder, std::string(ZYNTEST_BIN) + " --explore none.zyn");
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.errors.find("cannot open the script \"none.zyn\""), std::string::npos) << missing.errors;
 
   if (system("command -v genhtml >/dev/null 2>&1") != 0) GTEST_SKIP() << "genhtml (Debian's lcov) is not installed";
-  const shell_result html = run_in(folder, "genhtml --quiet --output-directory html cov.info");
+  const shell_output html = run_in(folder, "genhtml --quiet --output-directory html cov.info");
   EXPECT_EQ(html.status, 0) << html.output << html.errors;
   EXPECT_TRUE(std::filesystem::exists(folder.path + "/html/index.html"));
 }

@@ -213,22 +213,11 @@ TEST(zyntest_run_e2e, a_seed_repeats_the_test_player_and_the_summary) {
 
 // Runs zyntest on x.zyn of the folder with the keys piped in; gives the
 // exit status and what it wrote to standard output and standard error.
-struct piped_result {
-  int status = -1;
-  std::string output;
-  std::string errors;
-};
+using piped_result = shell_output;
 
 piped_result run_piped_keys(const scratch_folder& folder, const std::string& keys) {
   folder.write("keys", keys);
-  const std::string command = "cd '" + folder.path + "' && timeout 20 " + ZYNTEST_BIN +
-                              " --color=always --seed=7 x.zyn <keys 2>errors";
-  const shell_output shell = run_shell(command);
-  piped_result result;
-  result.status = shell.status;
-  result.output = shell.output;
-  result.errors = folder.read("errors");
-  return result;
+  return run_in_folder(folder, "timeout 20 " + std::string(ZYNTEST_BIN) + " --color=always --seed=7 x.zyn");
 }
 
 TEST(zyntest_run_e2e, piped_run_ends_by_itself) {
