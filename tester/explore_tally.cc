@@ -2,6 +2,7 @@
 #include "tester/explore_tally.h"
 
 #include <cstring>
+#include <tuple>
 
 #include "tester/run_summary.h"
 
@@ -11,7 +12,7 @@ namespace {
 bool better(std::int64_t candidate, const run_ref& candidate_run, std::int64_t kept, const run_ref& kept_run,
             bool lower_wins) {
   if (candidate != kept) return lower_wins ? candidate < kept : candidate > kept;
-  return candidate_run.order < kept_run.order;
+  return preferred(candidate_run, kept_run);
 }
 
 struct byte_writer {
@@ -189,8 +190,14 @@ std::string change_row_name(std::size_t row) {
   return "VARIABLE" + std::to_string(row - summary - user_rows + 1);
 }
 
+bool preferred(const run_ref& a, const run_ref& b) {
+  constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
+  if (a.order == none || b.order == none) return b.order == none && a.order != none;
+  return std::make_tuple(a.seed, a.replay.size(), a.order) < std::make_tuple(b.seed, b.replay.size(), b.order);
+}
+
 void keep_first(run_ref& kept, const run_ref& candidate) {
-  if (candidate.order < kept.order) kept = candidate;
+  if (preferred(candidate, kept)) kept = candidate;
 }
 
 void add_coverage(explore_tally& tally, const line_coverage& coverage) {
@@ -226,7 +233,7 @@ void add_problem(explore_tally& tally, const problem_key& key, const run_ref& ru
                  const std::vector<script_place>& lines) {
   problem_tally& problem = tally.problems[key];
   ++problem.runs;
-  if (run.order < problem.example.order) {
+  if (preferred(run, problem.example)) {
     problem.example = run;
     problem.lines = lines;
   }
@@ -234,14 +241,14 @@ void add_problem(explore_tally& tally, const problem_key& key, const run_ref& ru
 
 void add_stretch(explore_tally& tally, const screen_stretch& stretch, bool is_long, const run_ref& run) {
   if (stretch.lines > tally.longest.lines ||
-      (stretch.lines == tally.longest.lines && stretch.lines > 0 && run.order < tally.longest_run.order)) {
+      (stretch.lines == tally.longest.lines && stretch.lines > 0 && preferred(run, tally.longest_run))) {
     tally.longest = stretch;
     tally.longest_run = run;
   }
   if (!is_long) return;
   stretch_tally& kept = tally.stretches[{stretch.from.file, stretch.from.line, stretch.to.file, stretch.to.line}];
   ++kept.runs;
-  if (stretch.lines > kept.lines || (stretch.lines == kept.lines && run.order < kept.example.order)) {
+  if (stretch.lines > kept.lines || (stretch.lines == kept.lines && preferred(run, kept.example))) {
     kept.lines = stretch.lines;
     kept.example = run;
   }
@@ -276,7 +283,7 @@ void merge_tally(explore_tally& into, const explore_tally& from) {
   for (const auto& [key, p] : from.problems) {
     problem_tally& kept = into.problems[key];
     kept.runs += p.runs;
-    if (p.example.order < kept.example.order) {
+    if (preferred(p.example, kept.example)) {
       kept.example = p.example;
       kept.lines = p.lines;
     }
@@ -284,14 +291,14 @@ void merge_tally(explore_tally& into, const explore_tally& from) {
   for (const auto& [key, s] : from.stretches) {
     stretch_tally& kept = into.stretches[key];
     kept.runs += s.runs;
-    if (s.lines > kept.lines || (s.lines == kept.lines && s.example.order < kept.example.order)) {
+    if (s.lines > kept.lines || (s.lines == kept.lines && preferred(s.example, kept.example))) {
       kept.lines = s.lines;
       kept.example = s.example;
     }
   }
   if (from.longest.lines > into.longest.lines ||
       (from.longest.lines == into.longest.lines && from.longest.lines > 0 &&
-       from.longest_run.order < into.longest_run.order)) {
+       preferred(from.longest_run, into.longest_run))) {
     into.longest = from.longest;
     into.longest_run = from.longest_run;
   }

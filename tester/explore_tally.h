@@ -1,8 +1,9 @@
 // What an exploration found, summed over its runs: the runs that ran each
 // line, the endings, the smallest and largest change of each attribute, the
 // problems, the stretches of screen lines without a wait. Each finding keeps
-// the first run (in the order of play) that showed it, so that the result is
-// the same however the runs were shared out among workers. Tallies travel
+// one run that showed it, the same one however the runs were shared out
+// among workers: the lowest seed, then the shortest replay list, then the
+// first in the order of play. Tallies travel
 // between processes as bytes.
 #pragma once
 
@@ -24,7 +25,12 @@ struct run_ref {
   std::string replay;
 };
 
-// Keeps the candidate when it was played before the kept run.
+// True when run `a` is the one to name rather than `b`: a lower seed, then a
+// shorter replay list, then earlier in the order of play (a run that is none
+// comes last).
+bool preferred(const run_ref& a, const run_ref& b);
+
+// Keeps the candidate when it is preferred to the kept run.
 void keep_first(run_ref& kept, const run_ref& candidate);
 
 // The ways a run can end, in the order the report lists them.

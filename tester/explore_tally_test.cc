@@ -6,9 +6,20 @@ namespace {
 
 run_ref ref(std::uint64_t order, std::uint32_t seed, std::string replay) { return {order, seed, std::move(replay)}; }
 
+// The run a finding names: the lowest seed, then the shortest replay list,
+// then the one played first; a run that is none is never named.
+TEST(explore_tally, the_run_a_finding_names) {
+  EXPECT_TRUE(preferred(ref(9, 1, "Y,Y"), ref(2, 2, "")));
+  EXPECT_TRUE(preferred(ref(9, 1, "N"), ref(2, 1, "Y,Y")));
+  EXPECT_TRUE(preferred(ref(2, 1, "Y"), ref(9, 1, "N")));
+  EXPECT_FALSE(preferred(ref(9, 1, "N"), ref(2, 1, "Y")));
+  EXPECT_TRUE(preferred(ref(9, 7, "N"), run_ref{}));
+  EXPECT_FALSE(preferred(run_ref{}, ref(9, 7, "N")));
+  EXPECT_FALSE(preferred(run_ref{}, run_ref{}));
+}
+
 // Two halves of the runs tallied apart and merged give what one tally of all
-// of them gives, whichever half comes first: each finding keeps the run
-// played first.
+// of them gives, whichever half comes first: each finding names the same run.
 TEST(explore_tally, merged_halves_equal_the_whole_in_either_order) {
   auto first_half = [](explore_tally& t) {
     add_ending(t, ending_kind::end_command, "normal Exit.", ref(3, 1, "Y"));
@@ -21,7 +32,7 @@ TEST(explore_tally, merged_halves_equal_the_whole_in_either_order) {
     add_ending(t, ending_kind::end_command, "normal Exit.", ref(1, 1, "N"));
     add_ending(t, ending_kind::end_of_file, "", ref(2, 2, ""));
     add_change(t, 10, -5, true, ref(1, 1, "N"));
-    add_change(t, 10, 100, true, ref(2, 2, ""));  // as high, played earlier: this one is kept
+    add_change(t, 10, 100, true, ref(2, 2, ""));  // as high, played earlier, but a higher seed
     add_problem(t, {"a.zyn", 4, "label \"@##2\" not found"}, ref(7, 2, "2,N"));
     add_stretch(t, {30, {"a.zyn", 0}, {"a.zyn", 9}}, true, ref(2, 2, ""));
     t.runs += 2;
@@ -44,16 +55,16 @@ TEST(explore_tally, merged_halves_equal_the_whole_in_either_order) {
     const change_tally& gold = t->changes.at(10);
     EXPECT_EQ(gold.lowest, -5);
     EXPECT_EQ(gold.highest, 100);
-    EXPECT_EQ(gold.highest_run.order, 2u);
+    EXPECT_EQ(gold.highest_run.order, 3u);
     const problem_tally& missing = t->problems.at({"a.zyn", 4, "label \"@##2\" not found"});
     EXPECT_EQ(missing.runs, 2u);
     EXPECT_EQ(missing.example.order, 3u);
     EXPECT_EQ(missing.lines.size(), 1u);
     const stretch_tally& long_one = t->stretches.at({"a.zyn", 0, "a.zyn", 9});
     EXPECT_EQ(long_one.runs, 2u);
-    EXPECT_EQ(long_one.example.order, 2u);
+    EXPECT_EQ(long_one.example.order, 3u);
     EXPECT_EQ(t->longest.lines, 30u);
-    EXPECT_EQ(t->longest_run.order, 2u);
+    EXPECT_EQ(t->longest_run.order, 3u);
   }
 }
 
