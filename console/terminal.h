@@ -4,6 +4,8 @@
 // A test switches the console into recording mode, where output is kept in a
 // string and keys come from a string, so that no terminal is needed; it may
 // also switch the clock to virtual time, so that waits take no time at all.
+// The headless mode of many runs in a row is a recording mode that keeps no
+// output and only counts the lines between two waits for a key.
 #pragma once
 
 #include <cstdint>
