@@ -26,7 +26,7 @@ bool recording() { return console().out_fd < 0; }
 void emit(std::string_view bytes) {
   console_io& c = console();
   if (recording()) {
-    c.recorded.append(bytes);
+    if (!c.discard) c.recorded.append(bytes);
     return;
   }
   c.out_buffer.append(bytes);
@@ -104,7 +104,10 @@ void console_clear_screen() {
   }
 }
 
-void console_end_line() { emit("\n"); }
+void console_end_line() {
+  ++console().lines_written;
+  emit("\n");
+}
 
 void console_flush() {
   console_io& c = console();

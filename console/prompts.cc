@@ -57,6 +57,7 @@ void show_choice_question(char default_key, const std::string& label) {
 }  // namespace
 
 void more_pause() {
+  note_key_wait();
   if (!key_waiting()) show_prompt(more_text, false);
   for (;;) {
     int key = read_key();
@@ -68,6 +69,7 @@ void more_pause() {
 
 int yes_no() {
   show_prompt(yes_no_text, false);
+  note_key_wait();
   char answer;
   for (;;) {
     int key = read_answer_key();
@@ -89,6 +91,7 @@ int yes_no() {
 
 int choice_prompt(char default_key, const std::string& valid_keys, const std::string& label) {
   show_choice_question(default_key, label);
+  note_key_wait();
   bool default_valid = valid_keys.find(upper_key(default_key)) != std::string::npos;
   int key = 0;
   for (;;) {
@@ -111,6 +114,7 @@ int choice_prompt(char default_key, const std::string& valid_keys, const std::st
 
 void show_yes_no(char answer) {
   colour_write(yes_no_text);
+  note_key_wait();
   plain_write_line(std::string(1, answer));
 }
 
@@ -119,5 +123,6 @@ void show_choice(char default_key, const std::string& label, char answer) {
   blank_line();
   colour_write_chars(clock_text, 0);
   colour_write_chars(choice_text(default_key, label), 0);
+  note_key_wait();
   plain_write_line(std::string(1, answer));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/colour_writer.h"
 #include "console/terminal.h"
 #include "test_support.h"
 
@@ -112,6 +113,41 @@ TEST(questions, shown_with_a_given_answer_look_as_if_typed) {
   record_console();
   show_choice('a', "`!Test player", 'C');
   EXPECT_EQ(recorded_output(), chosen);
+}
+
+
+// Every way of waiting for a key ends a stretch of lines: the longest one
+// that ended is kept until taken, and headless output is counted, not kept.
+TEST(screen_watch, each_wait_ends_a_stretch_and_headless_output_is_only_counted) {
+  struct wait_case {
+    const char* name;
+    void (*wait)();
+    std::uint64_t stretch;  // the three lines, and the blank lines the question puts before itself
+  };
+  const wait_case cases[] = {
+      {"more_pause", [] { more_pause(); }, 3},
+      {"yes_no", [] { (void)yes_no(); }, 3},
+      {"choice_prompt", [] { (void)choice_prompt('A', "AB", "Tester"); }, 5},
+      {"show_yes_no", [] { show_yes_no('N'); }, 3},
+      {"show_choice", [] { show_choice('A', "Tester", 'B'); }, 5},
+  };
+  for (const wait_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console_headless();
+    console().in_tty = true;  // an ended terminal input answers the questions
+    plain_write_line("one");
+    plain_write_line("two");
+    plain_write_line("three");
+    c.wait();
+    EXPECT_EQ(console().key_waits, 1u);
+    EXPECT_EQ(console().stretch_ended, c.stretch);
+    EXPECT_TRUE(console().recorded.empty());
+    console().stretch_ended = 0;
+    plain_write_line("four");
+    more_pause();
+    EXPECT_EQ(console().key_waits, 2u);
+    EXPECT_EQ(console().stretch_ended, 2u);  // the line after the answer and "four"
+  }
 }
 
 }  // namespace

@@ -67,6 +67,19 @@ void console_record(std::string keys, bool symbolic) {
   reset_terminal_mode();
 }
 
+void console_headless() {
+  console_record("", true);
+  the_console.discard = true;
+}
+
+void note_key_wait() {
+  console_io& c = the_console;
+  const std::uint64_t stretch = c.lines_written - c.lines_at_wait;
+  if (stretch > c.stretch_ended) c.stretch_ended = stretch;
+  c.lines_at_wait = c.lines_written;
+  ++c.key_waits;
+}
+
 int read_key() {
   console_io& c = the_console;
   console_flush();

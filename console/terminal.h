@@ -4,6 +4,8 @@
 // A test switches the console into recording mode, where output is kept in a
 // string and keys come from a string, so that no terminal is needed; it may
 // also switch the clock to virtual time, so that waits take no time at all.
+// The headless mode of many runs in a row is a recording mode that keeps no
+// output and only counts the lines between two waits for a key.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,13 @@ struct console_io {
   std::int64_t day_centiseconds = 0;  // the virtual time of day
 
   std::string program = "zyntest";  // name used in messages on standard error
+
+  // Screen watch: lines written between two waits for a key.
+  bool discard = false;             // recording mode keeps nothing (headless runs)
+  std::uint64_t lines_written = 0;  // line ends written
+  std::uint64_t key_waits = 0;      // waits for a key: pauses, questions, answers shown from elsewhere
+  std::uint64_t lines_at_wait = 0;  // lines_written at the last wait
+  std::uint64_t stretch_ended = 0;  // the longest stretch ended by a wait since it was last taken (reset to 0)
 };
 
 // The program's one console.
@@ -56,6 +65,14 @@ console_io& console();
 // Switches the console to recording mode with the given keys (tests). Every
 // piece of console state starts afresh: output, keys, the exit-sync list.
 void console_record(std::string keys = "", bool symbolic = true);
+
+// Switches the console to a headless recording mode: no keys, output
+// counted but not kept. Starts every piece of console state afresh.
+void console_headless();
+
+// Notes a wait for a key: the lines written since the last wait make a
+// stretch that the player saw before being asked.
+void note_key_wait();
 
 // Reads one key: 0..255, cursor and function keys as 0 followed by the PC scan
 // code, Enter as 13. Returns -1 when the input has ended.

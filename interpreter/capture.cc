@@ -77,7 +77,7 @@ void close_writer(capture_writer& writer) {
     writer.fd = -1;
     writer.users = 0;
     unregister_open_output(fd);
-    const int synced = fsync(fd);
+    const int synced = writer.sync ? fsync(fd) : 0;
     const int sync_error = errno;
     if (::close(fd) != 0 && errno != EINTR) end_with_runtime_error(errno, "cannot close", writer.path);
     if (synced != 0 && sync_error != EINVAL && sync_error != EROFS) {
@@ -116,7 +116,7 @@ void write_to_each(run_loop_state& loop, const std::string& bytes) {
 }  // namespace
 
 capture_writer::capture_writer(capture_writer&& other) noexcept
-    : fd(other.fd), path(std::move(other.path)), users(other.users) {
+    : fd(other.fd), path(std::move(other.path)), users(other.users), sync(other.sync) {
   other.fd = -1;
   other.users = 0;
 }
@@ -140,6 +140,7 @@ capture_writer& capture_writer::operator=(capture_writer&& other) noexcept {
     fd = other.fd;
     path = std::move(other.path);
     users = other.users;
+    sync = other.sync;
     other.fd = -1;
     other.users = 0;
   }
@@ -233,6 +234,6 @@ void capture_close_quietly(run_loop_state& loop) {
   loop.news_open = false;
   loop.capturing = false;
   capture_writer& writer = loop.capture;
-  if (writer.fd >= 0) ::fsync(writer.fd);
+  if (writer.fd >= 0 && writer.sync) ::fsync(writer.fd);
   drop_descriptor(writer);
 }

@@ -24,6 +24,7 @@ struct decision_taken {
   std::string what;           // the command: "@YESNO@", "@PROMPT@", "@RANDOM@", "@RANDOMU1@", "@KILLSAVE@"
   std::string file;           // where it was taken
   std::uint32_t line = 0;
+  std::uint64_t state = 0;    // the state's fingerprint before it, when the source watches states
 };
 
 // What answers a decision once the given list has run out.
@@ -37,7 +38,15 @@ struct decision_source {
   std::size_t next = 0;            // the next of them
   after_given after = after_given::ask;
   std::vector<decision_taken> taken;  // every decision of the run, in order
+  bool watch_states = false;  // fingerprint the state at each decision, and stop a run that, past
+                              // the given answers, meets a decision again in a state it was in
+                              // and would answer it as it did then (it would go round for ever)
+  std::size_t max_taken = 0;  // a run that would take more decisions is stopped; 0: no bound
 };
+
+// The causes of the program_end that stops a run of a watching source.
+inline constexpr const char* revisit_cause = "decision revisited";
+inline constexpr const char* decision_bound_cause = "decision bound";
 
 // The replay list of the decisions taken: their answers joined by ",".
 std::string replay_list(const std::vector<decision_taken>& taken);

@@ -4,6 +4,7 @@
 #include "console/prompts.h"
 #include "console/strings.h"
 #include "console/terminal.h"
+#include "interpreter/state_fingerprint.h"
 
 namespace {
 
@@ -41,9 +42,28 @@ bool letter_entry(const std::string& entry, char& letter) {
   return true;
 }
 
+// The state before a decision, when the source watches states; a run past
+// its decision bound stops here.
+std::uint64_t state_before(run_loop_state& loop) {
+  const decision_source& source = loop.run.decisions;
+  if (source.max_taken != 0 && source.taken.size() >= source.max_taken) end_program(0, "", decision_bound_cause);
+  return source.watch_states ? state_fingerprint(loop) : 0;
+}
+
+// A first answer in a state that an earlier decision of the run was in, with
+// the same answer, goes round for ever: the run stops.
+void stop_if_revisited(run_loop_state& loop, std::uint64_t state, const std::string& answer) {
+  const decision_source& source = loop.run.decisions;
+  if (!source.watch_states) return;
+  for (const decision_taken& earlier : source.taken) {
+    if (earlier.state == state && earlier.answer == answer) end_program(0, "", revisit_cause);
+  }
+}
+
 void record(run_loop_state& loop, decision_kind kind, std::string answer, std::string choices, std::uint32_t range,
-            const std::string& what) {
+            const std::string& what, std::uint64_t state) {
   decision_taken taken;
+  taken.state = state;
   taken.kind = kind;
   taken.answer = std::move(answer);
   taken.choices = std::move(choices);
@@ -58,11 +78,13 @@ void record(run_loop_state& loop, decision_kind kind, std::string answer, std::s
 
 char decide_yes_no(run_loop_state& loop) {
   const std::string what = "@YESNO@";
+  const std::uint64_t state = state_before(loop);
   char answer = 'Y';
   if (const std::string* entry = next_given(loop)) {
     if (!letter_entry(*entry, answer) || (answer != 'Y' && answer != 'N')) misfit(loop, *entry, what, "Y or N");
     show_yes_no(answer);
   } else if (loop.run.decisions.after == after_given::first) {
+    stop_if_revisited(loop, state, std::string(1, answer));
     show_yes_no(answer);
   } else {
     const int key = yes_no();
@@ -70,12 +92,13 @@ char decide_yes_no(run_loop_state& loop) {
     answer = static_cast<char>(key);
   }
   pass_virtual_time(loop.run.random, question_centiseconds);
-  record(loop, decision_kind::yes_no, std::string(1, answer), "YN", 2, what);
+  record(loop, decision_kind::yes_no, std::string(1, answer), "YN", 2, what, state);
   return answer;
 }
 
 char decide_letter(run_loop_state& loop, char default_key, const std::string& valid_keys, const std::string& label) {
   const std::string what = "@PROMPT@";
+  const std::uint64_t state = state_before(loop);
   const char default_letter = upper_case(std::string(1, default_key))[0];
   char answer = valid_keys.find(default_letter) != std::string::npos ? default_letter : valid_keys[0];
   if (const std::string* entry = next_given(loop)) {
@@ -84,6 +107,7 @@ char decide_letter(run_loop_state& loop, char default_key, const std::string& va
     }
     show_choice(default_key, label, answer);
   } else if (loop.run.decisions.after == after_given::first) {
+    stop_if_revisited(loop, state, std::string(1, answer));
     show_choice(default_key, label, answer);
   } else {
     const int key = choice_prompt(default_key, valid_keys, label);
@@ -92,11 +116,12 @@ char decide_letter(run_loop_state& loop, char default_key, const std::string& va
   }
   pass_virtual_time(loop.run.random, question_centiseconds);
   record(loop, decision_kind::letter, std::string(1, answer), valid_keys, static_cast<std::uint32_t>(valid_keys.size()),
-         what);
+         what, state);
   return answer;
 }
 
 std::uint16_t decide_number(run_loop_state& loop, std::uint16_t range, bool reseed, const std::string& what) {
+  const std::uint64_t state = state_before(loop);
   random_source& random = loop.run.random;
   if (reseed) random_reseed_time_of_day(random);
   const std::uint32_t drawn = random_draw(random, range);
@@ -111,7 +136,8 @@ std::uint16_t decide_number(run_loop_state& loop, std::uint16_t range, bool rese
     answer = static_cast<std::uint16_t>(number.value);
   } else if (loop.run.decisions.after == after_given::first) {
     answer = 1;
+    stop_if_revisited(loop, state, "1");
   }
-  record(loop, decision_kind::number, std::to_string(answer), "", range, what);
+  record(loop, decision_kind::number, std::to_string(answer), "", range, what, state);
   return answer;
 }

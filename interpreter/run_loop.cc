@@ -115,6 +115,7 @@ void run_step(run_loop_state& loop) {
   if (loop.searching) {
     // Lines passed over by a search are neither run nor shown, the label line included.
     if (line_matches_label(loop.current_line, loop.jump_label)) {
+      if (loop.watch != nullptr) watch_line(*loop.watch, file, line);
       trace_at(loop, loop.jump_file, loop.jump_line,
                "label \"" + loop.jump_label + "\" found at line " + std::to_string(line) +
                    (file == loop.jump_file ? "" : " of " + file));
@@ -125,6 +126,7 @@ void run_step(run_loop_state& loop) {
     if (loop.trace != nullptr) trace_line(*loop.trace, file, line, loop.current_line);
     loop.step_file = file;
     loop.step_line = line;
+    if (loop.watch != nullptr) watch_line(*loop.watch, file, line);
     dispatch_command(loop);
     if (!loop.line_handled && !loop.reuse_line) write_text_line(loop);
   }
@@ -149,12 +151,15 @@ run_outcome run_script(run_state& run, const run_request& request) {
   loop.full_name = request.full_name;
   loop.capture_file = request.capture_file;
   loop.trace = request.trace;
+  loop.watch = request.watch;
+  loop.capture.sync = !request.scratch_capture;
   run_outcome outcome;
   try {
     // The path the pre-check read: the directory as typed and the last
     // component as typed, so the run reads the very same file.
     open_script(loop, request.directory + request.full_name);
     reset_run_values(loop);
+    if (loop.watch != nullptr) watch_start_run(*loop.watch, loop);
     for (const auto& [index, value] : request.preset_variables) run.variables[index] = value;
     do {
       run_step(loop);
@@ -163,7 +168,13 @@ run_outcome run_script(run_state& run, const run_request& request) {
         outcome.step_bound = !text_at_end(loop.script_file) && !loop.end_requested;
         break;
       }
+      if (loop.watch != nullptr && !watch_step(*loop.watch, loop)) {
+        outcome.step_bound = !text_at_end(loop.script_file) && !loop.end_requested;
+        if (outcome.step_bound) break;
+      }
     } while (!text_at_end(loop.script_file) && !loop.end_requested);
+    outcome.end_commanded = loop.end_requested;
+    outcome.label_missing = loop.searching;
     note_the_end(loop);
     close_text(loop.script_file);
     capture_close_all(loop);
@@ -172,5 +183,6 @@ run_outcome run_script(run_state& run, const run_request& request) {
     throw;
   }
   more_pause();
+  if (loop.watch != nullptr) watch_end_run(*loop.watch, loop);
   return outcome;
 }

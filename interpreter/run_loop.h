@@ -15,8 +15,10 @@ struct run_request {
   std::string directory;         // with its final "/", or empty for the current directory
   std::string full_name;         // the first script's file name
   std::string capture_file;      // empty: the .LOG file beside the first script
+  bool scratch_capture = false;  // the capture file is thrown away after the run: it is not synced
   std::uint64_t max_steps = 0;   // a bound on the steps of the run; 0: none
   run_trace* trace = nullptr;    // where the steps are traced; null: not traced
+  run_watch* watch = nullptr;    // who watches the run (its bound on steps without a wait stops it); null: nobody
   std::vector<std::pair<std::size_t, std::int32_t>> preset_variables;  // script variables (0..4) set at the start
 };
 
@@ -31,7 +33,9 @@ inline run_request script_request(std::string directory, std::string full_name) 
 // How a run ended.
 struct run_outcome {
   std::uint64_t steps = 0;       // steps taken
-  bool step_bound = false;       // the run was stopped at max_steps
+  bool step_bound = false;       // the run was stopped at max_steps (or at the watch's bound)
+  bool end_commanded = false;    // a command ended the run (not the end of the file)
+  bool label_missing = false;    // the run ended in a label search that found nothing
 };
 
 // Writes one text line: the transforms, the sentence flag, then the capture

@@ -9,6 +9,7 @@
 #include "console/files.h"
 #include "interpreter/keyword_table.h"
 #include "interpreter/run_state.h"
+#include "interpreter/run_watch.h"
 #include "interpreter/trace.h"
 
 // The one writer of the capture file, shared by mail and news captures so
@@ -19,6 +20,7 @@ struct capture_writer {
   int fd = -1;
   std::string path;
   int users = 0;  // open captures that write through it
+  bool sync = true;  // put on the disk when closed (a scratch capture is not)
 
   capture_writer() = default;
   capture_writer(capture_writer&& other) noexcept;
@@ -55,6 +57,7 @@ struct run_loop_state {
   std::string capture_file_opened;  // where the open capture (the first of them) was opened
   std::uint32_t capture_line_opened = 0;
   run_trace* trace = nullptr;     // where the steps are traced; null: not traced
+  run_watch* watch = nullptr;     // who counts the lines run and the waits; null: nobody
 
   bool capturing = false;
   bool mail_open = false;

@@ -238,3 +238,39 @@ size_rows "zyntest --check" check_cmd lines 1000 "1000 lines" \
   "${scripts[0]}" "100k lines" "${scripts[1]}" "500k lines" "${scripts[2]}" "1M lines"
 size_rows tintview tintview_cmd bytes 1000000 MB \
   "${colour_files[0]}" "10 MB" "${colour_files[1]}" "50 MB" "${colour_files[2]}" "100 MB"
+
+# --- The explorer --------------------------------------------------------------
+
+# explore_rows: zyntest --explore on examples/tavern.zyn, one run per seed, with
+# 1, 2, 4 ... workers up to the cores: runs per second, per worker, and the
+# share of the one-worker rate that each worker keeps (1.00: linear scaling).
+# The busier the machine is with other work, the lower the figures.
+explore_rows() {
+  local w runs start end us rate per_core base="" report
+  local counts=(1)
+  for ((w = 2; w < $(nproc); w *= 2)); do counts+=("$w"); done
+  [ "$(nproc)" -gt 1 ] && counts+=("$(nproc)")
+  echo
+  printf "$row_format" "zyntest --explore, tavern.zyn" "runs" "time" "runs/s/core" "goal"
+  for w in "${counts[@]}"; do
+    runs=$((30000 * w))
+    start=${EPOCHREALTIME/./}
+    report=$(ZYNTEST_WORKERS=$w "$build/zyntest" --explore="$runs" --seeds=1-"$runs" examples/tavern.zyn </dev/null) ||
+      fail "zyntest --explore with $w workers failed"
+    end=${EPOCHREALTIME/./}
+    grep -q "^Exploration of examples/tavern.zyn: $(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$runs") runs played" <<<"$report" ||
+      fail "zyntest --explore with $w workers did not play its $runs runs"
+    us=$((end - start))
+    rate=$(mawk -v r="$runs" -v u="$us" 'BEGIN { printf "%.0f", r / (u / 1e6) }')
+    per_core=$(mawk -v r="$rate" -v w="$w" 'BEGIN { printf "%.0f", r / w }')
+    [ -z "$base" ] && base=$per_core
+    if [ "$w" -eq 1 ]; then
+      printf "$row_format" "1 worker" "$runs" "$(mawk -v u="$us" 'BEGIN { printf "%.3f s", u / 1e6 }')" "$per_core" \
+        ">= 20000  $(verdict 20000 "$per_core")"
+    else
+      printf "$row_format" "$w workers" "$runs" "$(mawk -v u="$us" 'BEGIN { printf "%.3f s", u / 1e6 }')" "$per_core" \
+        "scaling $(mawk -v p="$per_core" -v b="$base" 'BEGIN { printf "%.2f", p / b }') (1.00: linear)"
+    fi
+  done
+}
+explore_rows

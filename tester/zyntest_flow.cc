@@ -12,6 +12,7 @@
 #include "tester/run_summary.h"
 #include "tester/start_up.h"
 #include "tester/syntax_precheck.h"
+#include "tester/test_run_start.h"
 
 namespace {
 
@@ -28,13 +29,9 @@ struct flow_state {
 // Makes the test player from the seed (or the clock), applies --set and
 // takes the snapshot. Gives an error text when a setting cannot be made.
 std::string prepare_player(run_state& run, const zyntest_request& request, flow_state& flow) {
-  if (request.seed) fix_seed(run.random, *request.seed);
-  random_seed_from_clock(run.random);
-  flow.seed = run.random.seed;
-  make_test_player(run);
-  std::string error = apply_player_settings(run, request.settings);
-  take_snapshot(run);
-  return error;
+  test_run_start start = start_test_run(run, request.seed, request.settings);
+  flow.seed = start.seed;
+  return start.error;
 }
 
 // The steps of the run; the value is the exit status.
@@ -62,10 +59,7 @@ int zyntest_steps(run_state& run, const zyntest_request& request, flow_state& fl
     flow.ended = "refused";
     return status_refused;
   }
-  plain_write_line("  Press any key to run program!");
-  blank_line();
-  more_pause();
-  clear_screen();
+  pause_before_run();
 
   run_request what = script_request(flow.script->script_dir, flow.script->file_name);
   what.preset_variables = preset_variables(request.settings);

@@ -1,10 +1,12 @@
 // zyntest: runs a ZYN script against a random test player and reports what it did.
 #include <string>
 
+#include "console/files.h"
 #include "console/options.h"
 #include "console/terminal.h"
 #include "console/terminal_mode.h"
 #include "tester/check_command.h"
+#include "tester/explorer.h"
 #include "tester/zyntest_flow.h"
 #include "tester/zyntest_options.h"
 
@@ -13,6 +15,7 @@ namespace {
 const std::string usage_text =
     "Usage: zyntest [OPTION]... SCRIPT.ZYN\n"
     "  or:  zyntest --check [--warnings-as-errors] [--color[=WHEN]] SCRIPT.ZYN...\n"
+    "  or:  zyntest --explore[=RUNS] [--seed=N | --seeds=A-B] [--set ...] SCRIPT.ZYN\n"
     "Tests a ZYN script against a random test player and shows what it changed.\n"
     "\n"
     "  --color[=WHEN]     use colours: auto (the default), always or never;\n"
@@ -32,7 +35,15 @@ const std::string usage_text =
     "  --check            run nothing: report every trap the checks find in the\n"
     "                     scripts and the scripts they chain to, as\n"
     "                     FILE:LINE:COLUMN: error|warning|note: MESSAGE [CHECK]\n"
-    "  --warnings-as-errors  with --check: every warning counts as an error"
+    "  --warnings-as-errors  with --check: every warning counts as an error\n"
+    "  --explore[=RUNS]   play every branch of the script headless (at most RUNS\n"
+    "                     runs, 10000 by default) and report coverage, endings,\n"
+    "                     changes, screens and problems\n"
+    "  --seeds=A-B        with --explore: explore the test players of seeds A to B\n"
+    "  --max-steps=S      with --explore: stop a run after S steps without a wait\n"
+    "                     for a key (1000000 by default)\n"
+    "  --lcov=FILE        with --explore: also write the coverage as an lcov\n"
+    "                     tracefile\n"
     "  --help             show this help and end\n"
     "  --version          show the version and end\n"
     "\n"
@@ -46,7 +57,9 @@ const std::string usage_text =
     "     failed file operation (\"Runtime error N: ...\")\n"
     "  128+N  ended by signal N (Ctrl-C: 130)\n"
     "With --check: 0 when no error was found (warnings and notes allowed),\n"
-    "1 when one was, 2 for a bad option or a script that cannot be read.\n";
+    "1 when one was, 2 for a bad option or a script that cannot be read.\n"
+    "With --explore: 0 when no problem was found, 1 when one was, 2 for a bad\n"
+    "option.\n";
 
 }  // namespace
 
@@ -65,6 +78,29 @@ int main(int argc, char** argv) {
     check.colour = options.colour;
     check.warnings_as_errors = own.warnings_as_errors;
     return run_check(check);
+  }
+
+  if (own.explore) {
+    explore_request explore;
+    if (options.first_argument < argc) explore.script = argv[options.first_argument];
+    explore.runs = *own.explore;
+    if (own.seeds) {
+      explore.seed_given = true;
+      explore.first_seed = own.seeds->first;
+      explore.last_seed = own.seeds->second;
+    } else if (own.seed) {
+      explore.seed_given = true;
+      explore.first_seed = explore.last_seed = *own.seed;
+    }
+    if (own.max_steps) explore.max_steps = *own.max_steps;
+    explore.settings = own.settings;
+    explore.set_lists = own.set_lists;
+    explore.lcov_file = own.lcov_file;
+    if (explore.script.empty()) return report_bad_usage("zyntest", "--explore needs a script");
+    const explore_result result = run_explorer(explore);
+    if (!result.report.empty() && write_fully(1, result.report) != 0) return 2;
+    if (!result.message.empty()) error_line(result.message);
+    return result.exit_code;
   }
 
   zyntest_request request;

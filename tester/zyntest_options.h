@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/options.h"
@@ -21,6 +22,10 @@ struct zyntest_options {
   std::string report_file;                 // --report=FILE; empty: none
   bool check = false;                      // --check: check the scripts, run nothing
   bool warnings_as_errors = false;         // --warnings-as-errors (with --check)
+  std::optional<std::uint64_t> explore;    // --explore[=RUNS]: the budget of runs
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> seeds;  // --seeds=A-B
+  std::optional<std::uint64_t> max_steps;  // --max-steps=S
+  std::string lcov_file;                   // --lcov=FILE; empty: none
   std::string error;                       // why an option's value is wrong; empty when all are fine
 };
 

@@ -607,23 +607,16 @@ std::string shell_quoted(const std::string& text) {
 
 }  // namespace
 
-piped_run run_with_keys(const scratch_folder& folder, const std::string& program,
-                        const std::vector<std::string>& args, const std::string& keys, const std::string& wrapper) {
-  folder.write("keys", keys);
-  // Built by appends: GCC 12 at -O3 draws a false -Wrestrict from "..." + string.
-  std::string command = "cd ";
-  command += shell_quoted(folder.path);
-  command += " && ";
-  command += wrapper;
-  command += ' ';
-  command += shell_quoted(program);
-  for (const std::string& arg : args) {
-    command += ' ';
-    command += shell_quoted(arg);
-  }
-  command += " <keys 2>errors";
+piped_run run_in_folder(const scratch_folder& folder, const std::string& command) {
   piped_run result;
-  FILE* pipe = popen(command.c_str(), "r");
+  if (!std::filesystem::exists(folder.path + "/keys")) folder.write("keys", "");
+  // Built by appends: GCC 12 at -O3 draws a false -Wrestrict from "..." + string.
+  std::string line = "cd ";
+  line += shell_quoted(folder.path);
+  line += " && ";
+  line += command;
+  line += " <keys 2>errors";
+  FILE* pipe = popen(line.c_str(), "r");
   if (pipe == nullptr) return result;
   char buffer[4096];
   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
@@ -631,4 +624,17 @@ piped_run run_with_keys(const scratch_folder& folder, const std::string& program
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
   result.errors = folder.read("errors");
   return result;
+}
+
+piped_run run_with_keys(const scratch_folder& folder, const std::string& program,
+                        const std::vector<std::string>& args, const std::string& keys, const std::string& wrapper) {
+  folder.write("keys", keys);
+  std::string command = wrapper;
+  command += ' ';
+  command += shell_quoted(program);
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += shell_quoted(arg);
+  }
+  return run_in_folder(folder, command);
 }

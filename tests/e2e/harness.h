@@ -130,6 +130,7 @@ testing::AssertionResult term_same_mode(const struct termios& expected, const st
 // Whether echo and line buffering are off.
 bool term_is_raw(const struct termios& mode);
 
+
 // A fresh folder under /tmp for one test, removed with its content at the end.
 struct scratch_folder {
   std::string path;  // empty when the folder could not be made
@@ -148,12 +149,17 @@ struct scratch_folder {
   std::string read(const std::string& name) const;
 };
 
-// A program run through the shell in a scratch folder, its keys piped in.
+// A program run through the shell in a scratch folder, without a terminal.
 struct piped_run {
   int status = -1;     // the exit status; 128 + N when signal N ended it
   std::string output;  // standard output
   std::string errors;  // standard error
 };
+
+// Runs the command with /bin/sh in the folder, its standard input from the
+// folder's file "keys" (made empty when there is none), its standard error
+// into the folder's file "errors"; reads its standard output to the end.
+piped_run run_in_folder(const scratch_folder& folder, const std::string& command);
 
 // Runs the program in the folder with the arguments (each quoted for the
 // shell) and the keys as its standard input; `wrapper` goes before it.

@@ -1,0 +1,34 @@
+// The scratch folder.
+#include "console/scratch_folder.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+bool make_in(scratch_folder& folder, const std::string& parent, const std::string& prefix) {
+  std::string name = parent + "/" + prefix + "-XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) return false;
+  folder.path = name;
+  return true;
+}
+
+}  // namespace
+
+scratch_folder::~scratch_folder() {
+  std::error_code error;
+  if (!path.empty()) std::filesystem::remove_all(path, error);
+}
+
+bool make_scratch_folder(scratch_folder& folder, const std::string& prefix) {
+  if (access("/dev/shm", W_OK | X_OK) == 0 && make_in(folder, "/dev/shm", prefix)) return true;
+  const char* tmp = getenv("TMPDIR");
+  return make_in(folder, tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp", prefix);
+}
+
+void empty_file(const std::string& path) {
+  if (truncate(path.c_str(), 0) != 0) unlink(path.c_str());
+}

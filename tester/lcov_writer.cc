@@ -1,0 +1,58 @@
+// The lcov tracefile.
+#include "tester/lcov_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "console/files.h"
+
+std::vector<script_lines> coverage_lines(const std::map<std::string, std::vector<std::uint64_t>>& coverage) {
+  std::vector<script_lines> scripts;
+  for (const auto& [path, runs] : coverage) {
+    script_lines script;
+    script.path = path;
+    script.texts.emplace_back();
+    text_reader reader;
+    if (open_text(reader, path)) {
+      do {
+        script.texts.push_back(read_text_line(reader));
+      } while (!text_at_end(reader));
+      close_text(reader);
+    }
+    script.runs = runs;
+    script.runs.resize(script.texts.size(), 0);
+    scripts.push_back(std::move(script));
+  }
+  return scripts;
+}
+
+std::string lcov_text(const std::vector<script_lines>& scripts) {
+  std::string text = "TN:\n";
+  for (const script_lines& script : scripts) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(script.path, error);
+    text += "SF:" + (error ? script.path : absolute.lexically_normal().string()) + "\n";
+    std::size_t hit = 0;
+    for (std::size_t line = 1; line < script.texts.size(); ++line) {
+      text += "DA:" + std::to_string(line) + "," + std::to_string(script.runs[line]) + "\n";
+      if (script.runs[line] > 0) ++hit;
+    }
+    text += "LF:" + std::to_string(script.texts.size() - 1) + "\n";
+    text += "LH:" + std::to_string(hit) + "\n";
+    text += "end_of_record\n";
+  }
+  return text;
+}
+
+std::string write_lcov(const std::string& path, const std::vector<script_lines>& scripts) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return "cannot write the lcov file " + path + ": " + std::strerror(errno);
+  const int error = write_fully(fd, lcov_text(scripts));
+  const int closed = ::close(fd) == 0 ? 0 : errno;
+  if (error != 0 || closed != 0) return "cannot write the lcov file " + path + ": " + std::strerror(error != 0 ? error : closed);
+  return "";
+}

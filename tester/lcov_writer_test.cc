@@ -1,0 +1,30 @@
+#include "tester/lcov_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+// One record per script with its absolute path, a DA line for every line
+// (runs included, 0 for none), the lines found and hit; the texts come from
+// the script as a run reads it.
+TEST(lcov_writer, a_record_per_script_with_exact_counts) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/a.zyn", "one\r\ntwo\r\nthree\r\n");
+  write_file(dir + "/b.zyn", "only\r\n");
+  std::map<std::string, std::vector<std::uint64_t>> coverage;
+  coverage[dir + "/a.zyn"] = {0, 7, 0, 3};
+  coverage[dir + "/b.zyn"] = {0};  // chained, its line never ran
+  const std::vector<script_lines> scripts = coverage_lines(coverage);
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_EQ(scripts[0].texts, (std::vector<std::string>{"", "one", "two", "three"}));
+  EXPECT_EQ(scripts[1].runs, (std::vector<std::uint64_t>{0, 0}));
+  EXPECT_EQ(lcov_text(scripts), "TN:\nSF:" + dir + "/a.zyn\nDA:1,7\nDA:2,0\nDA:3,3\nLF:3\nLH:2\nend_of_record\n" +
+                                    "SF:" + dir + "/b.zyn\nDA:1,0\nLF:1\nLH:0\nend_of_record\n");
+  EXPECT_EQ(write_lcov(dir + "/out.info", scripts), "");
+  EXPECT_EQ(read_file(dir + "/out.info"), lcov_text(scripts));
+  EXPECT_NE(write_lcov(dir + "/no/such/folder/out.info", scripts), "");
+}
+
+}  // namespace
