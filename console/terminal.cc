@@ -9,6 +9,8 @@
 
 #include <chrono>
 
+#include "console/file_system.h"
+
 namespace {
 
 console_io the_console;
@@ -64,6 +66,7 @@ void console_record(std::string keys, bool symbolic) {
   c.symbolic = symbolic;
   c.no_delay = true;
   reset_terminal_mode();
+  file_layer_reset();
 }
 
 int read_key() {

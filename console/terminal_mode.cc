@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/file_system.h"
 #include "console/terminal.h"
 
 namespace {
@@ -42,14 +43,20 @@ void enter_raw_mode() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) == 0) raw_active = 1;
 }
 
-void sync_open_outputs() {
+// Puts the open outputs on the disk from a signal handler (fsync is safe there).
+void sync_open_outputs_in_handler() {
   for (int i = 0; i < output_count; ++i) fsync(open_outputs[i]);
+}
+
+// Puts the open outputs on the disk on an orderly way out, through the file seam.
+void sync_open_outputs() {
+  for (int i = 0; i < output_count; ++i) fs_fsync(open_outputs[i]);
 }
 
 // Restores the terminal and re-raises the signal, so that the exit status tells it.
 void on_fatal_signal(int sig) {
   ending = 1;
-  sync_open_outputs();
+  sync_open_outputs_in_handler();
   if (colour_in_use) {
     ssize_t ignored = write(STDOUT_FILENO, "\x1b[0m", 4);
     (void)ignored;

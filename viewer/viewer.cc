@@ -38,7 +38,9 @@ void write_error_banner() {
   blank_line();
 }
 
-bool is_news_file_argument(const std::string& argument) { return upper_case(argument) == news_file_name; }
+bool is_news_file_argument(const std::string& argument) {
+  return upper_case(last_component(argument)) == news_file_name;
+}
 
 void page_file(const std::string& name) {
   text_reader reader;
@@ -83,7 +85,7 @@ int tintview_steps(const std::string& argument) {
 
   if (is_news_file_argument(argument)) {
     colour_write_line("  `0Stripping invalid LORD Color codes from LOGNOW.TXT file.");
-    clean_news_file();
+    clean_news_file(argument);
     blank_line();
     wait_ms(cleaning_wait_ms);
   }
