@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -68,6 +69,31 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
 // lock that vanished meanwhile is fine, any other failure ends the program.
 void remove_lock(const std::string& lock) {
   if (fs_unlink(lock) != 0 && errno != ENOENT) end_with_runtime_error(errno, "cannot delete", lock);
+}
+
+// The first CR, LF or byte 26 in [begin, end), or end. Eight bytes at a time:
+// a byte equal to one of the three becomes zero after an exclusive or, and
+// (x - 0x01..01) & ~x & 0x80..80 marks zero bytes; its lowest mark is always a
+// true one (a false mark can only stand above a true zero byte).
+const char* find_line_end(const char* begin, const char* end) {
+  const char* p = begin;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t cr = word ^ (ones * static_cast<unsigned char>(carriage_return));
+      const std::uint64_t lf = word ^ (ones * static_cast<unsigned char>(line_feed));
+      const std::uint64_t sub = word ^ (ones * static_cast<unsigned char>(ctrl_z));
+      const std::uint64_t marks =
+          ((cr - ones) & ~cr & highs) | ((lf - ones) & ~lf & highs) | ((sub - ones) & ~sub & highs);
+      if (marks != 0) return p + std::countr_zero(marks) / 8;
+      p += 8;
+    }
+  }
+  while (p != end && *p != carriage_return && *p != line_feed && *p != ctrl_z) ++p;
+  return p;
 }
 
 // Fetches the next block into the reader's buffer; false at the end of the file.
@@ -268,16 +294,21 @@ bool open_text(text_reader& reader, const std::string& path, std::size_t max_lin
 
 std::string read_text_line(text_reader& reader) {
   std::string line;
-  if (reader.fd < 0) return line;
+  read_text_line_into(reader, line);
+  return line;
+}
+
+void read_text_line_into(text_reader& reader, std::string& line) {
+  line.clear();
+  if (reader.fd < 0) return;
   const std::size_t limit = reader.max_line;
   for (;;) {
-    if (reader.ctrl_z_seen) return line;
-    if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return line;
+    if (reader.ctrl_z_seen) return;
+    if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return;
 
     const char* begin = reader.buffer.data() + reader.pos;
     const char* end = reader.buffer.data() + reader.buffer.size();
-    const char* stop = begin;
-    while (stop != end && *stop != carriage_return && *stop != line_feed && *stop != ctrl_z) ++stop;
+    const char* stop = find_line_end(begin, end);
 
     // Keep what fits; the rest of an overlong line is skipped.
     std::size_t take = static_cast<std::size_t>(stop - begin);
@@ -289,7 +320,7 @@ std::string read_text_line(text_reader& reader) {
     const char c = *stop;
     if (c == ctrl_z) {
       reader.ctrl_z_seen = true;  // the byte stays unread: the file ends here
-      return line;
+      return;
     }
     ++reader.pos;
     if (c == carriage_return) {
@@ -297,7 +328,7 @@ std::string read_text_line(text_reader& reader) {
       if (reader.pos >= reader.buffer.size()) fill_buffer(reader);
       if (reader.pos < reader.buffer.size() && reader.buffer[reader.pos] == line_feed) ++reader.pos;
     }
-    return line;
+    return;
   }
 }
 

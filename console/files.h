@@ -65,6 +65,10 @@ bool open_text(text_reader& reader, const std::string& path, std::size_t max_lin
 // Reads the next line (empty at the end).
 std::string read_text_line(text_reader& reader);
 
+// Reads the next line into `line` (emptied first; its room is kept, so a
+// buffer used for every line allocates nothing once it has grown).
+void read_text_line_into(text_reader& reader, std::string& line);
+
 // True when nothing is left to read.
 bool text_at_end(text_reader& reader);
 

@@ -98,7 +98,7 @@ void write_text_line(run_loop_state& loop) {
 void run_step(run_loop_state& loop) {
   loop.line_handled = false;
   if (!loop.reuse_line) {
-    loop.current_line = read_text_line(loop.script_file);
+    read_text_line_into(loop.script_file, loop.current_line);
     ++loop.line_number;
   }
   loop.reuse_line = false;

@@ -52,8 +52,9 @@ int check_script_syntax(run_state& run, const std::string& path) {
 
   text_reader reader;
   if (!open_text(reader, path)) end_with_runtime_error(errno, "cannot open", path);
+  std::string line;  // one buffer for every line
   do {
-    std::string line = read_text_line(reader);
+    read_text_line_into(reader, line);
     count_up(run.total_lines, 1);
     count_up(run.code_lines, 1);
     if (line.compare(0, 3, "@;@") == 0) count_up(run.code_lines, -1);

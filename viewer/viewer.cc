@@ -47,8 +47,10 @@ void page_file(const std::string& name) {
   if (!open_text(reader, name)) end_with_runtime_error(errno, "cannot open", name);
   clear_screen();
   int count = 0;
+  std::string line;  // one buffer for every line
   while (!text_at_end(reader)) {
-    colour_write_line(read_text_line(reader));
+    read_text_line_into(reader, line);
+    colour_write_line(line);
     if (++count == lines_per_page) {
       more_pause();
       count = 0;
