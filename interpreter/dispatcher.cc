@@ -2,6 +2,8 @@
 // the table's order, generated from the table itself.
 #include "interpreter/dispatcher.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/strings.h"
@@ -24,13 +26,67 @@ static_assert(std::size(handlers) == std::size(keyword_table));
 
 bool starts_with(std::string_view text, std::string_view keyword) { return text.substr(0, keyword.size()) == keyword; }
 
+constexpr std::size_t test_count = std::size(keyword_table);
+
+constexpr bool every_keyword_starts_with_at() {
+  for (const keyword_test& test : keyword_table) {
+    if (test.keyword.size() < 2 || test.keyword[0] != '@') return false;
+  }
+  return true;
+}
+static_assert(every_keyword_starts_with_at(), "the dispatcher passes over lines that do not start with \"@\"");
+
+// The keyword tests grouped by the character after the "@": the first test of
+// each character and, for each test, the next one of the same character (in
+// the table's order; test_count ends a group). Only a test of the working
+// text's second character can match it.
+struct test_groups {
+  std::array<std::uint8_t, 256> first{};
+  std::array<std::uint8_t, test_count> next{};
+};
+
+constexpr test_groups make_test_groups() {
+  static_assert(test_count < 255);
+  test_groups groups;
+  groups.first.fill(static_cast<std::uint8_t>(test_count));
+  for (std::size_t i = test_count; i-- > 0;) {
+    const auto c = static_cast<unsigned char>(keyword_table[i].keyword[1]);
+    groups.next[i] = groups.first[c];
+    groups.first[c] = static_cast<std::uint8_t>(i);
+  }
+  return groups;
+}
+constexpr test_groups groups = make_test_groups();
+
+// The first test from number `from` on (counted from 0) that can match the
+// working text; test_count when none can.
+std::size_t next_candidate(const std::string& working, std::size_t from) {
+  if (working.size() < 2 || working[0] != '@') return test_count;
+  std::size_t i = groups.first[static_cast<unsigned char>(working[1])];
+  while (i < from) i = groups.next[i];
+  return i;
+}
+
+// The line cut to a text's length and upper-cased, in the given buffer.
+void make_working(std::string_view line, std::string& working) {
+  working.assign(line.substr(0, max_text));
+  for (char& c : working) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
 }  // namespace
 
 void dispatch_command(run_loop_state& loop) {
-  std::string working = cut_text(upper_case(loop.current_line));
-  // Every test is made, whether an earlier one matched or not: a condition
-  // leaves its condition text for the later tests.
-  for (std::size_t i = 0; i < std::size(keyword_table); ++i) {
+  // Every keyword starts with "@", and upper-casing keeps it: a line that does
+  // not start with one holds no command.
+  if (loop.current_line.empty() || loop.current_line[0] != '@') return;
+  std::string& working = loop.working;
+  make_working(loop.current_line, working);
+  // Every test is made in order, whether an earlier one matched or not: a
+  // condition leaves its condition text for the later tests. The tests that
+  // cannot match the working text as it is are passed over.
+  for (std::size_t i = next_candidate(working, 0); i < test_count; i = next_candidate(working, i + 1)) {
     const keyword_test& test = keyword_table[i];
     if (!starts_with(working, test.keyword)) continue;
     command_call call{loop, working, test};
