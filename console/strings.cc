@@ -42,11 +42,6 @@ parsed_number failed_at(std::size_t index) {
   return result;
 }
 
-bool is_colour_code_character(char c) {
-  return (c >= '0' && c <= '9') || c == '!' || c == '@' || c == '#' || c == '$' || c == '%' ||
-         c == ')';
-}
-
 }  // namespace
 
 std::string cut_text(std::string_view text, std::size_t limit) {
@@ -156,6 +151,11 @@ std::string repeat_char(int count, char c) {
 }
 
 std::string blanks(int count) { return repeat_char(count, ' '); }
+
+bool is_colour_code_character(char c) {
+  return (c >= '0' && c <= '9') || c == '!' || c == '@' || c == '#' || c == '$' || c == '%' ||
+         c == ')';
+}
 
 std::string strip_colour_codes(std::string_view text) {
   std::string result;

@@ -82,8 +82,8 @@ void note_the_end(run_loop_state& loop) {
 }  // namespace
 
 void write_text_line(run_loop_state& loop) {
-  std::string text =
-      substitute_variables(loop.run, expand_macros(loop.run, trim_trailing_blanks(loop.current_line)));
+  std::string& text = loop.text;
+  transform_text_line(loop.run, loop.current_line, text);
   char last = text.empty() ? '\0' : text.back();
   loop.run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
   if (loop.capturing) {

@@ -42,6 +42,7 @@ struct run_loop_state {
   std::uint32_t step_line = 0;
   std::string current_line;
   std::string working;            // the dispatcher's upper-cased copy of current_line (its room is reused)
+  std::string text;               // a text line after its transforms (its room is reused)
   bool line_handled = false;
   bool reuse_line = false;
   bool end_requested = false;

@@ -4,7 +4,10 @@
 // that name player attributes and script variables.
 #include "interpreter/text_substitution.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "console/strings.h"
 #include "interpreter/attributes.h"
@@ -24,8 +27,9 @@ constexpr macro_entry macros[] = {
     {']', true},  {'m', true},  {'<', false}, {'>', true},  {'u', false},
 };
 
-// The replacement of a macro for the test player as it is now.
-std::string macro_value(const run_state& run, char code) {
+// The replacement of a macro for the test player as it is now; the number of
+// "`u" is made in `number`.
+std::string_view macro_value(const run_state& run, char code, std::string& number) {
   const player_record& p = run.player;
   const bool is_female = p.sex == 5;
   const bool is_male = p.sex == 0;
@@ -40,19 +44,37 @@ std::string macro_value(const run_state& run, char code) {
     case 'm': return run.status.spouse_name;
     case '<': return is_female ? "her" : "him";
     case '>': return is_male ? "her" : "him";
-    case 'u': return thousands_text(static_cast<std::int32_t>(run.random_u1));
+    case 'u': number = thousands_text(static_cast<std::int32_t>(run.random_u1)); return number;
     default: return "";
   }
 }
 
 bool ends_sentence(char c) { return c == '!' || c == '.' || c == '?'; }
 
-// Sentence-start test for the occurrence of `macro` at `at`: clears the flag
+// True when the line, its colour codes and then its leading blanks left out,
+// begins with "`" and the code: trim_leading_blanks(strip_colour_codes(text))
+// read without making either copy.
+bool begins_with_macro(std::string_view text, char code) {
+  char first[2] = {0, 0};
+  std::size_t got = 0;
+  std::size_t i = 0;
+  while (i < text.size() && got < 2) {
+    if (text[i] == '`' && i + 1 < text.size() && is_colour_code_character(text[i + 1])) {
+      i += 2;
+      continue;
+    }
+    const char c = text[i++];
+    if (got == 0 && c == ' ') continue;
+    first[got++] = c;
+  }
+  return got == 2 && first[0] == '`' && first[1] == code;
+}
+
+// Sentence-start test for the occurrence of the macro at `at`: clears the flag
 // unless the line (colour codes and leading blanks aside) begins with the
 // macro, then sets it when one of the three characters before ends a sentence.
-void update_sentence_start(run_state& run, const std::string& text, std::size_t at, const std::string& macro) {
-  const std::string view = trim_leading_blanks(strip_colour_codes(text));
-  if (view.compare(0, macro.size(), macro) != 0) run.sentence_ended = 0;
+void update_sentence_start(run_state& run, const std::string& text, std::size_t at, char code) {
+  if (!begins_with_macro(text, code)) run.sentence_ended = 0;
   if (run.sentence_ended != 0) return;
   const std::size_t from = at >= 3 ? at - 3 : 0;
   for (std::size_t i = from; i < at; ++i) {
@@ -63,40 +85,118 @@ void update_sentence_start(run_state& run, const std::string& text, std::size_t 
   }
 }
 
-// Expands every occurrence of one macro, left to right.
-void expand_macro(run_state& run, std::string& text, const macro_entry& entry) {
-  const std::string macro = std::string(1, '`') + entry.code;
+// Expands every occurrence of one macro, left to right; true when any was found.
+bool expand_macro(run_state& run, std::string& text, const macro_entry& entry) {
+  const char macro[2] = {'`', entry.code};
+  std::string number;
+  bool found = false;
   std::size_t search = 0;
   while (search < text.size()) {
-    const std::size_t at = text.find(macro, search);
-    if (at == std::string::npos) return;
-    std::string value = macro_value(run, entry.code);
-    update_sentence_start(run, text, at, macro);
-    if (run.sentence_ended != 0 && entry.capitalised && !value.empty() && value[0] >= 'a' &&
-        value[0] <= 'z') {
-      value[0] = static_cast<char>(value[0] - 'a' + 'A');
+    const std::size_t at = text.find(macro, search, 2);
+    if (at == std::string::npos) break;
+    found = true;
+    const std::string_view value = macro_value(run, entry.code, number);
+    update_sentence_start(run, text, at, entry.code);
+    text.replace(at, 2, value);
+    if (run.sentence_ended != 0 && entry.capitalised && !value.empty() && value[0] >= 'a' && value[0] <= 'z') {
+      text[at] = static_cast<char>(value[0] - 'a' + 'A');
     }
-    text.replace(at, macro.size(), value);
     if (text.size() > max_text) text.resize(max_text);
     search = at + value.size();
+  }
+  return found;
+}
+
+// The bit of a code character among the macro codes and "l"; 0 for any other.
+constexpr std::uint16_t code_bit(char code) {
+  for (std::size_t i = 0; i < std::size(macros); ++i) {
+    if (macros[i].code == code) return static_cast<std::uint16_t>(1u << i);
+  }
+  return code == 'l' ? static_cast<std::uint16_t>(1u << std::size(macros)) : 0;
+}
+static_assert(std::size(macros) < 16);
+
+constexpr std::array<std::uint16_t, 256> make_code_bits() {
+  std::array<std::uint16_t, 256> bits{};
+  for (int c = 0; c < 256; ++c) bits[static_cast<std::size_t>(c)] = code_bit(static_cast<char>(c));
+  return bits;
+}
+constexpr std::array<std::uint16_t, 256> code_bits = make_code_bits();
+
+// The codes that follow a backtick somewhere in the text, as bits of code_bit.
+std::uint16_t codes_present(const std::string& text) {
+  std::uint16_t present = 0;
+  const char* p = text.data();
+  const char* const last = text.data() + text.size();
+  while ((p = static_cast<const char*>(std::memchr(p, '`', static_cast<std::size_t>(last - p)))) != nullptr) {
+    if (++p == last) break;
+    present = static_cast<std::uint16_t>(present | code_bits[static_cast<unsigned char>(*p)]);
+  }
+  return present;
+}
+
+// The macros and the final "`l" in place. A pass whose code does not occur is
+// passed over; after a pass that replaced something the codes are looked for
+// again, since a replacement can bring in a code.
+void expand_macros_in_place(run_state& run, std::string& text) {
+  std::uint16_t present = codes_present(text);
+  if (present == 0) return;
+  for (const macro_entry& entry : macros) {
+    if ((present & code_bit(entry.code)) == 0) continue;
+    if (expand_macro(run, text, entry)) present = codes_present(text);
+  }
+  if ((present & code_bit('l')) == 0) return;
+  const std::size_t continuation = text.find("`l");
+  if (continuation != std::string::npos && continuation + 2 == text.size()) {
+    text.resize(continuation);
+    text.insert(0, continue_mark);
+    if (text.size() > max_text) text.resize(max_text);
   }
 }
 
 // --- "@*@" tokens ---
 
-const std::string token_marker = "@*@";
+constexpr std::string_view token_marker = "@*@";
+
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The token whose name and closing marker follow the opening marker at
-// `after`, or nullptr. Only names of the group of the first letter can match.
-const attribute_word* token_at(const std::string& text, std::size_t after) {
+// `after`, or nullptr. Only names of the group of the first letter can match;
+// the name is read without regard to case.
+const attribute_word* token_at(std::string_view text, std::size_t after) {
   if (after >= text.size()) return nullptr;
-  const char first = upper_case(std::string(1, text[after]))[0];
+  const char first = upper_char(text[after]);
   for (const attribute_word& entry : attribute_words()) {
     if (entry.token == token_reading::none || entry.word[0] != first) continue;
-    const std::string wanted = std::string(entry.word) + token_marker;
-    if (upper_case(std::string_view(text).substr(after, wanted.size())) == wanted) return &entry;
+    const std::size_t size = entry.word.size();
+    if (text.size() - after < size + token_marker.size()) continue;
+    bool same = text.substr(after + size, token_marker.size()) == token_marker;
+    for (std::size_t i = 1; same && i < size; ++i) same = upper_char(text[after + i]) == entry.word[i];
+    if (same) return &entry;
   }
   return nullptr;
+}
+
+// The tokens in place.
+void substitute_in_place(const run_state& run, std::string& text) {
+  std::size_t search = 0;
+  while (search < text.size()) {
+    const std::size_t at = text.find(token_marker.data(), search, token_marker.size());
+    if (at == std::string::npos) break;
+    const std::size_t after = at + token_marker.size();
+    const attribute_word* entry = token_at(text, after);
+    const std::string value = entry == nullptr ? "" : token_text(run, *entry);
+    if (value.empty()) {
+      // Unknown or empty: only the opening marker goes; the name stays as text.
+      text.erase(at, token_marker.size());
+      search = at;
+      continue;
+    }
+    const std::size_t token_length = token_marker.size() * 2 + entry->word.size();
+    text.replace(at, token_length, value);
+    if (text.size() > max_text) text.resize(max_text);
+    search = at + value.size();
+  }
 }
 
 }  // namespace
@@ -117,35 +217,20 @@ std::string trim_leading_blanks(std::string_view text) {
 
 std::string expand_macros(run_state& run, std::string_view text) {
   std::string result = cut_text(text);
-  for (const macro_entry& entry : macros) expand_macro(run, result, entry);
-  const std::size_t continuation = result.find("`l");
-  if (continuation != std::string::npos && continuation + 2 == result.size()) {
-    result.resize(continuation);
-    result.insert(0, continue_mark);
-    if (result.size() > max_text) result.resize(max_text);
-  }
+  expand_macros_in_place(run, result);
   return result;
 }
 
 std::string substitute_variables(const run_state& run, std::string_view text) {
   std::string result = cut_text(text);
-  std::size_t search = 0;
-  while (search < result.size()) {
-    const std::size_t at = result.find(token_marker, search);
-    if (at == std::string::npos) break;
-    const std::size_t after = at + token_marker.size();
-    const attribute_word* entry = token_at(result, after);
-    const std::string value = entry == nullptr ? "" : token_text(run, *entry);
-    if (value.empty()) {
-      // Unknown or empty: only the opening marker goes; the name stays as text.
-      result.erase(at, token_marker.size());
-      search = at;
-      continue;
-    }
-    const std::size_t token_length = token_marker.size() * 2 + entry->word.size();
-    result.replace(at, token_length, value);
-    if (result.size() > max_text) result.resize(max_text);
-    search = at + value.size();
-  }
+  substitute_in_place(run, result);
   return result;
+}
+
+void transform_text_line(run_state& run, std::string_view line, std::string& text) {
+  std::size_t n = line.size();
+  while (n > 0 && line[n - 1] == ' ') --n;
+  text.assign(line.substr(0, std::min(n, max_text)));
+  expand_macros_in_place(run, text);
+  substitute_in_place(run, text);
 }
