@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -130,6 +131,37 @@ void append_number(std::string& out, int value) {
 }
 
 }  // namespace
+
+std::size_t console_text_until(std::string_view bytes, char stop) {
+  console_io& c = console();
+  if (c.symbolic) {
+    const std::size_t end = std::min(bytes.find(stop), bytes.size());
+    emit(bytes.data(), end);
+    return end;
+  }
+  const utf8_glyph* table = c.utf8 ? cp437_utf8_table.data() : plain_table.data();
+  const auto stop_byte = static_cast<unsigned char>(stop);
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t left = bytes.size();
+  std::size_t done = 0;
+  while (left > 0) {
+    const std::size_t n = left < text_piece ? left : text_piece;
+    char* const start = output_room(n * 3 + 1);
+    char* out = start;
+    std::size_t i = 0;
+    for (; i < n && in[i] != stop_byte; ++i) {
+      const utf8_glyph& g = table[in[i]];
+      std::memcpy(out, &g, sizeof g);
+      out += g.size;
+    }
+    commit(start, static_cast<std::size_t>(out - start));
+    done += i;
+    if (i < n) break;
+    in += n;
+    left -= n;
+  }
+  return done;
+}
 
 void console_text(std::string_view bytes) {
   console_io& c = console();
