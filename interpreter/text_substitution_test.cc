@@ -124,6 +124,54 @@ TEST_F(text_substitution_test, macros_run_in_table_order_without_reexpansion) {
   EXPECT_EQ(expand_macros(run, "`u"), "65,535");
 }
 
+// A pass is left out when its code is not in the line; a replacement that
+// brings in a later macro's code (whole, or as the half that completes one)
+// must still see that macro expanded.
+TEST_F(text_substitution_test, a_replacement_can_bring_in_a_later_macro_code) {
+  struct brought_in {
+    const char* name;
+    std::string player_name;
+    std::string weapon;
+    std::string line;
+    std::string expected;
+  };
+  run.random_u1 = 1234;
+  const std::vector<brought_in> cases = {
+      {"a whole code", "X`mY", "Dagger", "`n", "XbobY"},
+      {"the code letter after a backtick of the line", "s", "Dagger", "``n!", "she!"},
+      {"a backtick before the code letter of the line", "X`", "Dagger", "`ns", "Xshe"},
+      {"a chain of two", "`w", "`u", "`n.", "1,234."},
+      {"a final continuation", "end`l", "Dagger", "`n", continue_mark + "end"},
+      {"a continuation completed by the line", "end`", "Dagger", "`nl", continue_mark + "end"},
+      {"an earlier code is not taken up again", "Dagger", "`n", "`w", "`n"},
+  };
+  for (const brought_in& c : cases) {
+    SCOPED_TRACE(c.name);
+    run.player.name = c.player_name;
+    run.player.weapon_name = c.weapon;
+    run.sentence_ended = 0;
+    EXPECT_EQ(expand_macros(run, c.line), c.expected);
+  }
+}
+
+TEST_F(text_substitution_test, the_line_transform_in_one_buffer_equals_the_three_steps) {
+  const std::vector<std::string> lines = {
+      std::string(250, 'x') + "`n   ", "Hello! `s   ", "`%Gold: @*@GOLD@*@ `n`l", "", "   ", "plain text",
+      "@*@gold@*@ and @*@NOSUCH@*@ `u", "A. `[ `] `< `>",
+  };
+  std::string buffer = std::string(300, '#');  // room left from a longer line
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    run.sentence_ended = 1;
+    const std::string expected = substitute_variables(run, expand_macros(run, trim_trailing_blanks(line)));
+    const int flag = run.sentence_ended;
+    run.sentence_ended = 1;
+    transform_text_line(run, line, buffer);
+    EXPECT_EQ(buffer, expected);
+    EXPECT_EQ(run.sentence_ended, flag);
+  }
+}
+
 TEST_F(text_substitution_test, macro_results_are_cut_at_255) {
   run.player.name = "ABCDEFGHIJKLMNOPQRST";
   const std::string line = std::string(250, 'x') + "`n";
