@@ -103,11 +103,17 @@ void run_step(run_loop_state& loop) {
   }
   loop.reuse_line = false;
   // The chain switches files before this step's line is looked at, so the
-  // step keeps the place of the line it read.
-  const std::string file = loop.script_path;
+  // step keeps the place of the line it read (a copy only then).
+  std::string chained_from;
+  const std::string* file_of_line = &loop.script_path;
   const std::uint32_t line = loop.line_number;
 
-  if (!loop.pending_script.empty()) switch_to_pending(loop);
+  if (!loop.pending_script.empty()) {
+    chained_from = loop.script_path;
+    file_of_line = &chained_from;
+    switch_to_pending(loop);
+  }
+  const std::string& file = *file_of_line;
 
   if (loop.searching) {
     // Lines passed over by a search are neither run nor shown, the label line included.

@@ -85,27 +85,13 @@ void update_sentence_start(run_state& run, const std::string& text, std::size_t 
   }
 }
 
-// Expands every occurrence of one macro, left to right; true when any was found.
-bool expand_macro(run_state& run, std::string& text, const macro_entry& entry) {
-  const char macro[2] = {'`', entry.code};
-  std::string number;
-  bool found = false;
-  std::size_t search = 0;
-  while (search < text.size()) {
-    const std::size_t at = text.find(macro, search, 2);
-    if (at == std::string::npos) break;
-    found = true;
-    const std::string_view value = macro_value(run, entry.code, number);
-    update_sentence_start(run, text, at, entry.code);
-    text.replace(at, 2, value);
-    if (run.sentence_ended != 0 && entry.capitalised && !value.empty() && value[0] >= 'a' && value[0] <= 'z') {
-      text[at] = static_cast<char>(value[0] - 'a' + 'A');
-    }
-    if (text.size() > max_text) text.resize(max_text);
-    search = at + value.size();
-  }
-  return found;
-}
+// Where the backticks of a text are (a text holds at most 255 characters)
+// and which codes follow them, as bits of code_bit.
+struct backticks {
+  std::array<std::uint8_t, max_text> at;
+  std::size_t count = 0;
+  std::uint16_t codes = 0;
+};
 
 // The bit of a code character among the macro codes and "l"; 0 for any other.
 constexpr std::uint16_t code_bit(char code) {
@@ -123,29 +109,99 @@ constexpr std::array<std::uint16_t, 256> make_code_bits() {
 }
 constexpr std::array<std::uint16_t, 256> code_bits = make_code_bits();
 
-// The codes that follow a backtick somewhere in the text, as bits of code_bit.
-std::uint16_t codes_present(const std::string& text) {
-  std::uint16_t present = 0;
-  const char* p = text.data();
-  const char* const last = text.data() + text.size();
-  while ((p = static_cast<const char*>(std::memchr(p, '`', static_cast<std::size_t>(last - p)))) != nullptr) {
-    if (++p == last) break;
-    present = static_cast<std::uint16_t>(present | code_bits[static_cast<unsigned char>(*p)]);
+// The codes after the backticks found, as bits of code_bit.
+std::uint16_t codes_after(const std::string& text, const backticks& found) {
+  std::uint16_t codes = 0;
+  for (std::size_t k = 0; k < found.count; ++k) {
+    const std::size_t next = found.at[k] + 1u;
+    if (next < text.size()) codes = static_cast<std::uint16_t>(codes | code_bits[static_cast<unsigned char>(text[next])]);
   }
-  return present;
+  return codes;
+}
+
+// Adds the backticks of text[from, to) to the list, in order.
+void add_backticks(const std::string& text, std::size_t from, std::size_t to, backticks& found) {
+  const char* const base = text.data();
+  const char* p = base + from;
+  const char* const end = base + to;
+  std::size_t count = found.count;
+  while (p < end && (p = static_cast<const char*>(std::memchr(p, '`', static_cast<std::size_t>(end - p)))) != nullptr) {
+    found.at[count++] = static_cast<std::uint8_t>(p - base);
+    ++p;
+  }
+  found.count = count;
+}
+
+// Finds the backticks of the text (at most a text's length).
+void find_backticks(const std::string& text, backticks& found) {
+  found.count = 0;
+  add_backticks(text, 0, std::min(text.size(), max_text), found);
+  found.codes = codes_after(text, found);
+}
+
+// Brings the list up to date after the two characters at `at` (the
+// backtick found there and its code) became `size` others and the text was
+// cut to a text's length: the backticks before stay, those of the
+// replacement are added, those after move on.
+void update_backticks(const std::string& text, std::size_t at, std::size_t size, backticks& found) {
+  std::size_t k = 0;
+  while (k < found.count && found.at[k] < at) ++k;
+  backticks inserted;
+  add_backticks(text, at, std::min(at + size, text.size()), inserted);
+  // found.at[k] is the macro's own backtick: the ones after it move.
+  const std::size_t tail = k < found.count ? found.count - (k + 1) : 0;
+  std::memmove(found.at.data() + k + inserted.count, found.at.data() + k + 1, tail);
+  std::memcpy(found.at.data() + k, inserted.at.data(), inserted.count);
+  found.count = k + inserted.count;
+  for (std::size_t j = 0; j < tail; ++j) {
+    const std::size_t moved = found.at[found.count] + size - 2;
+    if (moved >= text.size()) break;
+    found.at[found.count++] = static_cast<std::uint8_t>(moved);
+  }
+  found.codes = codes_after(text, found);
+}
+
+// Expands every occurrence of one macro, left to right, from the backticks
+// found in the text; after a replacement they are found again. True when
+// anything was replaced.
+bool expand_macro(run_state& run, std::string& text, const macro_entry& entry, backticks& found) {
+  std::string number;
+  bool replaced = false;
+  std::size_t search = 0;  // the first place an occurrence may start
+  std::size_t next = 0;    // the first backtick not yet looked at
+  while (search < text.size()) {
+    while (next < found.count &&
+           (found.at[next] < search || found.at[next] + 1u >= text.size() || text[found.at[next] + 1u] != entry.code)) {
+      ++next;
+    }
+    if (next == found.count) break;
+    const std::size_t at = found.at[next];
+    const std::string_view value = macro_value(run, entry.code, number);
+    update_sentence_start(run, text, at, entry.code);
+    text.replace(at, 2, value);
+    if (run.sentence_ended != 0 && entry.capitalised && !value.empty() && value[0] >= 'a' && value[0] <= 'z') {
+      text[at] = static_cast<char>(value[0] - 'a' + 'A');
+    }
+    if (text.size() > max_text) text.resize(max_text);
+    search = at + value.size();
+    replaced = true;
+    update_backticks(text, at, value.size(), found);
+    next = 0;
+  }
+  return replaced;
 }
 
 // The macros and the final "`l" in place. A pass whose code does not occur is
-// passed over; after a pass that replaced something the codes are looked for
-// again, since a replacement can bring in a code.
+// passed over; the codes are looked for again after every replacement, since
+// a replacement can bring in a code.
 void expand_macros_in_place(run_state& run, std::string& text) {
-  std::uint16_t present = codes_present(text);
-  if (present == 0) return;
+  backticks found;
+  find_backticks(text, found);
+  if (found.codes == 0) return;
   for (const macro_entry& entry : macros) {
-    if ((present & code_bit(entry.code)) == 0) continue;
-    if (expand_macro(run, text, entry)) present = codes_present(text);
+    if ((found.codes & code_bit(entry.code)) != 0) expand_macro(run, text, entry, found);
   }
-  if ((present & code_bit('l')) == 0) return;
+  if ((found.codes & code_bit('l')) == 0) return;
   const std::size_t continuation = text.find("`l");
   if (continuation != std::string::npos && continuation + 2 == text.size()) {
     text.resize(continuation);
@@ -177,11 +233,25 @@ const attribute_word* token_at(std::string_view text, std::size_t after) {
   return nullptr;
 }
 
+// The first "@*@" that starts at `from` or later, found by its "*", the
+// rarest of its characters in a text; npos when there is none.
+std::size_t find_token_marker(const std::string& text, std::size_t from) {
+  std::size_t star = from + 1;
+  while (star + 1 < text.size()) {
+    const void* found = std::memchr(text.data() + star, '*', text.size() - 1 - star);
+    if (found == nullptr) return std::string::npos;
+    star = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (text[star - 1] == '@' && text[star + 1] == '@') return star - 1;
+    ++star;
+  }
+  return std::string::npos;
+}
+
 // The tokens in place.
 void substitute_in_place(const run_state& run, std::string& text) {
   std::size_t search = 0;
   while (search < text.size()) {
-    const std::size_t at = text.find(token_marker.data(), search, token_marker.size());
+    const std::size_t at = find_token_marker(text, search);
     if (at == std::string::npos) break;
     const std::size_t after = at + token_marker.size();
     const attribute_word* entry = token_at(text, after);
