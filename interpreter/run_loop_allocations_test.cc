@@ -1,0 +1,57 @@
+// A text line allocates nothing on its way from the script to the screen:
+// a script ten times as long makes no more allocations.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "allocation_counter.h"
+#include "console/terminal.h"
+#include "interpreter/run_loop.h"
+#include "test_support.h"
+
+namespace {
+
+// Allocations made by a run of the script, with the output going to
+// /dev/null through the console's buffer.
+std::uint64_t allocations_to_run(run_state& state, const std::string& dir) {
+  console_record("", false);
+  console().utf8 = true;
+  console().out_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const std::uint64_t before = allocations_so_far();
+  run_script(state, script_request(dir, "a.zyn"));
+  console_flush();
+  const std::uint64_t made = allocations_so_far() - before;
+  close(console().out_fd);
+  console_record();
+  return made;
+}
+
+TEST(run_loop_allocations, none_per_text_line) {
+  run_state state;
+  state.player.name = "Mira";
+  state.player.weapon_name = "Dagger";
+  state.player.sex = 5;
+  state.player.gold = 1234;
+  state.random_u1 = 77;
+  state.program_number = 1;
+  const std::string text_lines =
+      "`2Hello `n, you have @*@GOLD@*@ gold! `s smiles   \r\n"
+      "`%A plain line of text with `0colours and \xB1\xB2\xDB glyphs.\r\n"
+      "`4`w and `u, `[ `] `< `>; @*@gold@*@ and @*@NOSUCH@*@.\r\n";
+  std::string short_script;
+  for (int i = 0; i < 100; ++i) short_script += text_lines;
+  std::string long_script;
+  for (int i = 0; i < 10; ++i) long_script += short_script;
+  const std::string dir = make_temp_dir() + "/";
+  write_file(dir + "a.zyn", short_script);
+  allocations_to_run(state, dir);  // the buffers are made once
+  const std::uint64_t short_count = allocations_to_run(state, dir);
+  write_file(dir + "a.zyn", long_script);
+  const std::uint64_t long_count = allocations_to_run(state, dir);
+  EXPECT_EQ(long_count, short_count) << "2,700 more text lines";
+}
+
+}  // namespace
