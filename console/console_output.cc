@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -85,6 +86,36 @@ constexpr std::array<sgr_text, 128> make_sgr_table() {
 }
 constexpr std::array<sgr_text, 128> sgr_table = make_sgr_table();
 
+// True when each of the eight bytes is printable ASCII (32..126): below 128,
+// not below 32 (adding 96 reaches 128) and not 127 (adding 1 reaches 128).
+constexpr bool all_printable_ascii(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  const std::uint64_t low7 = word & ~highs;
+  return (word & highs) == 0 && ((low7 + ones * 96) & highs) == highs && ((low7 + ones) & highs) == 0;
+}
+
+// True when one of the eight bytes is `b`.
+constexpr bool has_byte(std::uint64_t word, unsigned char b) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  const std::uint64_t x = word ^ (ones * b);
+  return ((x - ones) & ~x & highs) != 0;
+}
+
+// The eight-byte tests agree with the byte rules for every byte value in every place.
+constexpr bool word_tests_agree() {
+  for (unsigned place = 0; place < 8; ++place) {
+    for (std::uint64_t b = 0; b < 256; ++b) {
+      const std::uint64_t word = (0x4141414141414141ull & ~(0xFFull << (place * 8))) | (b << (place * 8));
+      if (all_printable_ascii(word) != (b >= 32 && b < 127)) return false;
+      if (has_byte(word, '`') != (b == '`')) return false;
+    }
+  }
+  return true;
+}
+static_assert(word_tests_agree());
+
 bool recording() { return console().out_fd < 0; }
 
 // Room for `size` more bytes of output; commit() then takes what was written.
@@ -149,6 +180,16 @@ std::size_t console_text_until(std::string_view bytes, char stop) {
     char* const start = output_room(n * 3 + 1);
     char* out = start;
     std::size_t i = 0;
+    // Eight printable ASCII bytes without the stop byte show as themselves:
+    // copied at once. Any other eight go through the table.
+    while (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, in + i, sizeof word);
+      if (!all_printable_ascii(word) || has_byte(word, stop_byte)) break;
+      std::memcpy(out, &word, sizeof word);
+      out += 8;
+      i += 8;
+    }
     for (; i < n && in[i] != stop_byte; ++i) {
       const utf8_glyph& g = table[in[i]];
       std::memcpy(out, &g, sizeof g);
