@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -119,15 +120,43 @@ std::uint16_t codes_after(const std::string& text, const backticks& found) {
   return codes;
 }
 
-// Adds the backticks of text[from, to) to the list, in order.
+// Marks (0x80) the bytes of the word that are backticks, and only those:
+// a backtick becomes zero after the exclusive or, and a byte whose low seven
+// bits plus 0x7F stay below 0x80 and whose own top bit is clear is zero.
+constexpr std::uint64_t backtick_marks(std::uint64_t word) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t x = word ^ 0x6060606060606060ull;
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+constexpr bool backtick_marks_agree() {
+  for (unsigned place = 0; place < 8; ++place) {
+    for (std::uint64_t b = 0; b < 256; ++b) {
+      const std::uint64_t word = (0x6060606060606060ull & ~(0xFFull << (place * 8))) | (b << (place * 8));
+      const std::uint64_t others = 0x8080808080808080ull & ~(0xFFull << (place * 8));
+      if (backtick_marks(word) != (b == '`' ? 0x8080808080808080ull : others)) return false;
+    }
+  }
+  return true;
+}
+static_assert(backtick_marks_agree());
+
+// Adds the backticks of text[from, to) to the list, in order; eight bytes at a time.
 void add_backticks(const std::string& text, std::size_t from, std::size_t to, backticks& found) {
   const char* const base = text.data();
-  const char* p = base + from;
-  const char* const end = base + to;
   std::size_t count = found.count;
-  while (p < end && (p = static_cast<const char*>(std::memchr(p, '`', static_cast<std::size_t>(end - p)))) != nullptr) {
-    found.at[count++] = static_cast<std::uint8_t>(p - base);
-    ++p;
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; to - i >= 8; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, base + i, sizeof word);
+      for (std::uint64_t marks = backtick_marks(word); marks != 0; marks &= marks - 1) {
+        found.at[count++] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
+      }
+    }
+  }
+  for (; i < to; ++i) {
+    if (base[i] == '`') found.at[count++] = static_cast<std::uint8_t>(i);
   }
   found.count = count;
 }
