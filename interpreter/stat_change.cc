@@ -1,6 +1,7 @@
 // Attribute arithmetic of the change commands.
 #include "interpreter/stat_change.h"
 
+#include <array>
 #include <limits>
 
 #include "console/colour_writer.h"
@@ -61,8 +62,11 @@ std::int32_t wrap_multiply(std::int32_t a, std::int32_t b) {
 
 operand_rewrite resolve_operand(const run_state& run, std::string_view working, std::uint8_t position) {
   operand_rewrite result;
+  // A word whose first character is nowhere in the text cannot be found in it.
+  std::array<bool, 256> present{};
+  for (char c : working) present[static_cast<unsigned char>(c)] = true;
   for (const attribute_word& entry : attribute_words()) {
-    if (!entry.operand_name) continue;
+    if (!entry.operand_name || entry.word.empty() || !present[static_cast<unsigned char>(entry.word[0])]) continue;
     std::size_t found = working.find(entry.word);
     if (found == std::string_view::npos || found < 3) continue;
     std::string term = term_of(working, position, entry.word.size(), field_value(run, entry.field).value_or(0));
