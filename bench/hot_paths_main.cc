@@ -8,12 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/allocation_counter.h"
 #include "console/colour_writer.h"
 #include "console/files.h"
 #include "console/terminal.h"
@@ -23,42 +22,6 @@
 #include "tester/start_up.h"
 
 namespace {
-
-std::uint64_t allocations = 0;
-
-}  // namespace
-
-// GCC takes the free() of a pointer from a replaced operator new for a
-// mismatch; here both sides are malloc and free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
-
-// The console as in a run on a UTF-8 terminal with colours, writing to /dev/null.
-void console_to_null() {
-  console_record("", false);
-  console_io& c = console();
-  c.out_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  c.utf8 = true;
-  c.colour = true;
-  c.screen_control = true;
-}
-
-void console_done() {
-  console_flush();
-  close(console().out_fd);
-  console_record();
-}
 
 // A test player from a fixed seed, as zyntest --seed=1 makes it.
 void make_player(run_state& run) {
@@ -87,10 +50,10 @@ void remove_line_file(const std::string& path) {
 // Counts the allocations of the timed loop, per line.
 struct allocation_count {
   benchmark::State& state;
-  std::uint64_t start = allocations;
+  std::uint64_t start = allocations_so_far();
   ~allocation_count() {
     state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(allocations - start), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(allocations_so_far() - start), benchmark::Counter::kAvgIterations);
   }
 };
 

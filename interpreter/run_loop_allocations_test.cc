@@ -1,32 +1,18 @@
 // A text line allocates nothing on its way from the script to the screen:
 // a script ten times as long makes no more allocations.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "allocation_counter.h"
-#include "console/terminal.h"
+#include "bench/allocation_counter.h"
 #include "interpreter/run_loop.h"
 #include "test_support.h"
 
 namespace {
 
-// Allocations made by a run of the script, with the output going to
-// /dev/null through the console's buffer.
+// Allocations made by a run of the script a.zyn in the folder.
 std::uint64_t allocations_to_run(run_state& state, const std::string& dir) {
-  console_record("", false);
-  console().utf8 = true;
-  console().out_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const std::uint64_t before = allocations_so_far();
-  run_script(state, script_request(dir, "a.zyn"));
-  console_flush();
-  const std::uint64_t made = allocations_so_far() - before;
-  close(console().out_fd);
-  console_record();
-  return made;
+  return allocations_of([&] { run_script(state, script_request(dir, "a.zyn")); });
 }
 
 TEST(run_loop_allocations, none_per_text_line) {

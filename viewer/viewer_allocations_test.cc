@@ -1,32 +1,18 @@
 // The viewer's path allocates nothing per line: paging a file ten times as
 // long makes no more allocations.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "allocation_counter.h"
-#include "console/terminal.h"
+#include "bench/allocation_counter.h"
 #include "test_support.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-// Allocations made while paging the file, with the output going to /dev/null
-// through the console's buffer and the input ended (every pause returns).
+// Allocations made while paging the file (every pause returns at once).
 std::uint64_t allocations_to_page(const std::string& path) {
-  console_record("", false);
-  console().utf8 = true;
-  console().out_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const std::uint64_t before = allocations_so_far();
-  page_file(path);
-  console_flush();
-  const std::uint64_t made = allocations_so_far() - before;
-  close(console().out_fd);
-  console_record();
-  return made;
+  return allocations_of([&] { page_file(path); });
 }
 
 TEST(viewer_allocations, none_per_line) {
