@@ -81,6 +81,13 @@ void note_the_end(run_loop_state& loop) {
 
 }  // namespace
 
+namespace {
+
+// The continue mark as a constant, so that the test of a line's start is made in place.
+constexpr std::string_view continue_start{"\0\0", 2};
+
+}  // namespace
+
 void write_text_line(run_loop_state& loop) {
   std::string& text = loop.text;
   transform_text_line(loop.run, loop.current_line, text);
@@ -88,8 +95,8 @@ void write_text_line(run_loop_state& loop) {
   loop.run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
   if (loop.capturing) {
     capture_text_line(loop, text);
-  } else if (text.compare(0, continue_mark.size(), continue_mark) == 0) {
-    colour_write_chars(std::string_view(text).substr(continue_mark.size()), 0);
+  } else if (std::string_view(text).starts_with(continue_start)) {
+    colour_write_chars(std::string_view(text).substr(continue_start.size()), 0);
   } else {
     colour_write_chars(text, 1);
   }
