@@ -72,6 +72,7 @@ void remove_lock(const std::string& lock) {
 }
 
 // The first CR, LF or byte 26 in [begin, end), or end. Eight bytes at a time:
+// a word without a byte below 32 holds none of them; otherwise
 // a byte equal to one of the three becomes zero after an exclusive or, and
 // (x - 0x01..01) & ~x & 0x80..80 marks zero bytes; its lowest mark is always a
 // true one (a false mark can only stand above a true zero byte).
@@ -83,6 +84,12 @@ const char* find_line_end(const char* begin, const char* end) {
     while (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, sizeof word);
+      // All three are below 32: most words hold no such byte and are passed
+      // over on one test ((x - 0x20..20) & ~x & 0x80..80 is 0 exactly then).
+      if (((word - ones * 32) & ~word & highs) == 0) {
+        p += 8;
+        continue;
+      }
       const std::uint64_t cr = word ^ (ones * static_cast<unsigned char>(carriage_return));
       const std::uint64_t lf = word ^ (ones * static_cast<unsigned char>(line_feed));
       const std::uint64_t sub = word ^ (ones * static_cast<unsigned char>(ctrl_z));
