@@ -17,8 +17,9 @@ std::uint64_t allocations_to_run(run_state& state, const std::string& dir) {
 
 TEST(run_loop_allocations, none_per_text_line) {
   run_state state;
-  state.player.name = "Mira";
-  state.player.weapon_name = "Dagger";
+  // Names longer than a string holds without an allocation of its own.
+  state.player.name = "Mira the Wanderer of the North";
+  state.player.weapon_name = "Dagger of the Seven Winds";
   state.player.sex = 5;
   state.player.gold = 1234;
   state.random_u1 = 77;
@@ -26,7 +27,8 @@ TEST(run_loop_allocations, none_per_text_line) {
   const std::string text_lines =
       "`2Hello `n, you have @*@GOLD@*@ gold! `s smiles   \r\n"
       "`%A plain line of text with `0colours and \xB1\xB2\xDB glyphs.\r\n"
-      "`4`w and `u, `[ `] `< `>; @*@gold@*@ and @*@NOSUCH@*@.\r\n";
+      "`4`w and `u, `[ `] `< `>; @*@gold@*@ and @*@NOSUCH@*@.\r\n"
+      "@*@NAME@*@ holds @*@WEAPON@*@ and `a.\r\n";
   std::string short_script;
   for (int i = 0; i < 100; ++i) short_script += text_lines;
   std::string long_script;
@@ -37,7 +39,7 @@ TEST(run_loop_allocations, none_per_text_line) {
   const std::uint64_t short_count = allocations_to_run(state, dir);
   write_file(dir + "a.zyn", long_script);
   const std::uint64_t long_count = allocations_to_run(state, dir);
-  EXPECT_EQ(long_count, short_count) << "2,700 more text lines";
+  EXPECT_EQ(long_count, short_count) << "3,600 more text lines";
 }
 
 }  // namespace

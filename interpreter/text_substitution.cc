@@ -278,13 +278,14 @@ std::size_t find_token_marker(const std::string& text, std::size_t from) {
 
 // The tokens in place.
 void substitute_in_place(const run_state& run, std::string& text) {
+  std::string number;  // a token's number (short: never an allocation)
   std::size_t search = 0;
   while (search < text.size()) {
     const std::size_t at = find_token_marker(text, search);
     if (at == std::string::npos) break;
     const std::size_t after = at + token_marker.size();
     const attribute_word* entry = token_at(text, after);
-    const std::string value = entry == nullptr ? "" : token_text(run, *entry);
+    const std::string_view value = entry == nullptr ? std::string_view() : token_view(run, *entry, number);
     if (value.empty()) {
       // Unknown or empty: only the opening marker goes; the name stays as text.
       text.erase(at, token_marker.size());
