@@ -177,8 +177,10 @@ void update_backticks(const std::string& text, std::size_t at, std::size_t size,
   while (k < found.count && found.at[k] < at) ++k;
   backticks inserted;
   add_backticks(text, at, std::min(at + size, text.size()), inserted);
-  // found.at[k] is the macro's own backtick: the ones after it move.
-  const std::size_t tail = k < found.count ? found.count - (k + 1) : 0;
+  // found.at[k] is the macro's own backtick: the ones after it move. Those
+  // that the cut left out of the text are dropped: the rest stand at distinct
+  // places after the others, so that they fit in the list.
+  const std::size_t tail = std::min(k < found.count ? found.count - (k + 1) : 0, max_text - (k + inserted.count));
   std::memmove(found.at.data() + k + inserted.count, found.at.data() + k + 1, tail);
   std::memcpy(found.at.data() + k, inserted.at.data(), inserted.count);
   found.count = k + inserted.count;
