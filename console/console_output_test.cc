@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "console/colour_writer.h"
 #include "console/cp437.h"
 #include "console/terminal.h"
 #include "test_support.h"
@@ -118,6 +119,65 @@ TEST(console_output, every_colour_and_blink_change_follows_the_sgr_rule) {
         }
       }
     }
+  }
+}
+
+// A coded text by the plain rules: a backtick and the character after it set
+// a colour (the basic codes; with blinking codes also ")", "r" and "y") and
+// are never shown, a final lone backtick is dropped, every other byte shows
+// as its glyph.
+std::string coded_by_the_rules(const std::string& text, bool blinking_codes, int& shown, int& shown_blink) {
+  const std::string basic = "1234567890!@#$%";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '`') {
+      out += shown_as(static_cast<unsigned char>(text[i]), true);
+      continue;
+    }
+    if (i + 1 == text.size()) break;
+    const char code = text[++i];
+    int colour = -1;
+    bool blink = false;
+    if (basic.find(code) != std::string::npos) {
+      colour = code == '0' ? 10 : static_cast<int>(basic.find(code)) + 1;  // "1".."9" are 1..9, "!".."%" 11..15
+    } else if (blinking_codes && (code == ')' || code == 'r')) {
+      colour = 4;
+      blink = true;
+    } else if (blinking_codes && code == 'y') {
+      colour = 14;
+      blink = true;
+    }
+    if (colour < 0) continue;
+    out += sgr_rule(shown, shown_blink, colour, blink);
+    shown = colour;
+    shown_blink = blink ? 1 : 0;
+  }
+  return out;
+}
+
+TEST(console_output, random_coded_texts_come_out_as_the_plain_rules_say) {
+  const std::string pieces[] = {"`", "`1", "`9", "`0", "`!", "`%", "`)", "`r", "`y", "`x", "``", "abcdefgh", "A",
+                                " ", "\xB1\xB2", "\x01", "\x7F", "0123456789abcdef", "\xFF", "~"};
+  std::uint32_t state = 437u;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (std::uint32_t n = next(30); n > 0; --n) text += pieces[next(std::size(pieces))];
+    const bool blinking_codes = next(2) == 0;
+    console_record("", false);
+    console().utf8 = true;
+    int shown = -1;
+    int shown_blink = -1;
+    const std::string expected = coded_by_the_rules(text, blinking_codes, shown, shown_blink);
+    if (blinking_codes) {
+      colour_write_chars(text, 0);
+    } else {
+      colour_write(text);
+    }
+    ASSERT_EQ(console().recorded, expected) << "text " << i << ": " << text;
   }
 }
 
