@@ -5,15 +5,12 @@
 namespace {
 
 // Writes the text, applying its colour codes; `blinking_codes` adds ")", "r" and "y".
+// The text between two codes is written in the same pass that finds the next one.
 void write_coded(std::string_view text, bool blinking_codes) {
-  std::size_t start = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (text[i] != '`') {
-      ++i;
-      continue;
-    }
-    if (i > start) console_text(text.substr(start, i - start));
+    i += console_text_until(text.substr(i), '`');
+    if (i == text.size()) break;
     if (i + 1 < text.size()) {
       char code = text[i + 1];
       int colour = basic_code_colour(code);
@@ -28,9 +25,7 @@ void write_coded(std::string_view text, bool blinking_codes) {
     } else {
       i += 1;  // a lone final backtick is dropped
     }
-    start = i;
   }
-  if (start < text.size()) console_text(text.substr(start));
 }
 
 }  // namespace

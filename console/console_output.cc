@@ -5,12 +5,19 @@
 //   ESC [ 0 m                        reset the attributes, once at the end (and on a signal)
 // Text bytes are never sent as control codes: each byte is shown as its code
 // page 437 glyph in UTF-8, or as itself (control bytes as "?") elsewhere.
+//
+// Output is rendered straight into one buffer of fixed size, from tables made
+// at compile time, and written in blocks of 64 KiB (or before a wait).
 #include "console/console_output.h"
 
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "console/cp437.h"
@@ -18,20 +25,141 @@
 
 namespace {
 
-// Output waits in the buffer until this much has gathered, or a key is read.
-constexpr std::size_t flush_threshold = 8192;
+// Output waits in the buffer until this much has gathered, or a wait comes.
+constexpr std::size_t flush_threshold = 64 * 1024;
+// Text is rendered in pieces of at most this many input bytes.
+constexpr std::size_t text_piece = 4096;
+// A glyph takes at most 3 bytes; its table entry is copied whole (4 bytes).
+constexpr std::size_t max_render = text_piece * 3 + 1;
+constexpr std::size_t buffer_size = flush_threshold + max_render;
+
+// A byte outside a UTF-8 locale: a control byte shows as "?", any other as itself.
+constexpr std::array<utf8_glyph, 256> make_plain_table() {
+  std::array<utf8_glyph, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const bool control = b < 32 || b == 127 || (b >= 128 && b < 160);
+    table[static_cast<std::size_t>(b)] = {{control ? '?' : static_cast<char>(b), 0, 0}, 1};
+  }
+  return table;
+}
+constexpr std::array<utf8_glyph, 256> plain_table = make_plain_table();
+
+// An escape sequence of at most 9 bytes.
+struct sgr_text {
+  char bytes[9];
+  unsigned char size;
+};
+
+// PC colour number to SGR foreground.
+constexpr int sgr_foreground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+
+constexpr void add_text(sgr_text& t, const char* text) {
+  while (*text != '\0') t.bytes[t.size++] = *text++;
+}
+
+constexpr void add_number(sgr_text& t, int value) {
+  if (value >= 10) add_number(t, value / 10);
+  t.bytes[t.size++] = static_cast<char>('0' + value % 10);
+}
+
+// The sequence for a change of colour (when `colour`), of blink (when `blink`)
+// or both: "ESC [" colour ";" blink "m".
+constexpr sgr_text make_sgr(int foreground, bool colour, bool blink_changes, bool blink) {
+  sgr_text t{{}, 0};
+  add_text(t, "\x1b[");
+  if (colour) add_number(t, sgr_foreground[foreground]);
+  if (blink_changes) {
+    if (colour) add_text(t, ";");
+    add_text(t, blink ? "5" : "25");
+  }
+  add_text(t, "m");
+  return t;
+}
+
+// Index: foreground * 8 + colour changes * 4 + blink changes * 2 + blink.
+constexpr std::array<sgr_text, 128> make_sgr_table() {
+  std::array<sgr_text, 128> table{};
+  for (int i = 0; i < 128; ++i) {
+    table[static_cast<std::size_t>(i)] = make_sgr(i / 8, (i & 4) != 0, (i & 2) != 0, (i & 1) != 0);
+  }
+  return table;
+}
+constexpr std::array<sgr_text, 128> sgr_table = make_sgr_table();
+
+// True when each of the eight bytes is printable ASCII (32..126): below 128,
+// not below 32 (adding 96 reaches 128) and not 127 (adding 1 reaches 128).
+constexpr bool all_printable_ascii(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  const std::uint64_t low7 = word & ~highs;
+  return (word & highs) == 0 && ((low7 + ones * 96) & highs) == highs && ((low7 + ones) & highs) == 0;
+}
+
+// True when one of the eight bytes is `b`.
+constexpr bool has_byte(std::uint64_t word, unsigned char b) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  const std::uint64_t x = word ^ (ones * b);
+  return ((x - ones) & ~x & highs) != 0;
+}
+
+// The eight-byte tests agree with the byte rules for every byte value in every place.
+constexpr bool word_tests_agree() {
+  for (unsigned place = 0; place < 8; ++place) {
+    for (std::uint64_t b = 0; b < 256; ++b) {
+      const std::uint64_t word = (0x4141414141414141ull & ~(0xFFull << (place * 8))) | (b << (place * 8));
+      if (all_printable_ascii(word) != (b >= 32 && b < 127)) return false;
+      if (has_byte(word, '`') != (b == '`')) return false;
+    }
+  }
+  return true;
+}
+static_assert(word_tests_agree());
 
 bool recording() { return console().out_fd < 0; }
 
-void emit(std::string_view bytes) {
+// Room for `size` more bytes of output; commit() then takes what was written.
+char* output_room(std::size_t size) {
   console_io& c = console();
   if (recording()) {
-    if (!c.discard) c.recorded.append(bytes);
+    // A headless run keeps nothing: the room is scratch space, written over.
+    if (c.discard) {
+      if (c.recorded.size() < size) c.recorded.resize(size);
+      return c.recorded.data();
+    }
+    const std::size_t used = c.recorded.size();
+    c.recorded.resize(used + size);
+    return c.recorded.data() + used;
+  }
+  if (c.out_buffer.size() < buffer_size) c.out_buffer.resize(buffer_size);
+  if (c.out_used + size > c.out_buffer.size()) console_flush();
+  return c.out_buffer.data() + c.out_used;
+}
+
+// Takes `written` bytes of the room last given (at most its size).
+void commit(char* start, std::size_t written) {
+  console_io& c = console();
+  if (recording()) {
+    if (c.discard) return;
+    c.recorded.resize(static_cast<std::size_t>(start - c.recorded.data()) + written);
     return;
   }
-  c.out_buffer.append(bytes);
-  if (c.out_buffer.size() >= flush_threshold) console_flush();
+  c.out_used += written;
+  if (c.out_used >= flush_threshold) console_flush();
 }
+
+void emit(const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const std::size_t n = size < max_render ? size : max_render;
+    char* out = output_room(n);
+    std::memcpy(out, bytes, n);
+    commit(out, n);
+    bytes += n;
+    size -= n;
+  }
+}
+
+void emit(std::string_view bytes) { emit(bytes.data(), bytes.size()); }
 
 // Appends the decimal digits of a small non-negative number.
 void append_number(std::string& out, int value) {
@@ -41,25 +169,69 @@ void append_number(std::string& out, int value) {
 
 }  // namespace
 
+std::size_t console_text_until(std::string_view bytes, char stop) {
+  console_io& c = console();
+  if (c.symbolic) {
+    const std::size_t end = std::min(bytes.find(stop), bytes.size());
+    emit(bytes.data(), end);
+    return end;
+  }
+  const utf8_glyph* table = c.utf8 ? cp437_utf8_table.data() : plain_table.data();
+  const auto stop_byte = static_cast<unsigned char>(stop);
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t left = bytes.size();
+  std::size_t done = 0;
+  while (left > 0) {
+    const std::size_t n = left < text_piece ? left : text_piece;
+    char* const start = output_room(n * 3 + 1);
+    char* out = start;
+    std::size_t i = 0;
+    // Eight printable ASCII bytes without the stop byte show as themselves:
+    // copied at once. Any other eight go through the table.
+    while (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, in + i, sizeof word);
+      if (!all_printable_ascii(word) || has_byte(word, stop_byte)) break;
+      std::memcpy(out, &word, sizeof word);
+      out += 8;
+      i += 8;
+    }
+    for (; i < n && in[i] != stop_byte; ++i) {
+      const utf8_glyph& g = table[in[i]];
+      std::memcpy(out, &g, sizeof g);
+      out += g.size;
+    }
+    commit(start, static_cast<std::size_t>(out - start));
+    done += i;
+    if (i < n) break;
+    in += n;
+    left -= n;
+  }
+  return done;
+}
+
 void console_text(std::string_view bytes) {
   console_io& c = console();
   if (c.symbolic) {
     emit(bytes);
     return;
   }
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  for (unsigned char b : bytes) {
-    if (b >= 32 && b < 127) {
-      out += static_cast<char>(b);
-    } else if (c.utf8) {
-      out += cp437_utf8(b);
-    } else {
-      bool control = b < 32 || b == 127 || (b >= 128 && b < 160);
-      out += control ? '?' : static_cast<char>(b);
+  const utf8_glyph* table = c.utf8 ? cp437_utf8_table.data() : plain_table.data();
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const std::size_t n = left < text_piece ? left : text_piece;
+    char* const start = output_room(n * 3 + 1);
+    char* out = start;
+    for (std::size_t i = 0; i < n; ++i) {
+      const utf8_glyph& g = table[in[i]];
+      std::memcpy(out, &g, sizeof g);
+      out += g.size;
     }
+    commit(start, static_cast<std::size_t>(out - start));
+    in += n;
+    left -= n;
   }
-  emit(out);
 }
 
 void console_set_colour(int foreground, bool blink) {
@@ -77,17 +249,11 @@ void console_set_colour(int foreground, bool blink) {
       emit(mark);
     }
   } else {
-    // PC colour number to SGR foreground.
-    static constexpr int sgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
     if (colour_changes || blink_changes) {
-      std::string seq = "\x1b[";
-      if (colour_changes) append_number(seq, sgr[foreground & 15]);
-      if (blink_changes) {
-        if (colour_changes) seq += ';';
-        seq += blink ? "5" : "25";
-      }
-      seq += 'm';
-      emit(seq);
+      const std::size_t index = static_cast<std::size_t>((foreground & 15) * 8 + (colour_changes ? 4 : 0) +
+                                                         (blink_changes ? 2 : 0) + (blink ? 1 : 0));
+      const sgr_text& seq = sgr_table[index];
+      emit(seq.bytes, seq.size);
     }
     note_colour_sent();
   }
@@ -106,15 +272,17 @@ void console_clear_screen() {
 
 void console_end_line() {
   ++console().lines_written;
-  emit("\n");
+  char* out = output_room(1);
+  *out = '\n';
+  commit(out, 1);
 }
 
 void console_flush() {
   console_io& c = console();
   if (c.out_fd < 0) return;
   std::size_t done = 0;
-  while (done < c.out_buffer.size()) {
-    ssize_t n = write(c.out_fd, c.out_buffer.data() + done, c.out_buffer.size() - done);
+  while (done < c.out_used) {
+    ssize_t n = write(c.out_fd, c.out_buffer.data() + done, c.out_used - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A non-blocking output that is full: wait until it takes more.
@@ -124,11 +292,11 @@ void console_flush() {
     }
     if (n <= 0) {
       int err = n < 0 ? errno : EIO;
-      c.out_buffer.clear();
+      c.out_used = 0;
       if (console_ending()) return;
       end_with_runtime_error(err, "cannot write to", "standard output");
     }
     done += static_cast<std::size_t>(n);
   }
-  c.out_buffer.clear();
+  c.out_used = 0;
 }

@@ -2,11 +2,16 @@
 // screen and line ends, buffered and written to the terminal in large blocks.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // Writes text bytes: each byte is shown as a character (code page 437 glyph in
 // a UTF-8 locale, "?" for a control byte otherwise); never as a control code.
 void console_text(std::string_view bytes);
+
+// Writes text bytes as console_text does, up to the first `stop` byte (which
+// is not written); the number of bytes written.
+std::size_t console_text_until(std::string_view bytes, char stop);
 
 // Sets the foreground colour (0..15) and the blink flag; the background stays.
 void console_set_colour(int foreground, bool blink);

@@ -27,29 +27,47 @@ constexpr char32_t high_glyphs[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-}  // namespace
-
-char32_t cp437_glyph(unsigned char byte) {
+constexpr char32_t glyph_of(unsigned char byte) {
   if (byte < 32) return low_glyphs[byte];
   if (byte == 127) return 0x2302;
   if (byte > 127) return high_glyphs[byte - 128];
   return byte;
 }
 
-std::string cp437_utf8(unsigned char byte) {
-  char32_t c = cp437_glyph(byte);
-  std::string out;
+// The UTF-8 encoding of a code point below 0x10000.
+constexpr utf8_glyph encode_utf8(char32_t c) {
+  utf8_glyph g{{0, 0, 0}, 0};
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    g.bytes[0] = static_cast<char>(c);
+    g.size = 1;
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    g.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+    g.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+    g.size = 2;
   } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    g.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+    g.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    g.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+    g.size = 3;
   }
-  return out;
+  return g;
+}
+
+constexpr std::array<utf8_glyph, 256> make_utf8_table() {
+  std::array<utf8_glyph, 256> table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = encode_utf8(glyph_of(static_cast<unsigned char>(b)));
+  return table;
+}
+
+}  // namespace
+
+constexpr std::array<utf8_glyph, 256> cp437_utf8_table = make_utf8_table();
+
+char32_t cp437_glyph(unsigned char byte) { return glyph_of(byte); }
+
+std::string cp437_utf8(unsigned char byte) {
+  const utf8_glyph& g = cp437_utf8_table[byte];
+  return std::string(g.bytes, g.size);
 }
 
 int cp437_byte_of(char32_t code_point) {

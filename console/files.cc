@@ -2,18 +2,19 @@
 // reader; the case-blind lookup of names.
 #include "console/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string_view>
 #include <vector>
 
+#include "console/file_system.h"
 #include "console/terminal.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr char ctrl_z = 26;
 void close_quietly(int fd) {
   if (fd < 0) return;
   const int saved = errno;
-  ::close(fd);
+  fs_close(fd);
   errno = saved;
 }
 
@@ -45,7 +46,7 @@ void close_quietly(int fd) {
 // Reads up to `size` bytes, retrying when interrupted; -1 with errno on failure.
 ssize_t read_some(int fd, char* data, std::size_t size) {
   for (;;) {
-    const ssize_t n = ::read(fd, data, size);
+    const ssize_t n = fs_read(fd, data, size);
     if (n >= 0 || errno != EINTR) return n;
   }
 }
@@ -62,11 +63,44 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Removes a lock file found stale. Unlike delete_if_exists it also removes a lock
-// that cannot be opened for reading, so that the wait cannot last for ever; a
+// Removes a lock file (a stale one, or our own). Unlike delete_if_exists it
+// also removes a lock that cannot be opened for reading, so that a wait cannot
+// last for ever and a failed existence test never leaves a lock in place; a
 // lock that vanished meanwhile is fine, any other failure ends the program.
-void remove_stale_lock(const std::string& lock) {
-  if (::unlink(lock.c_str()) != 0 && errno != ENOENT) end_with_runtime_error(errno, "cannot delete", lock);
+void remove_lock(const std::string& lock) {
+  if (fs_unlink(lock) != 0 && errno != ENOENT) end_with_runtime_error(errno, "cannot delete", lock);
+}
+
+// The first CR, LF or byte 26 in [begin, end), or end. Eight bytes at a time:
+// a word without a byte below 32 holds none of them; otherwise
+// a byte equal to one of the three becomes zero after an exclusive or, and
+// (x - 0x01..01) & ~x & 0x80..80 marks zero bytes; its lowest mark is always a
+// true one (a false mark can only stand above a true zero byte).
+const char* find_line_end(const char* begin, const char* end) {
+  const char* p = begin;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      // All three are below 32: most words hold no such byte and are passed
+      // over on one test ((x - 0x20..20) & ~x & 0x80..80 is 0 exactly then).
+      if (((word - ones * 32) & ~word & highs) == 0) {
+        p += 8;
+        continue;
+      }
+      const std::uint64_t cr = word ^ (ones * static_cast<unsigned char>(carriage_return));
+      const std::uint64_t lf = word ^ (ones * static_cast<unsigned char>(line_feed));
+      const std::uint64_t sub = word ^ (ones * static_cast<unsigned char>(ctrl_z));
+      const std::uint64_t marks =
+          ((cr - ones) & ~cr & highs) | ((lf - ones) & ~lf & highs) | ((sub - ones) & ~sub & highs);
+      if (marks != 0) return p + std::countr_zero(marks) / 8;
+      p += 8;
+    }
+  }
+  while (p != end && *p != carriage_return && *p != line_feed && *p != ctrl_z) ++p;
+  return p;
 }
 
 // Fetches the next block into the reader's buffer; false at the end of the file.
@@ -91,14 +125,26 @@ bool fill_buffer(text_reader& reader) {
 
 }  // namespace
 
+std::string directory_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return "";
+  return std::string(path.substr(0, slash + 1));
+}
+
+std::string last_component(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(slash + 1));
+}
+
 bool file_exists(const std::string& name) {
   const int saved = errno;
   bool exists = false;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = fs_open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) {
     struct stat info {};
-    exists = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
+    exists = fs_fstat(fd, info) == 0 && S_ISREG(info.st_mode);
+    fs_close(fd);
   }
   errno = saved;
   return exists;
@@ -106,37 +152,31 @@ bool file_exists(const std::string& name) {
 
 std::string find_file_case(const std::string& name) {
   struct stat info {};
-  if (name.empty() || ::lstat(name.c_str(), &info) == 0) return name;
+  if (name.empty() || fs_lstat(name, info) == 0) return name;
 
-  const std::size_t slash = name.rfind('/');
-  const std::string dir_part = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  const std::string dir_part = directory_of(name);
+  const std::string last = last_component(name);
   if (last.empty()) return name;
 
   const int saved = errno;
-  DIR* dir = ::opendir(dir_part.empty() ? "." : dir_part.c_str());
-  if (dir == nullptr) {
-    errno = saved;
-    return name;
-  }
-  std::vector<std::string> matches;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view entry_name(entry->d_name);
-    if (entry_name == "." || entry_name == "..") continue;
-    if (ascii_equal_ignoring_case(entry_name, last)) matches.emplace_back(entry_name);
-  }
-  ::closedir(dir);
+  std::vector<std::string> entries;
+  const int listed = fs_list_directory(dir_part.empty() ? "." : dir_part, entries);
   errno = saved;
+  if (listed != 0) return name;
+  std::vector<std::string> matches;
+  for (std::string& entry : entries) {
+    if (ascii_equal_ignoring_case(entry, last)) matches.push_back(std::move(entry));
+  }
   if (matches.empty()) return name;
   std::sort(matches.begin(), matches.end());  // byte order
   return dir_part + matches.front();
 }
 
 void copy_file(const std::string& source, const std::string& destination) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const int in = fs_open(source, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (in < 0) end_with_runtime_error(errno, "cannot open", source);
   struct stat info {};
-  if (::fstat(in, &info) != 0) {
+  if (fs_fstat(in, info) != 0) {
     const int error = errno;
     close_quietly(in);
     end_with_runtime_error(error, "cannot open", source);
@@ -146,7 +186,7 @@ void copy_file(const std::string& source, const std::string& destination) {
     end_with_runtime_error(EISDIR, "cannot open", source);
   }
 
-  const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  const int out = fs_open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
   if (out < 0) {
     const int error = errno;
     close_quietly(in);
@@ -163,18 +203,18 @@ void copy_file(const std::string& source, const std::string& destination) {
     if (error != 0) copy_failed(error, "cannot write to", destination, in, out);
   }
 
-  if (::close(in) != 0) {
+  if (fs_close(in) != 0) {
     const int error = errno;
     close_quietly(out);
     end_with_runtime_error(error, "cannot close", source);
   }
-  if (::close(out) != 0) end_with_runtime_error(errno, "cannot close", destination);
+  if (fs_close(out) != 0) end_with_runtime_error(errno, "cannot close", destination);
 }
 
 void delete_if_exists(const std::string& name) {
   if (!file_exists(name)) return;
   // A file that vanished between the test and the delete counts as deleted.
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT) end_with_runtime_error(errno, "cannot delete", name);
+  if (fs_unlink(name) != 0 && errno != ENOENT) end_with_runtime_error(errno, "cannot delete", name);
 }
 
 std::string lock_name(const std::string& name) {
@@ -188,9 +228,14 @@ void lock_file(const std::string& name) {
   const std::string lock = lock_name(name);
   const std::int64_t start = timer_ticks();
   for (;;) {
-    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = fs_open(lock, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      if (::close(fd) != 0) end_with_runtime_error(errno, "cannot close", lock);
+      if (fs_close(fd) != 0) {
+        // A lock whose create cannot be completed is not left behind.
+        const int error = errno;
+        fs_unlink(lock);
+        end_with_runtime_error(error, "cannot close", lock);
+      }
       return;
     }
     const int error = errno;
@@ -198,12 +243,12 @@ void lock_file(const std::string& name) {
     if (error != EEXIST) end_with_runtime_error(error, "cannot create", lock);
     // The 55 ticks are counted from the start of the wait only: once they have
     // passed, every further attempt removes a lock that has reappeared.
-    if (timer_ticks() - start >= stale_ticks) remove_stale_lock(lock);
+    if (timer_ticks() - start >= stale_ticks) remove_lock(lock);
     sleep_ms(lock_poll_ms);
   }
 }
 
-void unlock_file(const std::string& name) { delete_if_exists(lock_name(name)); }
+void unlock_file(const std::string& name) { remove_lock(lock_name(name)); }
 
 text_reader::text_reader(text_reader&& other) noexcept
     : fd(other.fd),
@@ -236,15 +281,15 @@ text_reader::~text_reader() { close_text(*this); }
 bool open_text(text_reader& reader, const std::string& path, std::size_t max_line) {
   if (reader.fd >= 0) close_text(reader);
   reader = text_reader{};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const int fd = fs_open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
+  if (fs_fstat(fd, info) != 0) {
     close_quietly(fd);
     return false;
   }
   if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
+    fs_close(fd);
     errno = EISDIR;
     return false;
   }
@@ -256,16 +301,21 @@ bool open_text(text_reader& reader, const std::string& path, std::size_t max_lin
 
 std::string read_text_line(text_reader& reader) {
   std::string line;
-  if (reader.fd < 0) return line;
+  read_text_line_into(reader, line);
+  return line;
+}
+
+void read_text_line_into(text_reader& reader, std::string& line) {
+  line.clear();
+  if (reader.fd < 0) return;
   const std::size_t limit = reader.max_line;
   for (;;) {
-    if (reader.ctrl_z_seen) return line;
-    if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return line;
+    if (reader.ctrl_z_seen) return;
+    if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return;
 
     const char* begin = reader.buffer.data() + reader.pos;
     const char* end = reader.buffer.data() + reader.buffer.size();
-    const char* stop = begin;
-    while (stop != end && *stop != carriage_return && *stop != line_feed && *stop != ctrl_z) ++stop;
+    const char* stop = find_line_end(begin, end);
 
     // Keep what fits; the rest of an overlong line is skipped.
     std::size_t take = static_cast<std::size_t>(stop - begin);
@@ -277,7 +327,7 @@ std::string read_text_line(text_reader& reader) {
     const char c = *stop;
     if (c == ctrl_z) {
       reader.ctrl_z_seen = true;  // the byte stays unread: the file ends here
-      return line;
+      return;
     }
     ++reader.pos;
     if (c == carriage_return) {
@@ -285,7 +335,7 @@ std::string read_text_line(text_reader& reader) {
       if (reader.pos >= reader.buffer.size()) fill_buffer(reader);
       if (reader.pos < reader.buffer.size() && reader.buffer[reader.pos] == line_feed) ++reader.pos;
     }
-    return line;
+    return;
   }
 }
 
@@ -300,7 +350,7 @@ bool text_at_end(text_reader& reader) {
 }
 
 void close_text(text_reader& reader) {
-  if (reader.fd >= 0) ::close(reader.fd);
+  if (reader.fd >= 0) fs_close(reader.fd);
   reader.fd = -1;
   reader.buffer.clear();
   reader.buffer.shrink_to_fit();
@@ -311,14 +361,20 @@ std::int64_t timer_ticks() {
   return steady_ms() * 182 / 10000;  // 18.2 ticks per second
 }
 
-int write_fully(int fd, std::string_view bytes) {
+int write_fully(int fd, std::string_view bytes, std::size_t* stored) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+  int error = 0;
+  while (done < bytes.size() && error == 0) {
+    const ssize_t put = fs_write(fd, bytes.data() + done, bytes.size() - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    if (put == 0) return ENOSPC;
-    done += static_cast<std::size_t>(put);
+    if (put < 0) {
+      error = errno;
+    } else if (put == 0) {
+      error = ENOSPC;
+    } else {
+      done += static_cast<std::size_t>(put);
+    }
   }
-  return 0;
+  if (stored != nullptr) *stored = done;
+  return error;
 }

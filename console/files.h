@@ -1,10 +1,17 @@
-// File helpers: existence, copy, delete, lock files, the DOS text-line reader and
-// the case-blind lookup of names that come from a case-blind system.
+// File helpers: the parts of a path, existence, copy, delete, lock files, the
+// DOS text-line reader and the case-blind lookup of names that come from a
+// case-blind system.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// The path up to and including its last "/"; empty for a bare name.
+std::string directory_of(std::string_view path);
+
+// The last component of the path, as typed.
+std::string last_component(std::string_view path);
 
 // True when the name is a regular file that can be opened for reading.
 bool file_exists(const std::string& name);
@@ -58,6 +65,10 @@ bool open_text(text_reader& reader, const std::string& path, std::size_t max_lin
 // Reads the next line (empty at the end).
 std::string read_text_line(text_reader& reader);
 
+// Reads the next line into `line` (emptied first; its room is kept, so a
+// buffer used for every line allocates nothing once it has grown).
+void read_text_line_into(text_reader& reader, std::string& line);
+
 // True when nothing is left to read.
 bool text_at_end(text_reader& reader);
 
@@ -65,8 +76,9 @@ bool text_at_end(text_reader& reader);
 void close_text(text_reader& reader);
 
 // Writes every byte to the descriptor, retrying short and interrupted writes.
-// 0 on success, else the error number (ENOSPC when the system took nothing).
-int write_fully(int fd, std::string_view bytes);
+// 0 on success, else the error number (ENOSPC when the system took nothing);
+// `stored`, when given, receives how many bytes were written.
+int write_fully(int fd, std::string_view bytes, std::size_t* stored = nullptr);
 
 // Elapsed timer ticks of 1/18.2 second since an arbitrary start (the seam's
 // steady clock).

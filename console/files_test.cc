@@ -152,6 +152,77 @@ TEST(TextReaderTest, LineEndsAcrossBlockBoundaries) {
   EXPECT_EQ(cut, (std::vector<std::string>{std::string(255, 'a'), std::string(255, 'b'), "last"}));
 }
 
+// The lines of a file by the plain rules: CR, LF or CR LF end a line, a
+// byte 26 ends the file, and a last line without an end still counts.
+std::vector<std::string> lines_by_the_rules(const std::string& content) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open_line = false;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    const char c = content[i];
+    if (c == '\x1A') break;
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open_line = false;
+      if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
+      continue;
+    }
+    line += c;
+    open_line = true;
+  }
+  if (open_line) lines.push_back(line);
+  return lines;
+}
+
+// Bytes of every value but the three line-end bytes, starting at `seed`.
+std::string line_bytes(std::size_t size, std::size_t seed) {
+  std::string bytes;
+  for (std::size_t v = seed; bytes.size() < size; ++v) {
+    const char c = static_cast<char>(v % 256);
+    if (c != '\r' && c != '\n' && c != '\x1A') bytes += c;
+  }
+  return bytes;
+}
+
+TEST(TextReaderTest, LineEndsAtEveryOffsetAndAcrossTheBlockBoundary) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/ends.txt";
+  const std::size_t block = 64 * 1024;
+  const std::string ends[] = {"\r", "\n", "\r\n", "\n\r", "\x1A", "\r\r"};
+  std::vector<std::size_t> offsets;
+  for (std::size_t at = 0; at < 40; ++at) offsets.push_back(at);
+  for (std::size_t at = block - 12; at <= block + 12; ++at) offsets.push_back(at);
+  for (const std::string& end : ends) {
+    for (std::size_t at : offsets) {
+      // A second line end a few bytes on, in the same eight-byte word or the next.
+      for (std::size_t gap : {0, 1, 3, 8}) {
+        const std::string content = line_bytes(at, at) + end + line_bytes(gap, 7) + "\n" + line_bytes(20, 3);
+        write_file(path, content);
+        ASSERT_EQ(read_all_lines(path, 0), lines_by_the_rules(content))
+            << "end " << static_cast<int>(end[0]) << "/" << end.size() << " at " << at << " gap " << gap;
+      }
+    }
+  }
+}
+
+TEST(TextReaderTest, OneBufferForEveryLineHoldsEachLineAlone) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/reuse.txt";
+  write_file(path, std::string(200, 'l') + "\r\nshort\r\n\r\nx");
+  text_reader reader;
+  ASSERT_TRUE(open_text(reader, path));
+  std::string line = "left over";
+  std::vector<std::string> lines;
+  while (!text_at_end(reader)) {
+    read_text_line_into(reader, line);
+    lines.push_back(line);
+  }
+  read_text_line_into(reader, line);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string(200, 'l'), "short", "", "x"}));
+}
+
 TEST(TextReaderTest, ReadsALargeFileQuickly) {
   const std::string dir = make_temp_dir();
   const std::string path = dir + "/large.txt";

@@ -8,7 +8,8 @@
 //   ESC [ 23~ / 24~               F11 133, F12 134
 //   ESC [ Z                Shift-Tab 15
 //   ESC alone              Escape 27; ESC and another key: Alt with the key, the key itself
-//   UTF-8 characters (UTF-8 terminal only): the code page 437 byte of the glyph
+//   UTF-8 characters (UTF-8 terminal only): the code page 437 byte of the glyph,
+//                          when that byte is printable (a glyph is never a control key)
 #include "console/key_decoder.h"
 
 #include <errno.h>
@@ -109,8 +110,10 @@ void decode_utf8_character(byte_source& source, int lead, std::deque<int>& keys,
     }
     code = (code << 6) | static_cast<char32_t>(b & 0x3F);
   }
-  int byte = cp437_byte_of(code);
-  if (byte >= 0) keys.push_back(byte);
+  // A glyph that stands for a control byte on the DOS screen is typed as a
+  // character, never as that control key: only printable bytes are kept.
+  const int byte = cp437_byte_of(code);
+  if (byte >= 32 && byte != 127) keys.push_back(byte);
 }
 
 }  // namespace

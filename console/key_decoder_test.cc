@@ -1,5 +1,7 @@
 #include "console/key_decoder.h"
 
+#include "console/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -43,6 +45,19 @@ TEST(key_decoder, terminal_sequences_become_scan_codes) {
       {"\xc3" "a", {'a'}},                 // a broken character: the byte after it is a key of its own
   };
   for (const auto& c : cases) EXPECT_EQ(decode_all(c.bytes, key_input::terminal_utf8), c.keys) << c.bytes;
+}
+
+// A glyph typed on a UTF-8 terminal is a character, never a control key:
+// "♪" (the glyph of 13) is no Enter, "←" (27) no Escape, "◘" (8) no Backspace,
+// "⌂" (127) no Delete. The glyphs of bytes 128..255 are those bytes.
+TEST(key_decoder, typed_glyphs_never_become_control_keys) {
+  for (int b = 1; b < 256; ++b) {
+    if (b >= 32 && b < 127) continue;  // typed as themselves
+    const std::string typed = cp437_utf8(static_cast<unsigned char>(b));
+    // The "x" after it shows that nothing of the glyph is left behind.
+    const std::vector<int> expected = b >= 128 ? std::vector<int>{b, 'x'} : std::vector<int>{'x'};
+    EXPECT_EQ(decode_all(typed + "x", key_input::terminal_utf8), expected) << "glyph of byte " << b;
+  }
 }
 
 TEST(key_decoder, outside_a_utf8_terminal_bytes_above_127_are_keys) {

@@ -7,24 +7,38 @@
 
 namespace {
 
-// Decimal digits of a magnitude, most significant first.
-std::string digits_of(std::uint32_t magnitude) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  std::string text;
-  text.reserve(static_cast<std::size_t>(count));
-  while (count > 0) text.push_back(digits[--count]);
-  return text;
-}
-
 // The magnitude of a 32-bit signed value, without overflow for the smallest one.
 std::uint32_t magnitude_of(std::int32_t value) {
   std::uint32_t bits = static_cast<std::uint32_t>(value);
   return value < 0 ? 0u - bits : bits;
+}
+
+// Room for the longest decimal text: a sign, ten digits and three ",".
+constexpr std::size_t decimal_room = 14;
+
+// Writes the decimal text of the value so that it ends at `end`, "-" for a
+// negative one, with "," between groups of three digits when `grouped` (the
+// groups are counted over the digits alone, so no "," ever follows the sign);
+// the text's first character.
+char* decimal_before(char* end, std::int32_t value, bool grouped) {
+  std::uint32_t magnitude = magnitude_of(value);
+  char* p = end;
+  int written = 0;
+  do {
+    if (grouped && written > 0 && written % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    ++written;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  return p;
+}
+
+std::string decimal_text(std::int32_t value, bool grouped) {
+  char room[decimal_room];
+  char* const end = room + decimal_room;
+  const char* start = decimal_before(end, value, grouped);
+  return std::string(start, static_cast<std::size_t>(end - start));
 }
 
 int hex_digit(char c) {
@@ -42,11 +56,6 @@ parsed_number failed_at(std::size_t index) {
   return result;
 }
 
-bool is_colour_code_character(char c) {
-  return (c >= '0' && c <= '9') || c == '!' || c == '@' || c == '#' || c == '$' || c == '%' ||
-         c == ')';
-}
-
 }  // namespace
 
 std::string cut_text(std::string_view text, std::size_t limit) {
@@ -54,23 +63,10 @@ std::string cut_text(std::string_view text, std::size_t limit) {
 }
 
 std::string number_text(std::int32_t value) {
-  std::string text = digits_of(magnitude_of(value));
-  if (value < 0) text.insert(text.begin(), '-');
-  return text;
+  return decimal_text(value, false);
 }
 
-std::string thousands_text(std::int32_t value) {
-  // Groups are counted over the digits alone, so no "," ever follows the sign.
-  const std::string digits = digits_of(magnitude_of(value));
-  std::string text;
-  text.reserve(digits.size() + digits.size() / 3 + 1);
-  if (value < 0) text.push_back('-');
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
-    text.push_back(digits[i]);
-  }
-  return text;
-}
+std::string thousands_text(std::int32_t value) { return decimal_text(value, true); }
 
 parsed_number parse_number(std::string_view text) {
   const std::size_t n = text.size();
@@ -156,6 +152,11 @@ std::string repeat_char(int count, char c) {
 }
 
 std::string blanks(int count) { return repeat_char(count, ' '); }
+
+bool is_colour_code_character(char c) {
+  return (c >= '0' && c <= '9') || c == '!' || c == '@' || c == '#' || c == '$' || c == '%' ||
+         c == ')';
+}
 
 std::string strip_colour_codes(std::string_view text) {
   std::string result;

@@ -44,3 +44,7 @@ std::string repeat_char(int count, char c);
 
 // The text without its colour codes (the basic codes and ")").
 std::string strip_colour_codes(std::string_view text);
+
+// True when a backtick and this character make a colour code that
+// strip_colour_codes removes.
+bool is_colour_code_character(char c);

@@ -9,6 +9,8 @@
 
 #include <chrono>
 
+#include "console/file_system.h"
+
 namespace {
 
 console_io the_console;
@@ -65,6 +67,7 @@ void console_record(std::string keys, bool symbolic) {
   c.symbolic = symbolic;
   c.no_delay = true;
   reset_terminal_mode();
+  file_layer_reset();
 }
 
 void console_headless() {
@@ -82,7 +85,9 @@ void note_key_wait() {
 
 int read_key() {
   console_io& c = the_console;
-  console_flush();
+  // Only a read that may wait needs the screen up to date: a key typed ahead
+  // or an input that has ended answers at once.
+  if (c.pending.empty() && !c.input_ended) console_flush();
   if (c.pending.empty() && !fetch_keys()) return -1;
   int key = c.pending.front();
   c.pending.pop_front();
@@ -91,16 +96,15 @@ int read_key() {
 
 bool key_waiting() {
   console_io& c = the_console;
-  console_flush();
   if (!c.pending.empty()) return true;
   if (c.input_ended) return false;
+  console_flush();
   if (!byte_ready(c.input)) return false;
   return fetch_keys() && !c.pending.empty();
 }
 
 void wait_ms(int milliseconds) {
   console_io& c = the_console;
-  console_flush();
   c.slept_ms += milliseconds;
   if (c.no_delay) return;
   sleep_ms(milliseconds);
@@ -113,6 +117,7 @@ void sleep_ms(long milliseconds) {
     c.clock_ms += milliseconds;
     return;
   }
+  console_flush();  // a real wait: the screen shows everything before it
   struct timespec left {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) end_if_signalled();
 }

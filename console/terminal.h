@@ -24,7 +24,8 @@ struct console_io {
   // Output.
   int out_fd = 1;               // -1: output goes to `recorded` only
   std::string recorded;         // what was written in recording mode
-  std::string out_buffer;       // bytes not yet written to out_fd
+  std::string out_buffer;       // room for output; its first out_used bytes are not yet written
+  std::size_t out_used = 0;
   bool colour = false;          // write SGR colour sequences
   bool screen_control = false;  // write the clear-screen sequence
   bool utf8 = false;            // show every byte as its code page 437 glyph

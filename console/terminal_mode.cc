@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/file_system.h"
 #include "console/program_end.h"
 #include "console/terminal.h"
 
@@ -47,8 +48,14 @@ void enter_raw_mode() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) == 0) raw_active = 1;
 }
 
-void sync_open_outputs() {
+// Puts the open outputs on the disk from a signal handler (fsync is safe there).
+void sync_open_outputs_in_handler() {
   for (int i = 0; i < output_count; ++i) fsync(open_outputs[i]);
+}
+
+// Puts the open outputs on the disk on an orderly way out, through the file seam.
+void sync_open_outputs() {
+  for (int i = 0; i < output_count; ++i) fs_fsync(open_outputs[i]);
 }
 
 // Restores the terminal and re-raises the signal, so that the exit status tells it.
@@ -68,7 +75,7 @@ void on_fatal_signal(int sig) {
     if (held_signal != 0 && now.tv_sec - held_at_seconds < 2) return;
   }
   ending = 1;
-  sync_open_outputs();
+  sync_open_outputs_in_handler();
   if (colour_in_use) {
     ssize_t ignored = write(STDOUT_FILENO, "\x1b[0m", 4);
     (void)ignored;

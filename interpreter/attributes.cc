@@ -239,11 +239,16 @@ std::optional<std::int32_t> condition_operand_value(const run_state& run, std::s
 }
 
 std::string token_text(const run_state& run, const attribute_word& word) {
+  std::string number;
+  return std::string(token_view(run, word, number));
+}
+
+std::string_view token_view(const run_state& run, const attribute_word& word, std::string& number) {
   const player_record& p = run.player;
   switch (word.token) {
     case token_reading::none: return "";
-    case token_reading::grouped: return thousands_text(field_value(run, word.field).value_or(0));
-    case token_reading::plain: return number_text(field_value(run, word.field).value_or(0));
+    case token_reading::grouped: return number = thousands_text(field_value(run, word.field).value_or(0));
+    case token_reading::plain: return number = number_text(field_value(run, word.field).value_or(0));
     case token_reading::name: return p.name;
     case token_reading::weapon_name: return p.weapon_name;
     case token_reading::armour_name: return p.armour_name;
@@ -257,9 +262,10 @@ std::string token_text(const run_state& run, const attribute_word& word) {
       }
     case token_reading::class_counter: {
       const std::optional<std::int32_t> value = field_value(run, word.field);
-      return value ? number_text(*value) : "";
+      if (!value) return "";
+      return number = number_text(*value);
     }
-    case token_reading::gold_and_bank: return thousands_text(gold_and_bank(run));
+    case token_reading::gold_and_bank: return number = thousands_text(gold_and_bank(run));
   }
   return "";
 }

@@ -155,6 +155,10 @@ std::optional<std::int32_t> condition_operand_value(const run_state& run, std::s
 // The text of a token; empty when the token shows nothing.
 std::string token_text(const run_state& run, const attribute_word& word);
 
+// The text of a token without a copy: a view of the name it shows, or of its
+// number made in `number` (valid while both live and the run is unchanged).
+std::string_view token_view(const run_state& run, const attribute_word& word, std::string& number);
+
 // The test of a flag word of conditions.
 enum class flag_test {
   equals,   // the field equals the value

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/file_system.h"
 #include "console/files.h"
 #include "console/terminal.h"
 #include "interpreter/text_substitution.h"
@@ -30,14 +31,14 @@ const std::string news_separator =
 // new text follows the old text directly.
 void cut_end_of_file_mark(int fd, const std::string& path) {
   struct stat info {};
-  if (fstat(fd, &info) != 0) end_with_runtime_error(errno, "cannot read", path);
+  if (fs_fstat(fd, info) != 0) end_with_runtime_error(errno, "cannot read", path);
   if (info.st_size <= 0) return;
   const off_t start = info.st_size > mark_window ? info.st_size - mark_window : 0;
   char tail[mark_window];
   const auto wanted = static_cast<std::size_t>(info.st_size - start);
   std::size_t got = 0;
   while (got < wanted) {
-    const ssize_t n = pread(fd, tail + got, wanted - got, start + static_cast<off_t>(got));
+    const ssize_t n = fs_pread(fd, tail + got, wanted - got, start + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) end_with_runtime_error(errno, "cannot read", path);
     if (n == 0) break;
@@ -45,7 +46,7 @@ void cut_end_of_file_mark(int fd, const std::string& path) {
   }
   for (std::size_t i = 0; i < got; ++i) {
     if (tail[i] == end_of_file_mark) {
-      if (ftruncate(fd, start + static_cast<off_t>(i)) != 0) end_with_runtime_error(errno, "cannot write to", path);
+      if (fs_ftruncate(fd, start + static_cast<off_t>(i)) != 0) end_with_runtime_error(errno, "cannot write to", path);
       return;
     }
   }
@@ -58,7 +59,7 @@ void open_writer(run_loop_state& loop) {
   if (writer.users == 0 || writer.fd < 0) {
     const std::string path = find_file_case(capture_path(loop));
     const bool existed = file_exists(path);
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = fs_open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) end_with_runtime_error(errno, existed ? "cannot open" : "cannot create", path);
     writer.fd = fd;
     writer.path = path;
@@ -77,9 +78,9 @@ void close_writer(capture_writer& writer) {
     writer.fd = -1;
     writer.users = 0;
     unregister_open_output(fd);
-    const int synced = writer.sync ? fsync(fd) : 0;
+    const int synced = writer.sync ? fs_fsync(fd) : 0;
     const int sync_error = errno;
-    if (::close(fd) != 0 && errno != EINTR) end_with_runtime_error(errno, "cannot close", writer.path);
+    if (fs_close(fd) != 0 && errno != EINTR) end_with_runtime_error(errno, "cannot close", writer.path);
     if (synced != 0 && sync_error != EINVAL && sync_error != EROFS) {
       end_with_runtime_error(sync_error, "cannot write to", writer.path);
     }
@@ -96,12 +97,27 @@ void release_writer(capture_writer& writer) {
   close_writer(writer);
 }
 
-// Writes the bytes with as few write() calls as the system allows.
+// Takes back the last `stored` bytes of the file: the part of a piece that
+// landed before its write failed. Failures here go unreported, since the
+// failed write is reported anyway.
+void take_back(const capture_writer& writer, std::size_t stored) {
+  struct stat info {};
+  if (fs_fstat(writer.fd, info) != 0 || info.st_size < static_cast<off_t>(stored)) return;
+  fs_ftruncate(writer.fd, info.st_size - static_cast<off_t>(stored));
+}
+
+// Writes the bytes with as few write() calls as the system allows. A piece
+// that lands only in part (a disk filling up) is taken back, so that the file
+// holds every piece written before the failure and no torn one.
 void write_bytes(run_loop_state& loop, const std::string& bytes) {
   capture_writer& writer = loop.capture;
   if (writer.fd < 0) return;
-  const int error = write_fully(writer.fd, bytes);
-  if (error != 0) end_with_runtime_error(error, "cannot write to", writer.path);
+  std::size_t stored = 0;
+  const int error = write_fully(writer.fd, bytes, &stored);
+  if (error != 0) {
+    if (stored > 0) take_back(writer, stored);
+    end_with_runtime_error(error, "cannot write to", writer.path);
+  }
   loop.run.capture_bytes += bytes.size();
 }
 
@@ -127,7 +143,7 @@ namespace {
 void drop_descriptor(capture_writer& writer) noexcept {
   if (writer.fd < 0) return;
   unregister_open_output(writer.fd);
-  ::close(writer.fd);
+  fs_close(writer.fd);
   writer.fd = -1;
   writer.users = 0;
 }
@@ -234,6 +250,6 @@ void capture_close_quietly(run_loop_state& loop) {
   loop.news_open = false;
   loop.capturing = false;
   capture_writer& writer = loop.capture;
-  if (writer.fd >= 0 && writer.sync) ::fsync(writer.fd);
+  if (writer.fd >= 0 && writer.sync) fs_fsync(writer.fd);
   drop_descriptor(writer);
 }

@@ -2,6 +2,9 @@
 // the table's order, generated from the table itself.
 #include "interpreter/dispatcher.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "console/strings.h"
@@ -23,13 +26,103 @@ constexpr command_handler handlers[] = {
 };
 static_assert(std::size(handlers) == std::size(keyword_table));
 
+constexpr std::size_t test_count = std::size(keyword_table);
+
+constexpr bool every_keyword_starts_with_at() {
+  for (const keyword_test& test : keyword_table) {
+    if (test.keyword.size() < 2 || test.keyword[0] != '@') return false;
+  }
+  return true;
+}
+static_assert(every_keyword_starts_with_at(), "the dispatcher passes over lines that do not start with \"@\"");
+
+// The keyword tests grouped by the character after the "@": the first test of
+// each character and, for each test, the next one of the same character (in
+// the table's order; test_count ends a group). Only a test of the working
+// text's second character can match it.
+struct test_groups {
+  std::array<std::uint8_t, 256> first{};
+  std::array<std::uint8_t, test_count> next{};
+};
+
+constexpr test_groups make_test_groups() {
+  static_assert(test_count < 255);
+  test_groups groups;
+  groups.first.fill(static_cast<std::uint8_t>(test_count));
+  for (std::size_t i = test_count; i-- > 0;) {
+    const auto c = static_cast<unsigned char>(keyword_table[i].keyword[1]);
+    groups.next[i] = groups.first[c];
+    groups.first[c] = static_cast<std::uint8_t>(i);
+  }
+  return groups;
+}
+constexpr test_groups groups = make_test_groups();
+
+// The first test from number `from` on (counted from 0) that can match the
+// working text; test_count when none can.
+std::size_t next_candidate(const std::string& working, std::size_t from) {
+  if (working.size() < 2 || working[0] != '@') return test_count;
+  std::size_t i = groups.first[static_cast<unsigned char>(working[1])];
+  while (i < from) i = groups.next[i];
+  return i;
+}
+
+// The eight bytes with "a".."z" turned into capitals. For a byte below 128,
+// its value plus 0x80 - "a" reaches 0x80 from "a" on, and plus 0x7F - "z"
+// from past "z" on: a lower-case letter is the one with the first and not the
+// second, and loses its 0x20 bit. A byte of 128 or more is never changed.
+constexpr std::uint64_t upper_case_word(std::uint64_t word) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  const std::uint64_t heptets = word & low7;
+  const std::uint64_t from_a = heptets + ones * (0x80 - 'a');
+  const std::uint64_t past_z = heptets + ones * (0x7F - 'z');
+  const std::uint64_t lower = (from_a ^ past_z) & ~word & ~low7;
+  return word ^ (lower >> 2);
+}
+
+constexpr bool upper_case_word_agrees() {
+  for (unsigned place = 0; place < 8; ++place) {
+    for (std::uint64_t b = 0; b < 256; ++b) {
+      const std::uint64_t word = (0x7A617A617A617A61ull & ~(0xFFull << (place * 8))) | (b << (place * 8));
+      const std::uint64_t upper_b = (b >= 'a' && b <= 'z') ? b - 0x20 : b;
+      const std::uint64_t expected = (0x5A415A415A415A41ull & ~(0xFFull << (place * 8))) | (upper_b << (place * 8));
+      if (upper_case_word(word) != expected) return false;
+    }
+  }
+  return true;
+}
+static_assert(upper_case_word_agrees());
+
+// The line cut to a text's length and upper-cased, in the given buffer.
+void make_working(std::string_view line, std::string& working) {
+  working.assign(line.substr(0, max_text));
+  char* const text = working.data();
+  const std::size_t size = working.size();
+  std::size_t i = 0;
+  for (; size - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    word = upper_case_word(word);
+    std::memcpy(text + i, &word, sizeof word);
+  }
+  for (; i < size; ++i) {
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+  }
+}
+
 }  // namespace
 
 void dispatch_command(run_loop_state& loop) {
-  std::string working = cut_text(upper_case(loop.current_line));
-  // Every test is made, whether an earlier one matched or not: a condition
-  // leaves its condition text for the later tests.
-  for (std::size_t i = 0; i < std::size(keyword_table); ++i) {
+  // Every keyword starts with "@", and upper-casing keeps it: a line that does
+  // not start with one holds no command.
+  if (loop.current_line.empty() || loop.current_line[0] != '@') return;
+  std::string& working = loop.working;
+  make_working(loop.current_line, working);
+  // Every test is made in order, whether an earlier one matched or not: a
+  // condition leaves its condition text for the later tests. The tests that
+  // cannot match the working text as it is are passed over.
+  for (std::size_t i = next_candidate(working, 0); i < test_count; i = next_candidate(working, i + 1)) {
     const keyword_test& test = keyword_table[i];
     if (!starts_with_keyword(working, test.keyword)) continue;
     command_call call{loop, working, test};

@@ -276,6 +276,20 @@ TEST_F(dispatcher, later_tests_see_the_condition_text) {
   EXPECT_EQ(loop.jump_label, "X");
 }
 
+TEST_F(dispatcher, the_condition_text_meets_only_the_tests_after_the_condition) {
+  // "@IFNOT@ @IF@ X": the condition word "@IF@" is no flag, so the condition
+  // holds; the condition text "@IF@ X" would match test 1, but that test has
+  // been made already, and no later one matches it.
+  run("@IFNOT@ @IF@ X");
+  EXPECT_FALSE(loop.line_handled);
+  EXPECT_TRUE(loop.reuse_line);
+  EXPECT_EQ(loop.current_line, "X");
+  // The working text of a line that starts in lower case is upper-cased.
+  run("@gold@ +5");
+  EXPECT_EQ(state.player.gold, 1005);
+  EXPECT_TRUE(loop.line_handled);
+}
+
 TEST_F(dispatcher, goto_sets_the_label_and_resets_rewinds) {
   loop.rewind_count = 2;
   run("@goto@ @#here ");

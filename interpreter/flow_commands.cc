@@ -22,12 +22,21 @@ std::string operand(const command_call& call) {
   return std::string(operand_at(call.working, call.keyword.operand_position));
 }
 
+// Keeps the text from `position` (counted from 1) on, as operand_at reads it, in place.
+void drop_keyword(std::string& text, std::size_t position) {
+  if (position == 0 || position > text.size()) {
+    text.clear();
+  } else {
+    text.erase(0, position - 1);
+  }
+}
+
 // The working text becomes the condition text; a true condition hands the
 // rest of the line, as written, to the next step.
 void condition(command_call& call, bool sense) {
   run_loop_state& loop = call.loop;
   const std::size_t position = call.keyword.operand_position;
-  call.working = operand(call);
+  drop_keyword(call.working, position);
   const bool holds = evaluate_condition(loop.run, call.working, sense);
   if (loop.trace != nullptr) trace_detail(loop, std::string(call.keyword.keyword) + " " + describe_condition(loop.run, call.working, sense));
   if (holds) {

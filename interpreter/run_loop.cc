@@ -83,15 +83,22 @@ void note_the_end(run_loop_state& loop) {
 
 }  // namespace
 
+namespace {
+
+// The continue mark as a constant, so that the test of a line's start is made in place.
+constexpr std::string_view continue_start{"\0\0", 2};
+
+}  // namespace
+
 void write_text_line(run_loop_state& loop) {
-  std::string text =
-      substitute_variables(loop.run, expand_macros(loop.run, trim_trailing_blanks(loop.current_line)));
+  std::string& text = loop.text;
+  transform_text_line(loop.run, loop.current_line, text);
   char last = text.empty() ? '\0' : text.back();
   loop.run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
   if (loop.capturing) {
     capture_text_line(loop, text);
-  } else if (text.compare(0, continue_mark.size(), continue_mark) == 0) {
-    colour_write_chars(std::string_view(text).substr(continue_mark.size()), 0);
+  } else if (std::string_view(text).starts_with(continue_start)) {
+    colour_write_chars(std::string_view(text).substr(continue_start.size()), 0);
   } else {
     colour_write_chars(text, 1);
   }
@@ -101,16 +108,22 @@ void run_step(run_loop_state& loop) {
   end_if_signalled();  // a run that never waits still ends by a held Ctrl-C
   loop.line_handled = false;
   if (!loop.reuse_line) {
-    loop.current_line = read_text_line(loop.script_file);
+    read_text_line_into(loop.script_file, loop.current_line);
     ++loop.line_number;
   }
   loop.reuse_line = false;
   // The chain switches files before this step's line is looked at, so the
-  // step keeps the place of the line it read.
-  const std::string file = loop.script_path;
+  // step keeps the place of the line it read (a copy only then).
+  std::string chained_from;
+  const std::string* file_of_line = &loop.script_path;
   const std::uint32_t line = loop.line_number;
 
-  if (!loop.pending_script.empty()) switch_to_pending(loop);
+  if (!loop.pending_script.empty()) {
+    chained_from = loop.script_path;
+    file_of_line = &chained_from;
+    switch_to_pending(loop);
+  }
+  const std::string& file = *file_of_line;
 
   if (loop.searching) {
     // Lines passed over by a search are neither run nor shown, the label line included.

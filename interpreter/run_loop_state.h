@@ -43,6 +43,8 @@ struct run_loop_state {
   std::string step_file;          // where the line of the step being run was read
   std::uint32_t step_line = 0;
   std::string current_line;
+  std::string working;            // the dispatcher's upper-cased copy of current_line (its room is reused)
+  std::string text;               // a text line after its transforms (its room is reused)
   bool line_handled = false;
   bool reuse_line = false;
   bool end_requested = false;

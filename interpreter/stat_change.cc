@@ -1,6 +1,7 @@
 // Attribute arithmetic of the change commands.
 #include "interpreter/stat_change.h"
 
+#include <array>
 #include <limits>
 
 #include "console/colour_writer.h"
@@ -66,8 +67,11 @@ std::size_t operand_name_position(std::string_view working, std::string_view nam
 
 const attribute_word* operand_term_word(std::string_view working, std::uint8_t position) {
   const attribute_word* chosen = nullptr;
+  // A word whose first character is nowhere in the text cannot be found in it.
+  std::array<bool, 256> present{};
+  for (char c : working) present[static_cast<unsigned char>(c)] = true;
   for (const attribute_word& entry : attribute_words()) {
-    if (!entry.operand_name) continue;
+    if (!entry.operand_name || entry.word.empty() || !present[static_cast<unsigned char>(entry.word[0])]) continue;
     if (operand_name_position(working, entry.word) == std::string_view::npos) continue;
     // Whether a term can be made depends on the characters alone, not on the value.
     if (term_of(working, position, entry.word.size(), 0).empty()) continue;

@@ -4,7 +4,11 @@
 // that name player attributes and script variables.
 #include "interpreter/text_substitution.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "console/strings.h"
 #include "interpreter/attributes.h"
@@ -24,8 +28,9 @@ constexpr macro_entry macros[] = {
     {']', true},  {'m', true},  {'<', false}, {'>', true},  {'u', false},
 };
 
-// The replacement of a macro for the test player as it is now.
-std::string macro_value(const run_state& run, char code) {
+// The replacement of a macro for the test player as it is now; the number of
+// "`u" is made in `number`.
+std::string_view macro_value(const run_state& run, char code, std::string& number) {
   const player_record& p = run.player;
   const bool is_female = p.sex == 5;
   const bool is_male = p.sex == 0;
@@ -40,19 +45,37 @@ std::string macro_value(const run_state& run, char code) {
     case 'm': return run.status.spouse_name;
     case '<': return is_female ? "her" : "him";
     case '>': return is_male ? "her" : "him";
-    case 'u': return thousands_text(static_cast<std::int32_t>(run.random_u1));
+    case 'u': number = thousands_text(static_cast<std::int32_t>(run.random_u1)); return number;
     default: return "";
   }
 }
 
 bool ends_sentence(char c) { return c == '!' || c == '.' || c == '?'; }
 
-// Sentence-start test for the occurrence of `macro` at `at`: clears the flag
+// True when the line, its colour codes and then its leading blanks left out,
+// begins with "`" and the code: trim_leading_blanks(strip_colour_codes(text))
+// read without making either copy.
+bool begins_with_macro(std::string_view text, char code) {
+  char first[2] = {0, 0};
+  std::size_t got = 0;
+  std::size_t i = 0;
+  while (i < text.size() && got < 2) {
+    if (text[i] == '`' && i + 1 < text.size() && is_colour_code_character(text[i + 1])) {
+      i += 2;
+      continue;
+    }
+    const char c = text[i++];
+    if (got == 0 && c == ' ') continue;
+    first[got++] = c;
+  }
+  return got == 2 && first[0] == '`' && first[1] == code;
+}
+
+// Sentence-start test for the occurrence of the macro at `at`: clears the flag
 // unless the line (colour codes and leading blanks aside) begins with the
 // macro, then sets it when one of the three characters before ends a sentence.
-void update_sentence_start(run_state& run, const std::string& text, std::size_t at, const std::string& macro) {
-  const std::string view = trim_leading_blanks(strip_colour_codes(text));
-  if (view.compare(0, macro.size(), macro) != 0) run.sentence_ended = 0;
+void update_sentence_start(run_state& run, const std::string& text, std::size_t at, char code) {
+  if (!begins_with_macro(text, code)) run.sentence_ended = 0;
   if (run.sentence_ended != 0) return;
   const std::size_t from = at >= 3 ? at - 3 : 0;
   for (std::size_t i = from; i < at; ++i) {
@@ -63,40 +86,219 @@ void update_sentence_start(run_state& run, const std::string& text, std::size_t 
   }
 }
 
-// Expands every occurrence of one macro, left to right.
-void expand_macro(run_state& run, std::string& text, const macro_entry& entry) {
-  const std::string macro = std::string(1, '`') + entry.code;
-  std::size_t search = 0;
-  while (search < text.size()) {
-    const std::size_t at = text.find(macro, search);
-    if (at == std::string::npos) return;
-    std::string value = macro_value(run, entry.code);
-    update_sentence_start(run, text, at, macro);
-    if (run.sentence_ended != 0 && entry.capitalised && !value.empty() && value[0] >= 'a' &&
-        value[0] <= 'z') {
-      value[0] = static_cast<char>(value[0] - 'a' + 'A');
+// Where the backticks of a text are (a text holds at most 255 characters)
+// and which codes follow them, as bits of code_bit.
+struct backticks {
+  std::array<std::uint8_t, max_text> at;
+  std::size_t count = 0;
+  std::uint16_t codes = 0;
+};
+
+// The bit of a code character among the macro codes and "l"; 0 for any other.
+constexpr std::uint16_t code_bit(char code) {
+  for (std::size_t i = 0; i < std::size(macros); ++i) {
+    if (macros[i].code == code) return static_cast<std::uint16_t>(1u << i);
+  }
+  return code == 'l' ? static_cast<std::uint16_t>(1u << std::size(macros)) : 0;
+}
+static_assert(std::size(macros) < 16);
+
+constexpr std::array<std::uint16_t, 256> make_code_bits() {
+  std::array<std::uint16_t, 256> bits{};
+  for (int c = 0; c < 256; ++c) bits[static_cast<std::size_t>(c)] = code_bit(static_cast<char>(c));
+  return bits;
+}
+constexpr std::array<std::uint16_t, 256> code_bits = make_code_bits();
+
+// The codes after the backticks found, as bits of code_bit.
+std::uint16_t codes_after(const std::string& text, const backticks& found) {
+  std::uint16_t codes = 0;
+  for (std::size_t k = 0; k < found.count; ++k) {
+    const std::size_t next = found.at[k] + 1u;
+    if (next < text.size()) codes = static_cast<std::uint16_t>(codes | code_bits[static_cast<unsigned char>(text[next])]);
+  }
+  return codes;
+}
+
+// Marks (0x80) the bytes of the word that are backticks, and only those:
+// a backtick becomes zero after the exclusive or, and a byte whose low seven
+// bits plus 0x7F stay below 0x80 and whose own top bit is clear is zero.
+constexpr std::uint64_t backtick_marks(std::uint64_t word) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t x = word ^ 0x6060606060606060ull;
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+constexpr bool backtick_marks_agree() {
+  for (unsigned place = 0; place < 8; ++place) {
+    for (std::uint64_t b = 0; b < 256; ++b) {
+      const std::uint64_t word = (0x6060606060606060ull & ~(0xFFull << (place * 8))) | (b << (place * 8));
+      const std::uint64_t others = 0x8080808080808080ull & ~(0xFFull << (place * 8));
+      if (backtick_marks(word) != (b == '`' ? 0x8080808080808080ull : others)) return false;
     }
-    text.replace(at, macro.size(), value);
+  }
+  return true;
+}
+static_assert(backtick_marks_agree());
+
+// Adds the backticks of text[from, to) to the list, in order; eight bytes at a time.
+void add_backticks(const std::string& text, std::size_t from, std::size_t to, backticks& found) {
+  const char* const base = text.data();
+  std::size_t count = found.count;
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; to - i >= 8; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, base + i, sizeof word);
+      for (std::uint64_t marks = backtick_marks(word); marks != 0; marks &= marks - 1) {
+        found.at[count++] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
+      }
+    }
+  }
+  for (; i < to; ++i) {
+    if (base[i] == '`') found.at[count++] = static_cast<std::uint8_t>(i);
+  }
+  found.count = count;
+}
+
+// Finds the backticks of the text (at most a text's length).
+void find_backticks(const std::string& text, backticks& found) {
+  found.count = 0;
+  add_backticks(text, 0, std::min(text.size(), max_text), found);
+  found.codes = codes_after(text, found);
+}
+
+// Brings the list up to date after the two characters at `at` (the
+// backtick found there and its code) became `size` others and the text was
+// cut to a text's length: the backticks before stay, those of the
+// replacement are added, those after move on.
+void update_backticks(const std::string& text, std::size_t at, std::size_t size, backticks& found) {
+  std::size_t k = 0;
+  while (k < found.count && found.at[k] < at) ++k;
+  backticks inserted;
+  add_backticks(text, at, std::min(at + size, text.size()), inserted);
+  // found.at[k] is the macro's own backtick: the ones after it move. Those
+  // that the cut left out of the text are dropped: the rest stand at distinct
+  // places after the others, so that they fit in the list.
+  const std::size_t tail = std::min(k < found.count ? found.count - (k + 1) : 0, max_text - (k + inserted.count));
+  std::memmove(found.at.data() + k + inserted.count, found.at.data() + k + 1, tail);
+  std::memcpy(found.at.data() + k, inserted.at.data(), inserted.count);
+  found.count = k + inserted.count;
+  for (std::size_t j = 0; j < tail; ++j) {
+    const std::size_t moved = found.at[found.count] + size - 2;
+    if (moved >= text.size()) break;
+    found.at[found.count++] = static_cast<std::uint8_t>(moved);
+  }
+  found.codes = codes_after(text, found);
+}
+
+// Expands every occurrence of one macro, left to right, from the backticks
+// found in the text; after a replacement they are found again. True when
+// anything was replaced.
+bool expand_macro(run_state& run, std::string& text, const macro_entry& entry, backticks& found) {
+  std::string number;
+  bool replaced = false;
+  std::size_t search = 0;  // the first place an occurrence may start
+  std::size_t next = 0;    // the first backtick not yet looked at
+  while (search < text.size()) {
+    while (next < found.count &&
+           (found.at[next] < search || found.at[next] + 1u >= text.size() || text[found.at[next] + 1u] != entry.code)) {
+      ++next;
+    }
+    if (next == found.count) break;
+    const std::size_t at = found.at[next];
+    const std::string_view value = macro_value(run, entry.code, number);
+    update_sentence_start(run, text, at, entry.code);
+    text.replace(at, 2, value);
+    if (run.sentence_ended != 0 && entry.capitalised && !value.empty() && value[0] >= 'a' && value[0] <= 'z') {
+      text[at] = static_cast<char>(value[0] - 'a' + 'A');
+    }
     if (text.size() > max_text) text.resize(max_text);
     search = at + value.size();
+    replaced = true;
+    update_backticks(text, at, value.size(), found);
+    next = 0;
+  }
+  return replaced;
+}
+
+// The macros and the final "`l" in place. A pass whose code does not occur is
+// passed over; the codes are looked for again after every replacement, since
+// a replacement can bring in a code.
+void expand_macros_in_place(run_state& run, std::string& text) {
+  backticks found;
+  find_backticks(text, found);
+  if (found.codes == 0) return;
+  for (const macro_entry& entry : macros) {
+    if ((found.codes & code_bit(entry.code)) != 0) expand_macro(run, text, entry, found);
+  }
+  if ((found.codes & code_bit('l')) == 0) return;
+  const std::size_t continuation = text.find("`l");
+  if (continuation != std::string::npos && continuation + 2 == text.size()) {
+    text.resize(continuation);
+    text.insert(0, continue_mark);
+    if (text.size() > max_text) text.resize(max_text);
   }
 }
 
 // --- "@*@" tokens ---
 
-const std::string token_marker = "@*@";
+constexpr std::string_view token_marker = "@*@";
+
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The token whose name and closing marker follow the opening marker at
-// `after`, or nullptr. Only names of the group of the first letter can match.
-const attribute_word* token_at(const std::string& text, std::size_t after) {
+// `after`, or nullptr. Only names of the group of the first letter can match;
+// the name is read without regard to case.
+const attribute_word* token_at(std::string_view text, std::size_t after) {
   if (after >= text.size()) return nullptr;
-  const char first = upper_case(std::string(1, text[after]))[0];
+  const char first = upper_char(text[after]);
   for (const attribute_word& entry : attribute_words()) {
     if (entry.token == token_reading::none || entry.word[0] != first) continue;
-    const std::string wanted = std::string(entry.word) + token_marker;
-    if (upper_case(std::string_view(text).substr(after, wanted.size())) == wanted) return &entry;
+    const std::size_t size = entry.word.size();
+    if (text.size() - after < size + token_marker.size()) continue;
+    bool same = text.substr(after + size, token_marker.size()) == token_marker;
+    for (std::size_t i = 1; same && i < size; ++i) same = upper_char(text[after + i]) == entry.word[i];
+    if (same) return &entry;
   }
   return nullptr;
+}
+
+// The first "@*@" that starts at `from` or later, found by its "*", the
+// rarest of its characters in a text; npos when there is none.
+std::size_t find_token_marker(const std::string& text, std::size_t from) {
+  std::size_t star = from + 1;
+  while (star + 1 < text.size()) {
+    const void* found = std::memchr(text.data() + star, '*', text.size() - 1 - star);
+    if (found == nullptr) return std::string::npos;
+    star = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (text[star - 1] == '@' && text[star + 1] == '@') return star - 1;
+    ++star;
+  }
+  return std::string::npos;
+}
+
+// The tokens in place.
+void substitute_in_place(const run_state& run, std::string& text) {
+  std::string number;  // a token's number (short: never an allocation)
+  std::size_t search = 0;
+  while (search < text.size()) {
+    const std::size_t at = find_token_marker(text, search);
+    if (at == std::string::npos) break;
+    const std::size_t after = at + token_marker.size();
+    const attribute_word* entry = token_at(text, after);
+    const std::string_view value = entry == nullptr ? std::string_view() : token_view(run, *entry, number);
+    if (value.empty()) {
+      // Unknown or empty: only the opening marker goes; the name stays as text.
+      text.erase(at, token_marker.size());
+      search = at;
+      continue;
+    }
+    const std::size_t token_length = token_marker.size() * 2 + entry->word.size();
+    text.replace(at, token_length, value);
+    if (text.size() > max_text) text.resize(max_text);
+    search = at + value.size();
+  }
 }
 
 }  // namespace
@@ -117,35 +319,20 @@ std::string trim_leading_blanks(std::string_view text) {
 
 std::string expand_macros(run_state& run, std::string_view text) {
   std::string result = cut_text(text);
-  for (const macro_entry& entry : macros) expand_macro(run, result, entry);
-  const std::size_t continuation = result.find("`l");
-  if (continuation != std::string::npos && continuation + 2 == result.size()) {
-    result.resize(continuation);
-    result.insert(0, continue_mark);
-    if (result.size() > max_text) result.resize(max_text);
-  }
+  expand_macros_in_place(run, result);
   return result;
 }
 
 std::string substitute_variables(const run_state& run, std::string_view text) {
   std::string result = cut_text(text);
-  std::size_t search = 0;
-  while (search < result.size()) {
-    const std::size_t at = result.find(token_marker, search);
-    if (at == std::string::npos) break;
-    const std::size_t after = at + token_marker.size();
-    const attribute_word* entry = token_at(result, after);
-    const std::string value = entry == nullptr ? "" : token_text(run, *entry);
-    if (value.empty()) {
-      // Unknown or empty: only the opening marker goes; the name stays as text.
-      result.erase(at, token_marker.size());
-      search = at;
-      continue;
-    }
-    const std::size_t token_length = token_marker.size() * 2 + entry->word.size();
-    result.replace(at, token_length, value);
-    if (result.size() > max_text) result.resize(max_text);
-    search = at + value.size();
-  }
+  substitute_in_place(run, result);
   return result;
+}
+
+void transform_text_line(run_state& run, std::string_view line, std::string& text) {
+  std::size_t n = line.size();
+  while (n > 0 && line[n - 1] == ' ') --n;
+  text.assign(line.substr(0, std::min(n, max_text)));
+  expand_macros_in_place(run, text);
+  substitute_in_place(run, text);
 }

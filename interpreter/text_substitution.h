@@ -22,3 +22,8 @@ std::string expand_macros(run_state& run, std::string_view text);
 
 // Replaces each "@*@NAME@*@" token with the value it names.
 std::string substitute_variables(const run_state& run, std::string_view text);
+
+// The three transforms of a text line in order (trailing blanks, macros,
+// tokens), into `text`: the same as substitute_variables(expand_macros(
+// trim_trailing_blanks(line))), in one buffer whose room is reused.
+void transform_text_line(run_state& run, std::string_view line, std::string& text);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "console/strings.h"
+#include "interpreter/attributes.h"
 #include "interpreter/run_loop.h"
 #include "test_support.h"
 #include "interpreter/run_state.h"
@@ -122,6 +125,170 @@ TEST_F(text_substitution_test, macros_run_in_table_order_without_reexpansion) {
   EXPECT_EQ(expand_macros(run, "`u"), "1,234");
   run.random_u1 = 65535;
   EXPECT_EQ(expand_macros(run, "`u"), "65,535");
+}
+
+// A pass is left out when its code is not in the line; a replacement that
+// brings in a later macro's code (whole, or as the half that completes one)
+// must still see that macro expanded.
+TEST_F(text_substitution_test, a_replacement_can_bring_in_a_later_macro_code) {
+  struct brought_in {
+    const char* name;
+    std::string player_name;
+    std::string weapon;
+    std::string line;
+    std::string expected;
+  };
+  run.random_u1 = 1234;
+  const std::vector<brought_in> cases = {
+      {"a whole code", "X`mY", "Dagger", "`n", "XbobY"},
+      {"the code letter after a backtick of the line", "s", "Dagger", "``n!", "she!"},
+      {"a backtick before the code letter of the line", "X`", "Dagger", "`ns", "Xshe"},
+      {"a chain of two", "`w", "`u", "`n.", "1,234."},
+      {"a final continuation", "end`l", "Dagger", "`n", continue_mark + "end"},
+      {"a continuation completed by the line", "end`", "Dagger", "`nl", continue_mark + "end"},
+      {"an earlier code is not taken up again", "Dagger", "`n", "`w", "`n"},
+  };
+  for (const brought_in& c : cases) {
+    SCOPED_TRACE(c.name);
+    run.player.name = c.player_name;
+    run.player.weapon_name = c.weapon;
+    run.sentence_ended = 0;
+    EXPECT_EQ(expand_macros(run, c.line), c.expected);
+  }
+}
+
+TEST_F(text_substitution_test, lines_full_of_backticks_stay_within_a_text) {
+  // A replacement of backticks in a line of backticks: the text and the
+  // places of its backticks are cut at 255.
+  run.player.name = std::string(100, '`');
+  EXPECT_EQ(expand_macros(run, "`n" + std::string(200, '`')), std::string(255, '`'));
+  run.player.name = std::string(100, '`') + "s";
+  EXPECT_EQ(expand_macros(run, "`n`s" + std::string(200, '`')), std::string(99, '`') + "sheshe" + std::string(150, '`'));
+}
+
+// --- The plain rules, step by step, for random lines -------------------------
+
+// A macro's replacement by the rules: the values and pronouns of the player.
+std::string value_by_the_rules(const run_state& run, char code) {
+  const bool female = run.player.sex == 5;
+  const bool male = run.player.sex == 0;
+  const std::pair<char, std::string> values[] = {
+      {'n', run.player.name}, {'a', run.player.armour_name}, {'w', run.player.weapon_name},
+      {'s', female ? "she" : "he"}, {'o', male ? "she" : "he"}, {'[', female ? "her" : "his"},
+      {']', male ? "her" : "his"}, {'m', run.status.spouse_name}, {'<', female ? "her" : "him"},
+      {'>', male ? "her" : "him"}, {'u', thousands_text(static_cast<std::int32_t>(run.random_u1))},
+  };
+  for (const auto& [c, value] : values) {
+    if (c == code) return value;
+  }
+  return "";
+}
+
+// The macros by the rules: eleven passes in order, each a search from the
+// left; the sentence test on a copy without colour codes and leading blanks.
+std::string macros_by_the_rules(run_state& run, std::string text) {
+  const char order[] = "nawso[]m<>u";
+  const std::string capitalised = "so[]m>";
+  text = cut_text(text);
+  for (const char* code = order; *code != '\0'; ++code) {
+    const std::string macro = std::string("`") + *code;
+    std::size_t at = 0;
+    while (at < text.size() && (at = text.find(macro, at)) != std::string::npos) {
+      std::string value = value_by_the_rules(run, *code);
+      if (trim_leading_blanks(strip_colour_codes(text)).compare(0, 2, macro) != 0) run.sentence_ended = 0;
+      for (std::size_t i = at >= 3 ? at - 3 : 0; i < at && run.sentence_ended == 0; ++i) {
+        if (text[i] == '!' || text[i] == '.' || text[i] == '?') run.sentence_ended = 1;
+      }
+      if (run.sentence_ended != 0 && capitalised.find(*code) != std::string::npos && !value.empty()) {
+        value[0] = upper_case(value.substr(0, 1))[0];
+      }
+      text = cut_text(text.substr(0, at) + value + text.substr(at + 2));
+      at += value.size();
+    }
+  }
+  const std::size_t continuation = text.find("`l");
+  if (continuation != std::string::npos && continuation + 2 == text.size()) {
+    text = cut_text(continue_mark + text.substr(0, continuation));
+  }
+  return text;
+}
+
+// The tokens by the rules: each "@*@" from the left, the name after it read
+// in capitals against every token word of its first letter.
+std::string tokens_by_the_rules(const run_state& run, std::string text) {
+  std::size_t at = 0;
+  while ((at = text.find("@*@", at)) != std::string::npos) {
+    const std::string rest = upper_case(text.substr(at + 3));
+    std::string value;
+    std::size_t name_size = 0;
+    for (const attribute_word& entry : attribute_words()) {
+      if (entry.token == token_reading::none || rest.compare(0, entry.word.size() + 3, std::string(entry.word) + "@*@") != 0) {
+        continue;
+      }
+      value = token_text(run, entry);
+      name_size = entry.word.size();
+      break;
+    }
+    if (value.empty()) {
+      text.erase(at, 3);
+      continue;
+    }
+    text = cut_text(text.substr(0, at) + value + text.substr(at + 6 + name_size));
+    at += value.size();
+  }
+  return text;
+}
+
+TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
+  // Pieces that make macros, colour codes, sentence ends, tokens and blanks,
+  // and names that bring in more of them.
+  const std::string pieces[] = {"`", "n", "a", "w", "s", "o", "[", "]", "m", "<", ">", "u", "l", "`1", "`)", "`!",
+                                " ", "  ", ".", "!", "?", "x", "Hero", "@*@", "GOLD@*@", "name@*@", "@", "*", "`n",
+                                "`s", "`l", "\xB1", "NAME"};
+  std::uint32_t state = 20261224u;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  const auto random_text = [&](std::uint32_t most_pieces) {
+    std::string text;
+    for (std::uint32_t n = next(most_pieces); n > 0; --n) text += pieces[next(std::size(pieces))];
+    return text;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    run.player.name = random_text(6);
+    run.player.weapon_name = random_text(4);
+    run.status.spouse_name = random_text(3);
+    run.player.sex = static_cast<int>(next(3)) == 0 ? 0 : (next(2) == 0 ? 5 : 1);
+    run.random_u1 = static_cast<std::uint16_t>(next(70000));
+    const std::string line = next(10) == 0 ? std::string(240, 'x') + random_text(12) : random_text(40);
+    const int flag = static_cast<int>(next(2));
+    run.sentence_ended = flag;
+    const std::string expected = macros_by_the_rules(run, line);
+    const int expected_flag = run.sentence_ended;
+    run.sentence_ended = flag;
+    ASSERT_EQ(expand_macros(run, line), expected) << "line " << i << ": " << line << " / name " << run.player.name;
+    ASSERT_EQ(run.sentence_ended, expected_flag) << "line " << i << ": " << line;
+    ASSERT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line))) << "line " << i << ": " << line;
+  }
+}
+
+TEST_F(text_substitution_test, the_line_transform_in_one_buffer_equals_the_three_steps) {
+  const std::vector<std::string> lines = {
+      std::string(250, 'x') + "`n   ", "Hello! `s   ", "`%Gold: @*@GOLD@*@ `n`l", "", "   ", "plain text",
+      "@*@gold@*@ and @*@NOSUCH@*@ `u", "A. `[ `] `< `>",
+  };
+  std::string buffer = std::string(300, '#');  // room left from a longer line
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    run.sentence_ended = 1;
+    const std::string expected = substitute_variables(run, expand_macros(run, trim_trailing_blanks(line)));
+    const int flag = run.sentence_ended;
+    run.sentence_ended = 1;
+    transform_text_line(run, line, buffer);
+    EXPECT_EQ(buffer, expected);
+    EXPECT_EQ(run.sentence_ended, flag);
+  }
 }
 
 TEST_F(text_substitution_test, macro_results_are_cut_at_255) {

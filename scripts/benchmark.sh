@@ -10,6 +10,9 @@
 # A ratio row is one line: a pair_row call with two command makers (functions
 # that fill the array `cmd` for an input file). A memory row is a size_rows call.
 #
+# Last, Google Benchmark's per-line costs of the hot paths (bench/hot_paths_main.cc),
+# medians of 5 repetitions, with the allocations per line.
+#
 # BENCH_PAIRS: paired runs per ratio row (at least 5; 7 when unset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,12 +24,12 @@ if ! [[ $pairs =~ ^[0-9]+$ ]] || [ "$pairs" -lt 5 ]; then
 fi
 size_runs=3  # runs per input size in the memory rows (medians)
 
-bash scripts/install-missing.sh cmake g++ make mawk time
+bash scripts/install-missing.sh cmake g++ make mawk time libbenchmark-dev
 
 build=build/bench
 inputs=$build/inputs
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZYN_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target zyntest tintview make_bench_inputs >/dev/null
+cmake --build "$build" -j "$(nproc)" --target zyntest tintview make_bench_inputs hot_paths_bench >/dev/null
 
 # A UTF-8 locale, as on a UTF-8 terminal: zyntest and tintview then show each
 # CP437 byte as its UTF-8 glyph, the same work as iconv's.
@@ -274,3 +277,7 @@ explore_rows() {
   done
 }
 explore_rows
+echo
+echo "Per-line costs of the hot paths (Google Benchmark, medians of 5 repetitions; allocs: allocations per line):"
+"$build/bench/hot_paths_bench" --benchmark_repetitions=5 --benchmark_display_aggregates_only=true 2>/dev/null |
+  mawk '/^Benchmark/ || /_median/ { sub(/_median/, ""); print }'

@@ -69,18 +69,6 @@ std::string split_path(std::string_view path, path_part part) {
   return std::string(reversed.rbegin(), reversed.rend());
 }
 
-std::string directory_of(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return "";
-  return std::string(path.substr(0, slash + 1));
-}
-
-std::string last_component(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return std::string(path);
-  return std::string(path.substr(slash + 1));
-}
-
 std::string starting_weapon_name(std::uint8_t number) {
   if (number >= 1 && number <= item_rows) return std::string(weapon_rows[number - 1u]);
   return "Roland's Sword";

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/files.h"  // directory_of, last_component
 #include "interpreter/run_state.h"
 
 // Where the script under test is, as the start-up found it.
@@ -24,12 +25,6 @@ enum class path_part { name, extension };
 // The name (before the first dot) or the extension (after the last dot) of
 // the path's last component, by the backwards scan that stops at "/".
 std::string split_path(std::string_view path, path_part part);
-
-// The path up to and including its last "/"; empty for a bare name.
-std::string directory_of(std::string_view path);
-
-// The last component of the path, as typed.
-std::string last_component(std::string_view path);
 
 // The starting item tables (the low 8 bits of the number select the row).
 std::string starting_weapon_name(std::uint8_t number);

@@ -20,7 +20,7 @@ void count_up(std::int16_t& counter, int step) {
 
 line_errors precheck_line(std::string_view line) {
   line_errors errors;
-  if (line.substr(0, 4) != "@IF@") return errors;
+  if (!line.starts_with("@IF@")) return errors;
   // A line of exactly "@IF@" has no fifth character, so it draws the second kind only.
   if (line.size() >= 5 && line[4] != ' ') errors.kinds[errors.count++] = precheck_error::no_blank_after_command;
   if (line.size() > 5) {
@@ -52,11 +52,12 @@ int check_script_syntax(run_state& run, const std::string& path) {
 
   text_reader reader;
   if (!open_text(reader, path)) end_with_runtime_error(errno, "cannot open", path);
+  std::string line;  // one buffer for every line
   do {
-    std::string line = read_text_line(reader);
+    read_text_line_into(reader, line);
     count_up(run.total_lines, 1);
     count_up(run.code_lines, 1);
-    if (line.compare(0, 3, "@;@") == 0) count_up(run.code_lines, -1);
+    if (std::string_view(line).starts_with("@;@")) count_up(run.code_lines, -1);
     const line_errors errors = precheck_line(line);
     for (int i = 0; i < errors.count; ++i) report_syntax_error(errors.kinds[static_cast<std::size_t>(i)], "@IF@", run.total_lines);
     errors_found += errors.count;

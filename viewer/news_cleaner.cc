@@ -3,12 +3,12 @@
 // "lognow.tmX", and it must never be lost: the cleaned text goes into the
 // temporary file, reaches the disk, and then replaces the news file in one
 // rename, so that a crash at any moment leaves either the old or the cleaned
-// news under the news file's own name.
+// news under the news file's own name. The clean works in the news file's own
+// directory, wherever that is.
 #include "viewer/news_cleaner.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,14 +16,15 @@
 #include <string_view>
 
 #include "console/colour_writer.h"
+#include "console/file_system.h"
 #include "console/files.h"
 #include "console/strings.h"
 #include "console/terminal.h"
 
 namespace {
 
-constexpr const char* news_lock_base = "lognow.txt";  // lock lognow.txX
-constexpr const char* temp_lock_base = "lognow.tmp";  // lock lognow.tmX
+constexpr const char* news_lock_name = "lognow.txt";  // lock lognow.txX
+constexpr const char* temp_lock_name = "lognow.tmp";  // lock lognow.tmX
 constexpr std::size_t write_block = 64 * 1024;
 constexpr long delete_retry_pause_ms = 10;
 
@@ -32,52 +33,97 @@ void report_missing(std::string_view name) {
   plain_write_line(cut_text("Error! Cannot delete " + std::string(name) + "!  File does not actually exist!"));
 }
 
-void release_locks() {
-  unlock_file(news_lock_base);
-  unlock_file(temp_lock_base);
-}
+// What one clean holds while it runs: the lock files it took and the temporary
+// file it made, all in the news file's directory. Whatever is still held when
+// the clean ends early (a failure anywhere, reported or thrown) is given back
+// quietly by the destructor, so that no lock and no temporary file of ours is
+// left behind except one whose removal itself failed.
+struct cleaning_hold {
+  std::string news_lock;   // the lock bases, with the news file's directory
+  std::string temp_lock;
+  std::string temp;        // the temporary file, once this clean made it
+  bool news_locked = false;
+  bool temp_locked = false;
 
-// Releases the locks, then ends the program with the run-time error report.
-[[noreturn]] void fail(int error, std::string_view what, const std::string& file) {
-  release_locks();
-  end_with_runtime_error(error, what, file);
+  cleaning_hold() = default;
+  cleaning_hold(const cleaning_hold&) = delete;
+  cleaning_hold& operator=(const cleaning_hold&) = delete;
+  ~cleaning_hold() {
+    if (!temp.empty()) fs_unlink(temp);
+    if (news_locked) fs_unlink(lock_name(news_lock));
+    if (temp_locked) fs_unlink(lock_name(temp_lock));
+  }
+};
+
+// Releases both locks, reporting a failure (the destructor retries the rest).
+void release_locks(cleaning_hold& hold) {
+  unlock_file(hold.news_lock);
+  hold.news_locked = false;
+  unlock_file(hold.temp_lock);
+  hold.temp_locked = false;
 }
 
 // Writes all bytes to the descriptor; a failure ends the program.
 void write_all(int fd, const std::string& bytes, const std::string& file) {
   const int error = write_fully(fd, bytes);
   if (error != 0) {
-    ::close(fd);
-    fail(error, "cannot write to", file);
+    fs_close(fd);
+    end_with_runtime_error(error, "cannot write to", file);
   }
 }
 
-// Creates the temporary file afresh. A leftover of an interrupted earlier run
-// is deleted first; the exclusive create never follows a link planted there.
-int create_temp(const std::string& temp, mode_t mode) {
-  if (file_exists(temp)) delete_with_message(temp);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) fail(errno, "cannot create", temp);
+// Deletes the file, retrying for a while; a delete that keeps failing ends
+// the program.
+void delete_retrying(const std::string& name) {
+  const std::int64_t start = steady_ms();
+  while (fs_unlink(name) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return;  // gone already: someone else deleted it
+    if (error != EINTR && steady_ms() - start >= delete_retry_ms) end_with_runtime_error(error, "cannot delete", name);
+    sleep_ms(delete_retry_pause_ms);
+  }
+}
+
+// Removes what an interrupted earlier clean left under the temporary file's
+// name: a file, or a link whatever it points to (the link itself goes). A
+// directory of that name is not ours to remove: the clean stops there.
+void remove_leftover(const std::string& temp) {
+  struct stat info {};
+  if (fs_lstat(temp, info) != 0) {
+    if (errno == ENOENT) return;
+    end_with_runtime_error(errno, "cannot create", temp);
+  }
+  if (S_ISDIR(info.st_mode)) end_with_runtime_error(EISDIR, "cannot create the temporary file", temp);
+  delete_retrying(temp);
+}
+
+// Creates the temporary file afresh; the exclusive create never follows a
+// link planted there.
+int create_temp(cleaning_hold& hold, const std::string& temp, mode_t mode) {
+  remove_leftover(temp);
+  const int fd = fs_open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) end_with_runtime_error(errno, "cannot create", temp);
+  hold.temp = temp;
   // The cleaned file takes the news file's permissions (the create used 0600
   // so that nobody else could open it in between).
-  if (::fchmod(fd, mode) != 0) {
+  if (fs_fchmod(fd, mode) != 0) {
     const int error = errno;
-    ::close(fd);
-    fail(error, "cannot set the permissions of", temp);
+    fs_close(fd);
+    end_with_runtime_error(error, "cannot set the permissions of", temp);
   }
   return fd;
 }
 
 // Writes the cleaned lines of the news file into the temporary file and puts
 // it on the disk. Every line is carried over whole, whatever its length.
-void write_cleaned_copy(const std::string& news, const std::string& temp) {
+void write_cleaned_copy(cleaning_hold& hold, const std::string& news, const std::string& temp) {
   text_reader in;
-  if (!open_text(in, news, 0)) fail(errno, "cannot open", news);
+  if (!open_text(in, news, 0)) end_with_runtime_error(errno, "cannot open", news);
   struct stat info {};
-  mode_t mode = 0644;
-  if (::fstat(in.fd, &info) == 0) mode = info.st_mode & 07777;
+  if (fs_fstat(in.fd, info) != 0) end_with_runtime_error(errno, "cannot read", news);
+  const mode_t mode = info.st_mode & 07777;
 
-  const int out = create_temp(temp, mode);
+  const int out = create_temp(hold, temp, mode);
   std::string pending;
   // The loop runs at least once: an empty news file becomes one empty line.
   do {
@@ -91,25 +137,12 @@ void write_cleaned_copy(const std::string& news, const std::string& temp) {
   write_all(out, pending, temp);
   close_text(in);
 
-  if (::fsync(out) != 0) {
+  if (fs_fsync(out) != 0) {
     const int error = errno;
-    ::close(out);
-    fail(error, "cannot flush", temp);
+    fs_close(out);
+    end_with_runtime_error(error, "cannot flush", temp);
   }
-  if (::close(out) != 0) fail(errno, "cannot close", temp);
-}
-
-// Puts the rename itself on the disk by flushing the current directory.
-void sync_current_directory() {
-  const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) fail(errno, "cannot open", ".");
-  // Some file systems cannot flush a directory; the rename is done all the same.
-  if (::fsync(dir) != 0 && errno != EINVAL && errno != EROFS) {
-    const int error = errno;
-    ::close(dir);
-    fail(error, "cannot flush", ".");
-  }
-  ::close(dir);
+  if (fs_close(out) != 0) end_with_runtime_error(errno, "cannot close", temp);
 }
 
 }  // namespace
@@ -122,36 +155,47 @@ std::string clean_news_line(std::string line) {
   return line;
 }
 
-void clean_news_file() {
-  const std::string news = find_file_case(news_file_name);
+void clean_news_file(const std::string& news_path) {
+  const std::string news = find_file_case(news_path);
   if (!file_exists(news)) return;
+
+  // The lock files and the temporary file stand beside the news file, where
+  // the game's other programs look for them.
+  const std::string directory = directory_of(news_path);
+  cleaning_hold hold;
+  hold.news_lock = directory + news_lock_name;
+  hold.temp_lock = directory + temp_lock_name;
 
   // The locks come first, so that no line another program adds can slip in
   // between reading the news file and replacing it.
-  lock_file(news_lock_base);
-  lock_file(temp_lock_base);
+  lock_file(hold.news_lock);
+  hold.news_locked = true;
+  lock_file(hold.temp_lock);
+  hold.temp_locked = true;
   // Another program may have removed the news file while the lock was awaited:
   // then there is nothing to clean, as when there was no news file at all.
-  const std::string locked_news = find_file_case(news_file_name);
+  const std::string locked_news = find_file_case(news_path);
   if (!file_exists(locked_news)) {
-    release_locks();
+    release_locks(hold);
     return;
   }
 
-  const std::string temp = find_file_case(news_temp_name);
-  write_cleaned_copy(locked_news, temp);
+  const std::string temp = find_file_case(directory + news_temp_name);
+  write_cleaned_copy(hold, locked_news, temp);
 
   // The news file vanished meanwhile (removed by another program): say so, as
   // its delete would have; the rename below makes it anew.
   if (!file_exists(locked_news)) report_missing(news_file_name);
-  if (::rename(temp.c_str(), locked_news.c_str()) != 0) {
+  if (fs_rename(temp, locked_news) != 0) {
     // The cleaned copy was removed by another program; the news file stays as it was.
-    if (errno != ENOENT) fail(errno, "cannot rename", temp);
+    if (errno != ENOENT) end_with_runtime_error(errno, "cannot rename", temp);
     report_missing(news_temp_name);
   } else {
-    sync_current_directory();
+    hold.temp.clear();  // it is the news file now
+    const int error = fs_sync_directory(directory.empty() ? "." : directory);
+    if (error != 0) end_with_runtime_error(error, "cannot flush", directory.empty() ? "." : directory);
   }
-  release_locks();
+  release_locks(hold);
 }
 
 void delete_with_message(const std::string& name) {
@@ -159,11 +203,5 @@ void delete_with_message(const std::string& name) {
     report_missing(name);
     return;
   }
-  const std::int64_t start = steady_ms();
-  while (::unlink(name.c_str()) != 0) {
-    const int error = errno;
-    if (error == ENOENT) return;  // gone already: someone else deleted it
-    if (error != EINTR && steady_ms() - start >= delete_retry_ms) end_with_runtime_error(error, "cannot delete", name);
-    sleep_ms(delete_retry_pause_ms);
-  }
+  delete_retrying(name);
 }

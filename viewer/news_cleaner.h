@@ -1,6 +1,6 @@
-// The news-file cleaner: repairs the game's daily news file "LOGNOW.TXT" in the
-// current directory, where lines may begin with the invalid colour code "`.",
-// and the delete that reports a file that is already gone.
+// The news-file cleaner: repairs the game's daily news file "LOGNOW.TXT",
+// where lines may begin with the invalid colour code "`.", working in the news
+// file's own directory; and the delete that reports a file that is already gone.
 #pragma once
 
 #include <string>
@@ -16,8 +16,10 @@ inline constexpr int delete_retry_ms = 3000;
 // The line with a leading "`." replaced by two blanks; any other line unchanged.
 std::string clean_news_line(std::string line);
 
-// Cleans the news file of the current directory when there is one; silent otherwise.
-void clean_news_file();
+// Cleans the news file named by the path (a bare name: in the current
+// directory; found there without regard to case) when there is one, with its
+// lock files and temporary file beside it; silent when there is none.
+void clean_news_file(const std::string& news_path = news_file_name);
 
 // Deletes the file, retrying for a while; a missing file gets an error line instead.
 void delete_with_message(const std::string& name);

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "console/file_system.h"
 #include "console/files.h"
 #include "console/terminal.h"
 #include "test_support.h"
@@ -122,6 +124,76 @@ TEST_F(news_folder, leftover_temporary_file_is_replaced) {
   EXPECT_EQ(read_file("LOGNOW.TXT"), "  new\r\n");
   EXPECT_EQ(recorded_output(), "");
   expect_only_news_left();
+}
+
+// What an interrupted run may have left under the temporary file's name.
+struct leftover_case {
+  const char* name;
+  void (*make)();  // makes the leftover "lognow.tmp" in the current directory
+};
+
+class leftover_temporary : public news_folder, public testing::WithParamInterface<leftover_case> {};
+
+TEST_P(leftover_temporary, is_removed_whatever_it_points_to) {
+  write_file("LOGNOW.TXT", "`.new\r\n");
+  ASSERT_EQ(mkdir("target_dir", 0755), 0);
+  write_file("target_file", "kept");
+  GetParam().make();
+  clean_news_file();
+  EXPECT_EQ(read_file("LOGNOW.TXT"), "  new\r\n");
+  EXPECT_EQ(recorded_output(), "");
+  expect_only_news_left();
+  // A link goes, never what it points to.
+  EXPECT_EQ(read_file("target_file"), "kept");
+  EXPECT_TRUE(path_exists("target_dir"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    news, leftover_temporary,
+    testing::Values(leftover_case{"regular_file", [] { write_file("lognow.tmp", "old leftover"); }},
+                    leftover_case{"empty_file", [] { write_file("lognow.tmp", ""); }},
+                    leftover_case{"dangling_link", [] { ASSERT_EQ(symlink("nowhere", "lognow.tmp"), 0); }},
+                    leftover_case{"link_to_a_file", [] { ASSERT_EQ(symlink("target_file", "lognow.tmp"), 0); }},
+                    leftover_case{"link_to_a_directory", [] { ASSERT_EQ(symlink("target_dir", "lognow.tmp"), 0); }},
+                    leftover_case{"link_to_itself", [] { ASSERT_EQ(symlink("lognow.tmp", "lognow.tmp"), 0); }},
+                    leftover_case{"named_pipe", [] { ASSERT_EQ(mkfifo("lognow.tmp", 0600), 0); }}),
+    [](const testing::TestParamInfo<leftover_case>& info) { return std::string(info.param.name); });
+
+TEST_F(news_folder, leftover_temporary_directory_is_a_clear_error_and_the_news_stays) {
+  write_file("LOGNOW.TXT", "`.new\r\n");
+  ASSERT_EQ(mkdir("LOGNOW.TMP", 0755), 0);
+  write_file("LOGNOW.TMP/inside", "x");
+  try {
+    clean_news_file();
+    ADD_FAILURE() << "the clean went on beside a directory";
+  } catch (const program_end& end) {
+    EXPECT_EQ(end.code, 2);
+    EXPECT_EQ(end.message, "Runtime error 21: cannot create the temporary file \"LOGNOW.TMP\": Is a directory");
+  }
+  EXPECT_EQ(read_file("LOGNOW.TXT"), "`.new\r\n");
+  EXPECT_EQ(read_file("LOGNOW.TMP/inside"), "x");
+  for (const char* lock : {"lognow.txX", "lognow.tmX"}) EXPECT_FALSE(path_exists(lock)) << lock;
+}
+
+// The order durability rests on: the cleaned text is written to the temporary
+// file and synced, the temporary file is closed and renamed over the news
+// file, and the directory that holds both is synced, all under the locks.
+TEST_F(news_folder, clean_syncs_the_copy_before_the_rename_and_the_directory_after) {
+  write_file("LOGNOW.TXT", "`.new\r\n");
+  record_file_operations();
+  clean_news_file();
+  ASSERT_EQ(read_file("LOGNOW.TXT"), "  new\r\n");
+  const std::vector<std::string> expected = {
+      "open lognow.txX",  "close lognow.txX", "open lognow.tmX",  "close lognow.tmX",
+      "open LOGNOW.TMP",  "write LOGNOW.TMP", "fsync LOGNOW.TMP", "close LOGNOW.TMP",
+      "rename LOGNOW.TMP LOGNOW.TXT",         "open .",           "fsync .",
+      "close .",          "unlink lognow.txX", "unlink lognow.tmX"};
+  std::vector<std::string> seen;
+  for (const std::string& entry : file_journal({"open", "write", "fsync", "close", "rename", "unlink"})) {
+    // Reading the news file and the existence tests do not count here.
+    if (entry.find("LOGNOW.TXT") == std::string::npos || entry.starts_with("rename")) seen.push_back(entry);
+  }
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(news_folder, permissions_of_the_news_file_are_kept) {

@@ -38,15 +38,19 @@ void write_error_banner() {
   blank_line();
 }
 
-bool is_news_file_argument(const std::string& argument) { return upper_case(argument) == news_file_name; }
+bool is_news_file_argument(const std::string& argument) {
+  return upper_case(last_component(argument)) == news_file_name;
+}
 
 void page_file(const std::string& name) {
   text_reader reader;
   if (!open_text(reader, name)) end_with_runtime_error(errno, "cannot open", name);
   clear_screen();
   int count = 0;
+  std::string line;  // one buffer for every line
   while (!text_at_end(reader)) {
-    colour_write_line(read_text_line(reader));
+    read_text_line_into(reader, line);
+    colour_write_line(line);
     if (++count == lines_per_page) {
       more_pause();
       count = 0;
@@ -83,7 +87,7 @@ int tintview_steps(const std::string& argument) {
 
   if (is_news_file_argument(argument)) {
     colour_write_line("  `0Stripping invalid LORD Color codes from LOGNOW.TXT file.");
-    clean_news_file();
+    clean_news_file(argument);
     blank_line();
     wait_ms(cleaning_wait_ms);
   }

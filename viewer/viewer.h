@@ -20,7 +20,8 @@ inline constexpr int closing_wait_ms = 2000;
 // Writes the banner that heads both error reports.
 void write_error_banner();
 
-// True when the argument names the daily news file (any letter case, no directory).
+// True when the argument names the daily news file: its last component is the
+// news file's name in any letter case, with or without a directory in front.
 bool is_news_file_argument(const std::string& argument);
 
 // Shows the file from a cleared screen, pausing after every 23 lines and once at the end.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/file_system.h"
 #include "console/terminal.h"
 #include "test_support.h"
 
@@ -110,8 +111,10 @@ void PrintTo(const news_argument_case& c, std::ostream* os) { *os << c.name; }  
 
 class news_argument : public viewer_folder, public testing::WithParamInterface<news_argument_case> {};
 
-TEST_P(news_argument, is_cleaned_only_without_a_directory) {
+TEST_P(news_argument, is_cleaned_with_or_without_a_directory) {
   write_file("lognow.txt", "`.`4Dragon news\r\n");
+  write_file("lognow.txt.bak", "`.`4Dragon news\r\n");
+  ASSERT_EQ(mkdir("sub", 0755), 0);
   const news_argument_case& c = GetParam();
   EXPECT_EQ(is_news_file_argument(c.argument), c.cleaned);
   EXPECT_EQ(run(c.argument), 0);
@@ -119,6 +122,7 @@ TEST_P(news_argument, is_cleaned_only_without_a_directory) {
   EXPECT_EQ(recorded_output(),
             announcement(c.argument) + (c.cleaned ? cleaning_notice : "") + "{clear}" + shown + pause_output + closing);
   EXPECT_EQ(read_file("lognow.txt"), c.cleaned ? "  `4Dragon news\r\n" : "`.`4Dragon news\r\n");
+  EXPECT_EQ(read_file("lognow.txt.bak"), "`.`4Dragon news\r\n");
   EXPECT_EQ(console().slept_ms, c.cleaned ? 3000 + 2500 + 2000 : 3000 + 2000);
 }
 
@@ -127,16 +131,62 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(news_argument_case{"lower_case", "lognow.txt", true},
                     news_argument_case{"capitals", "LOGNOW.TXT", true},
                     news_argument_case{"mixed_case", "LogNow.Txt", true},
-                    news_argument_case{"current_directory", "./lognow.txt", false},
-                    news_argument_case{"current_directory_in_capitals", "./LOGNOW.TXT", false}),
+                    news_argument_case{"current_directory", "./lognow.txt", true},
+                    news_argument_case{"current_directory_in_capitals", "./LOGNOW.TXT", true},
+                    news_argument_case{"through_a_sub_directory", "sub/../lognow.txt", true},
+                    news_argument_case{"other_name", "./lognow.txt.bak", false}),
     [](const testing::TestParamInfo<news_argument_case>& info) { return std::string(info.param.name); });
 
 TEST(viewer_names, news_file_argument) {
   EXPECT_FALSE(is_news_file_argument(""));
   EXPECT_FALSE(is_news_file_argument("lognow.tx"));
   EXPECT_FALSE(is_news_file_argument("lognow.txt "));
-  EXPECT_FALSE(is_news_file_argument("dir/LOGNOW.TXT"));
   EXPECT_FALSE(is_news_file_argument("LOGNOW.TMP"));
+  EXPECT_FALSE(is_news_file_argument("dir/LOGNOW.TXT/"));
+  EXPECT_FALSE(is_news_file_argument("dir/xLOGNOW.TXT"));
+  EXPECT_FALSE(is_news_file_argument("LOGNOW.TXT/dir"));
+  EXPECT_TRUE(is_news_file_argument("dir/LOGNOW.TXT"));
+  EXPECT_TRUE(is_news_file_argument("/bbs/lord/LogNow.txt"));
+}
+
+// The news file given by a path is cleaned in its own directory: its lock
+// files and its temporary file stand beside it, not in the current directory.
+TEST_F(viewer_folder, news_file_given_by_path_is_cleaned_in_its_own_directory) {
+  ASSERT_EQ(mkdir("bbs", 0755), 0);
+  ASSERT_EQ(mkdir("bbs/lord", 0755), 0);
+  write_file("bbs/lord/LOGNOW.TXT", "`.`4Dragon news\r\n");
+  // A stale lock beside the news file is waited for (about three seconds of
+  // the virtual clock) and removed; one in the current directory is not ours.
+  write_file("bbs/lord/lognow.txX", "");
+  write_file("lognow.tmX", "");
+  record_console();
+  console().virtual_clock = true;
+  record_file_operations();
+  const tintview_result result = run_tintview("bbs/lord/lognow.txt");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(read_file("bbs/lord/LOGNOW.TXT"), "  `4Dragon news\r\n");
+  EXPECT_GE(console().clock_ms, 3000);
+  EXPECT_LT(console().clock_ms, 4000);
+  EXPECT_EQ(read_file("lognow.tmX"), "");  // still there: another directory's lock
+  struct stat info {};
+  for (const char* name : {"bbs/lord/lognow.txX", "bbs/lord/lognow.tmX", "bbs/lord/LOGNOW.TMP", "LOGNOW.TMP",
+                           "lognow.txX"}) {
+    EXPECT_NE(lstat(name, &info), 0) << name << " left behind";
+  }
+  const std::vector<std::string> expected = {
+      "unlink bbs/lord/lognow.txX", "open bbs/lord/lognow.txX", "open bbs/lord/lognow.tmX", "open bbs/lord/LOGNOW.TMP",
+      "rename bbs/lord/LOGNOW.TMP bbs/lord/LOGNOW.TXT", "open bbs/lord/",
+      "unlink bbs/lord/lognow.txX", "unlink bbs/lord/lognow.tmX"};
+  std::vector<std::string> seen;
+  for (const std::string& entry : file_journal({"open", "rename", "unlink"})) {
+    if (entry.ends_with(" failed")) continue;  // the attempts on the held lock
+    if (entry.find("lognow.t") != std::string::npos || entry.find("LOGNOW.TMP") != std::string::npos ||
+        entry == "open bbs/lord/") {
+      seen.push_back(entry);
+    }
+  }
+  EXPECT_EQ(seen, expected);
 }
 
 // Paging: which lines come before which pause.

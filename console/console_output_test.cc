@@ -1,0 +1,213 @@
+// Tests of the screen output against the plain rules: every byte value at
+// every place of a line against the glyph table, every colour and blink
+// change against the SGR rule, and the buffered path to a real descriptor.
+#include "console/console_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/colour_writer.h"
+#include "console/cp437.h"
+#include "console/terminal.h"
+#include "test_support.h"
+
+namespace {
+
+// The UTF-8 encoding of a code point below 0x10000, written out by the rule.
+std::string utf8_of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// What one byte shows as: its glyph in UTF-8, or outside a UTF-8 locale the
+// byte itself with every control byte as "?".
+std::string shown_as(unsigned char b, bool utf8) {
+  if (utf8) return utf8_of(cp437_glyph(b));
+  const bool control = b < 32 || b == 127 || (b >= 128 && b < 160);
+  return control ? "?" : std::string(1, static_cast<char>(b));
+}
+
+// A line of `size` printable bytes of several kinds around the place tested.
+std::string filler(std::size_t size) {
+  std::string text(size, ' ');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('A' + i % 26);
+  return text;
+}
+
+TEST(console_output, every_byte_at_every_place_of_a_line_shows_as_its_glyph) {
+  constexpr std::size_t line_size = 255;
+  const std::string base = filler(line_size);
+  for (bool utf8 : {true, false}) {
+    for (int b = 0; b < 256; ++b) {
+      for (std::size_t at = 0; at < line_size; ++at) {
+        console_record("", false);
+        console().utf8 = utf8;
+        std::string line = base;
+        line[at] = static_cast<char>(b);
+        console_text(line);
+        const std::string expected =
+            base.substr(0, at) + shown_as(static_cast<unsigned char>(b), utf8) + base.substr(at + 1);
+        ASSERT_EQ(console().recorded, expected) << "byte " << b << " at " << at << (utf8 ? " (UTF-8)" : "");
+      }
+    }
+  }
+}
+
+TEST(console_output, text_until_a_stop_byte_shows_the_bytes_before_it) {
+  struct stop_case {
+    std::string text;
+    std::size_t written;
+  };
+  const stop_case cases[] = {
+      {"", 0}, {"`", 0}, {"abc", 3}, {"ab`c", 2}, {"\xB0\x01`\xB1", 2}, {filler(5000) + "`x", 5000},
+  };
+  for (const stop_case& c : cases) {
+    console_record("", false);
+    console().utf8 = true;
+    EXPECT_EQ(console_text_until(c.text, '`'), c.written) << c.text.size();
+    std::string expected;
+    for (std::size_t i = 0; i < c.written; ++i) expected += shown_as(static_cast<unsigned char>(c.text[i]), true);
+    EXPECT_EQ(console().recorded, expected) << c.text.size();
+  }
+}
+
+// The SGR rule: "ESC [", the colour's number when the colour changes, ";"
+// between the two, "5" or "25" when the blink changes, "m"; nothing without a change.
+std::string sgr_rule(int shown_foreground, int shown_blink, int foreground, bool blink) {
+  static const int numbers[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+  const bool colour_changes = foreground != shown_foreground;
+  const bool blink_changes = static_cast<int>(blink) != shown_blink;
+  if (!colour_changes && !blink_changes) return "";
+  std::string seq = "\x1b[";
+  if (colour_changes) seq += std::to_string(numbers[foreground]);
+  if (colour_changes && blink_changes) seq += ";";
+  if (blink_changes) seq += blink ? "5" : "25";
+  return seq + "m";
+}
+
+TEST(console_output, every_colour_and_blink_change_follows_the_sgr_rule) {
+  for (bool symbolic : {false, true}) {
+    for (int shown = -1; shown < 16; ++shown) {
+      for (int shown_blink = -1; shown_blink <= 1; ++shown_blink) {
+        for (int foreground = 0; foreground < 16; ++foreground) {
+          for (bool blink : {false, true}) {
+            console_record("", symbolic);
+            console().shown_foreground = shown;
+            console().shown_blink = shown_blink;
+            console_set_colour(foreground, blink);
+            std::string expected = sgr_rule(shown, shown_blink, foreground, blink);
+            if (symbolic && !expected.empty()) expected = "{" + std::to_string(foreground) + (blink ? "*}" : "}");
+            ASSERT_EQ(console().recorded, expected)
+                << "from " << shown << "/" << shown_blink << " to " << foreground << "/" << blink;
+            EXPECT_EQ(console().shown_foreground, foreground);
+            EXPECT_EQ(console().shown_blink, static_cast<int>(blink));
+          }
+        }
+      }
+    }
+  }
+}
+
+// A coded text by the plain rules: a backtick and the character after it set
+// a colour (the basic codes; with blinking codes also ")", "r" and "y") and
+// are never shown, a final lone backtick is dropped, every other byte shows
+// as its glyph.
+std::string coded_by_the_rules(const std::string& text, bool blinking_codes, int& shown, int& shown_blink) {
+  const std::string basic = "1234567890!@#$%";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '`') {
+      out += shown_as(static_cast<unsigned char>(text[i]), true);
+      continue;
+    }
+    if (i + 1 == text.size()) break;
+    const char code = text[++i];
+    int colour = -1;
+    bool blink = false;
+    if (basic.find(code) != std::string::npos) {
+      colour = code == '0' ? 10 : static_cast<int>(basic.find(code)) + 1;  // "1".."9" are 1..9, "!".."%" 11..15
+    } else if (blinking_codes && (code == ')' || code == 'r')) {
+      colour = 4;
+      blink = true;
+    } else if (blinking_codes && code == 'y') {
+      colour = 14;
+      blink = true;
+    }
+    if (colour < 0) continue;
+    out += sgr_rule(shown, shown_blink, colour, blink);
+    shown = colour;
+    shown_blink = blink ? 1 : 0;
+  }
+  return out;
+}
+
+TEST(console_output, random_coded_texts_come_out_as_the_plain_rules_say) {
+  const std::string pieces[] = {"`", "`1", "`9", "`0", "`!", "`%", "`)", "`r", "`y", "`x", "``", "abcdefgh", "A",
+                                " ", "\xB1\xB2", "\x01", "\x7F", "0123456789abcdef", "\xFF", "~"};
+  std::uint32_t state = 437u;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (std::uint32_t n = next(30); n > 0; --n) text += pieces[next(std::size(pieces))];
+    const bool blinking_codes = next(2) == 0;
+    console_record("", false);
+    console().utf8 = true;
+    int shown = -1;
+    int shown_blink = -1;
+    const std::string expected = coded_by_the_rules(text, blinking_codes, shown, shown_blink);
+    if (blinking_codes) {
+      colour_write_chars(text, 0);
+    } else {
+      colour_write(text);
+    }
+    ASSERT_EQ(console().recorded, expected) << "text " << i << ": " << text;
+  }
+}
+
+TEST(console_output, buffered_output_reaches_the_descriptor_whole_and_in_order) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/screen.out";
+  // Text of every byte value in pieces of several sizes, with colours and line
+  // ends between them: far more than one buffer holds.
+  std::string expected;
+  console_record("", false);
+  console().utf8 = true;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  console().out_fd = fd;
+  for (std::size_t piece = 1; piece < 300; piece += 7) {
+    std::string text(piece * 41, ' ');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>((i * 31 + piece) % 256);
+    console_text(text);
+    for (unsigned char b : text) expected += shown_as(b, true);
+    const int colour = static_cast<int>(piece % 16);
+    expected += sgr_rule(console().shown_foreground, console().shown_blink, colour, piece % 3 == 0);
+    console_set_colour(colour, piece % 3 == 0);
+    console_end_line();
+    expected += "\n";
+  }
+  console_flush();
+  close(fd);
+  console_record();
+  EXPECT_GT(expected.size(), 4u * 64 * 1024);
+  EXPECT_EQ(read_file(path), expected);
+}
+
+}  // namespace
