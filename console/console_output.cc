@@ -124,8 +124,9 @@ char* output_room(std::size_t size) {
   if (recording()) {
     // A headless run keeps nothing: the room is scratch space, written over.
     if (c.discard) {
-      if (c.recorded.size() < size) c.recorded.resize(size);
-      return c.recorded.data();
+      static std::string scratch;
+      if (scratch.size() < size) scratch.resize(size);
+      return scratch.data();
     }
     const std::size_t used = c.recorded.size();
     c.recorded.resize(used + size);

@@ -24,9 +24,11 @@ scratch_folder::~scratch_folder() {
 }
 
 bool make_scratch_folder(scratch_folder& folder, const std::string& prefix) {
-  if (access("/dev/shm", W_OK | X_OK) == 0 && make_in(folder, "/dev/shm", prefix)) return true;
+  // A TMPDIR the user set is the user's choice; else memory, else /tmp.
   const char* tmp = getenv("TMPDIR");
-  return make_in(folder, tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp", prefix);
+  if (tmp != nullptr && tmp[0] != '\0') return make_in(folder, tmp, prefix);
+  if (access("/dev/shm", W_OK | X_OK) == 0 && make_in(folder, "/dev/shm", prefix)) return true;
+  return make_in(folder, "/tmp", prefix);
 }
 
 void empty_file(const std::string& path) {

@@ -236,11 +236,25 @@ void reset_terminal_mode() {
   colour_in_use = 0;
   ending = 0;
   continued = 0;
-  deferring = 0;
-  held_signal = 0;
+  // The signal handling is the process's, not a run's: a held Ctrl-C survives
+  // the headless runs that start afresh after it.
 }
 
 void defer_ending_signals() { deferring = 1; }
+
+void hold_ending_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_fatal_signal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  deferring = 1;
+}
+
+void default_ending_signals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  deferring = 0;
+  held_signal = 0;
+}
 
 void end_if_signalled() {
   if (held_signal != 0 && !ending) {

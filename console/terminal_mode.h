@@ -27,7 +27,7 @@ int open_output_count();
 
 // Starts the mode state afresh for recording mode: gives a terminal in raw
 // mode back, forgets the saved mode, every registered output, the colour
-// mark and the ending flag.
+// mark and the ending flag (a held signal stays held).
 void reset_terminal_mode();
 
 // Holds Ctrl-C, SIGTERM and SIGHUP back instead of ending at once, so that the
@@ -35,6 +35,14 @@ void reset_terminal_mode();
 // such signal a second or more later ends it at once, for a program that
 // hangs (in a write to a full pipe, say).
 void defer_ending_signals();
+
+// For a program that runs without console_start (zyntest --explore): installs
+// the handlers of Ctrl-C, SIGTERM and SIGHUP alone and holds them as above.
+void hold_ending_signals();
+
+// In a forked worker: Ctrl-C, SIGTERM and SIGHUP end it at once again, as
+// their default actions do; nothing held is inherited.
+void default_ending_signals();
 
 // Ends the program (program_end, cause "signal", status 128 + the signal)
 // when a held signal arrived; called at every step and after every wait.

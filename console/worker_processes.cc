@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "console/files.h"
+#include "console/terminal_mode.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ std::optional<worker_process> start_worker() {
     parent_ends.clear();
     worker.fd = fds[1];
     worker.child = true;
+    default_ending_signals();  // the parent tidies up and ends by the signal
     return worker;
   }
   close(fds[1]);

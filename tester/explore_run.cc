@@ -90,6 +90,7 @@ std::vector<decision_taken> play_path(const explore_job& job, const run_state& s
       detail = end_reason_text(run);
     }
   } catch (const program_end& end) {
+    if (end.cause == "signal") throw;  // Ctrl-C ends the exploration, not the run
     if (end.cause == revisit_cause) {
       kind = ending_kind::revisited;
     } else if (end.cause == decision_bound_cause) {

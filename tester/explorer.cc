@@ -7,9 +7,11 @@
 #include <map>
 
 #include "console/files.h"
+#include "console/program_end.h"
 #include "console/scratch_folder.h"
 #include "console/worker_processes.h"
 #include "console/terminal.h"
+#include "console/terminal_mode.h"
 #include "tester/explore_report.h"
 #include "tester/explore_run.h"
 #include "tester/explore_tree.h"
@@ -148,24 +150,33 @@ explore_result run_explorer(const explore_request& request) {
   add_roots(frontier, facts.first_seed, static_cast<std::uint32_t>(facts.first_seed + (started - 1)));
   explore_tally tally;
   std::uint64_t played = 0;
-  while (!frontier.pending.empty() && played < request.runs) {
-    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(request.runs - played, wave_runs));
-    const std::vector<explore_path> batch = take_batch(frontier, count, request.runs - played);
-    std::vector<worker_result> results;
-    const unsigned shares = static_cast<unsigned>(std::min<std::size_t>(workers, batch.size() / runs_per_worker));
-    if (shares > 1) {
-      if (!play_in_workers(job, scratch.path, batch, played, shares, results)) {
-        return {2, "", program + ": a worker of the exploration failed"};
+  // Ctrl-C (held by the caller) ends the exploration between waves, or when
+  // the workers it killed come back: the scratch folder goes with the return.
+  try {
+    while (!frontier.pending.empty() && played < request.runs) {
+      end_if_signalled();
+      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(request.runs - played, wave_runs));
+      const std::vector<explore_path> batch = take_batch(frontier, count, request.runs - played);
+      std::vector<worker_result> results;
+      const unsigned shares = static_cast<unsigned>(std::min<std::size_t>(workers, batch.size() / runs_per_worker));
+      if (shares > 1) {
+        if (!play_in_workers(job, scratch.path, batch, played, shares, results)) {
+          end_if_signalled();
+          return {2, "", program + ": a worker of the exploration failed"};
+        }
+      } else {
+        results.push_back(play_slice(job, batch, 0, batch.size(), played));
       }
-    } else {
-      results.push_back(play_slice(job, batch, 0, batch.size(), played));
+      std::size_t next = 0;
+      for (const worker_result& part : results) {
+        merge_tally(tally, part.tally);
+        for (const std::vector<decision_taken>& taken : part.decisions) absorb_run(frontier, batch[next++], taken);
+      }
+      played += batch.size();
     }
-    std::size_t next = 0;
-    for (const worker_result& part : results) {
-      merge_tally(tally, part.tally);
-      for (const std::vector<decision_taken>& taken : part.decisions) absorb_run(frontier, batch[next++], taken);
-    }
-    played += batch.size();
+  } catch (const program_end& end) {
+    if (end.cause != "signal") throw;
+    return {end.code, "", ""};
   }
   console_headless();
   facts.left = frontier.pending.size() + (seeds - started);

@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
     explore.set_lists = own.set_lists;
     explore.lcov_file = own.lcov_file;
     if (explore.script.empty()) return report_bad_usage("zyntest", "--explore needs a script");
+    hold_ending_signals();  // Ctrl-C: the workers end, the scratch folder goes, then the signal ends it
     const explore_result result = run_explorer(explore);
+    end_by_held_signal();
     if (!result.report.empty() && write_fully(1, result.report) != 0) return 2;
     if (!result.message.empty()) error_line(result.message);
     return result.exit_code;
