@@ -54,17 +54,22 @@ def added_text(count):
 
 
 def take_lock(folder, owner):
-    """Creates the news file's lock (holding the owner's name), waiting while it exists."""
+    """Creates the news file's lock holding the owner's name, waiting while it
+    exists. The lock appears with its content at once (a link to a file
+    written first), so that it is never taken for a killed cleaner's empty lock."""
     path = os.path.join(folder, NEWS_LOCK)
-    while True:
-        try:
-            fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
-        except FileExistsError:
-            time.sleep(0.001)
-            continue
-        os.write(fd, owner)
-        os.close(fd)
-        return
+    mine = os.path.join(folder, "lock-of-%s-%d" % (owner.decode(), os.getpid()))
+    with open(mine, "wb") as f:
+        f.write(owner)
+    try:
+        while True:
+            try:
+                os.link(mine, path)
+                return
+            except FileExistsError:
+                time.sleep(0.001)
+    finally:
+        os.unlink(mine)
 
 
 def drop_lock(folder):
