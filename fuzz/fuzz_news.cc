@@ -85,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!end.message.starts_with("Runtime error ")) finding("an ending without a runtime error: " + end.message);
   }
   const std::vector<std::string> failed_unlinks = file_journal({"unlink"});
+  bool replaced = false;  // the cleaned copy was renamed over the news file
+  for (const std::string& entry : file_journal({"rename"})) replaced = replaced || !entry.ends_with(" failed");
   file_layer_reset();
 
   const std::string cleaned = expected_clean(news);
@@ -94,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // quietly (an existence test that failed reads as "no news file").
   if (fault_at == 0 && leftover != 3 && (ended || now != cleaned)) finding("the news file does not hold the cleaned text");
   if (now != cleaned && now != news) finding("the news file is neither old nor cleaned");
+  if (ended && !replaced && now != news) finding("a clean that failed before its rename changed the news file");
   // What is left: the news file; a directory in the temporary file's place
   // stays (it is not the clean's to remove); what an earlier run left may
   // stay when an operation failed before the clean got to it, and so may a

@@ -81,8 +81,14 @@ for spec in "${targets[@]}"; do
 done
 
 failed=0
+# A process stopped with Ctrl-C or SIGINT (status 72) keeps its figures and
+# is no finding.
 for i in "${!pids[@]}"; do
-  if ! wait "${pids[$i]}"; then
+  status=0
+  wait "${pids[$i]}" || status=$?
+  if ((status == 72)); then
+    echo "interrupted: ${logs[$i]}"
+  elif ((status != 0)); then
     failed=1
     echo "FINDING in ${logs[$i]}:"
     grep -E "FINDING|ERROR|SUMMARY|Test unit written" "${logs[$i]}" | head -10

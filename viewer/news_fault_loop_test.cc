@@ -1,7 +1,7 @@
 // The news clean with the file layer failing on purpose: operation N of a
 // whole clean fails, for every N from the first operation to the last. Every
-// failure ends with a runtime error; the news file then holds its old or its
-// cleaned text, never less; nothing of the clean is left behind but a file
+// failure ends with a runtime error; the news file then holds its old text,
+// or its cleaned text when the failure came after the rename, never less; nothing of the clean is left behind but a file
 // whose own removal was the operation that failed; no descriptor stays open.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -89,10 +89,16 @@ TEST_P(news_fault_loop, every_failing_operation_leaves_old_or_cleaned_news) {
     }
     const bool reached = file_layer().count >= at;
     const std::vector<std::string> journal = file_journal({"unlink"});
+    bool replaced = false;  // the cleaned copy was renamed over the news file
+    for (const std::string& entry : file_journal({"rename"})) replaced = replaced || !entry.ends_with(" failed");
     file_layer_reset();
 
     const std::string news = read_file("LOGNOW.TXT");
     ASSERT_TRUE(news == old_news || news == cleaned_news) << "the news file is damaged (" << news.size() << " bytes)";
+    // Failed before the rename: unchanged; after it (the directory sync): cleaned.
+    if (ended) {
+      EXPECT_EQ(news == cleaned_news, replaced);
+    }
     for (const std::string& name : entries()) {
       if (name == "LOGNOW.TXT") continue;
       // A leftover of an earlier run may stay when an operation failed before
