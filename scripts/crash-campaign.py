@@ -206,39 +206,55 @@ def main():
     other = multiprocessing.Process(target=appender, args=(folder, acknowledged, stop, failure, args.seed))
     other.start()
     try:
-        # How long one whole clean takes here, to spread the kills over it.
+        # How long the clean takes here (from the start of the program until it
+        # gives back the temporary file's lock), to spread the kills over it;
+        # the program then goes on to show the file, which is killed too.
         durations = []
-        for _ in range(3):
+        for _ in range(5):
             reset_news()
             start = time.monotonic()
             proc = start_tintview(tintview, folder)
-            proc.wait()
+            lock = os.path.join(folder, TEMP_LOCK)
+            taken = False
+            while proc.poll() is None:
+                present = os.path.lexists(lock)
+                if taken and not present:
+                    break
+                taken = taken or present
+                time.sleep(0.0005)
             durations.append(time.monotonic() - start)
-            ok, err = finished_well(proc)
-            if not ok:
-                fail("a clean without a kill ended badly: %d %s" % (proc.returncode, err))
+            proc.kill()
+            proc.wait()
+            proc.stderr.close()
+            remove_dead_locks(folder)
             if checked_news()[0] != "cleaned":
                 fail("a clean without a kill left the news uncleaned")
-        whole = sorted(durations)[1]
-        print("one whole clean: %.3f s" % whole, flush=True)
+        whole = sorted(durations)[2] * 1.3
+        print("one clean: %.3f s; kills spread over %.3f s" % (sorted(durations)[2], whole), flush=True)
 
         seen = {"old": 0, "cleaned": 0}
         ended_before_kill = 0
         temp_left = 0
+        locks_left = 0
+        kills = 0
         started = time.monotonic()
-        for round_number in range(args.kills):
+        while kills < args.kills:
             reset_news()
             proc = start_tintview(tintview, folder)
-            time.sleep(rng.uniform(0, whole * 1.2))
+            time.sleep(rng.uniform(0, whole))
             if proc.poll() is not None:
+                # It ended before its kill: a whole clean, checked as well.
                 ended_before_kill += 1
                 ok, err = finished_well(proc)
                 if not ok:
-                    fail("round %d: the clean ended badly: %d %s" % (round_number, proc.returncode, err))
-            else:
-                proc.kill()
-                proc.wait()
-                proc.stderr.close()
+                    fail("a clean ended badly: %d %s" % (proc.returncode, err))
+                continue
+            proc.kill()
+            proc.wait()
+            proc.stderr.close()
+            kills += 1
+            if os.path.lexists(os.path.join(folder, TEMP_LOCK)):
+                locks_left += 1  # killed while it held its locks
             remove_dead_locks(folder)
             if os.path.lexists(os.path.join(folder, TEMP)):
                 temp_left += 1  # the next clean removes it
@@ -270,9 +286,10 @@ def main():
         other.join(timeout=30)
 
     _, added = checked_news()
-    print("kills: %d in %.0f s; news found old %d, cleaned %d; cleans that ended before their kill %d; "
-          "temporary file left by a kill %d (removed by the next clean)"
-          % (args.kills, kill_seconds, seen["old"], seen["cleaned"], ended_before_kill, temp_left))
+    print("SIGKILLs: %d in %.0f s; after them the news file was old %d times, cleaned %d times; "
+          "killed while holding the locks %d; temporary file left %d (removed by the next clean); "
+          "cleans that ended before their kill (checked too) %d"
+          % (kills, kill_seconds, seen["old"], seen["cleaned"], locks_left, temp_left, ended_before_kill))
     print("lines added meanwhile: %d, none lost or doubled" % added)
     print("pairs of simultaneous cleans: %d, badly ended runs %d" % (args.pairs, pair_failures))
     shutil.rmtree(folder)
