@@ -34,7 +34,7 @@ while (($#)); do
 done
 ((${#targets[@]})) || targets=(script text news keys)
 names=()
-for spec in "${targets[@]}"; do names+=("${spec%%:*}"); done
+for entry in "${targets[@]}"; do names+=("${entry%%:*}"); done
 
 build=${ZYN_FUZZ_BUILD:-build/fuzz}  # ZYN_FUZZ_BUILD: another build folder (a campaign beside CI)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -57,12 +57,12 @@ trap 'rm -rf "$scratch"' EXIT
 
 pids=()
 logs=()
-for spec in "${targets[@]}"; do
-  target=${spec%%:*}
+for entry in "${targets[@]}"; do
+  target=${entry%%:*}
   target_jobs=$jobs
   target_runs=$runs
-  if [[ $spec == *:*:* ]]; then
-    IFS=: read -r _ target_jobs target_runs <<<"$spec"
+  if [[ $entry == *:*:* ]]; then
+    IFS=: read -r _ target_jobs target_runs <<<"$entry"
   fi
   corpus=$build/corpus/$target
   findings=$build/findings/$target
