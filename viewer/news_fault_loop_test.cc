@@ -58,13 +58,9 @@ std::vector<std::string> entries() {
 TEST_P(news_fault_loop, every_failing_operation_leaves_old_or_cleaned_news) {
   const fault_kind& kind = GetParam();
   // More than one write block (64 KiB) of news, so that a write fails midway.
-  std::string old_news;
-  std::string cleaned_news;
-  for (int i = 0; i < 3000; ++i) {
-    const std::string text = "The dragon flew over the inn, day " + std::to_string(i) + "\r\n";
-    old_news += (i % 2 == 0 ? "`." : "`4") + text;
-    cleaned_news += (i % 2 == 0 ? "  " : "`4") + text;
-  }
+  const news_texts texts = numbered_news(3000, 2);
+  const std::string& old_news = texts.old_news;
+  const std::string& cleaned_news = texts.cleaned_news;
 
   int failures = 0;
   std::uint64_t at = 1;
