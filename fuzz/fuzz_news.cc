@@ -78,10 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   record_file_operations();
   if (fault_at != 0) fail_file_operation(static_cast<std::uint64_t>(fault_at), fault_error, (data[0] & 0x80) != 0);
   bool ended = false;
+  std::string ending;
   try {
     clean_news_file(news_path);
   } catch (const program_end& end) {
     ended = true;
+    ending = end.message;
     if (!end.message.starts_with("Runtime error ")) finding("an ending without a runtime error: " + end.message);
   }
   const std::vector<std::string> failed_unlinks = file_journal({"unlink"});
@@ -94,7 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ended && leftover == 3 && fault_at == 0) finding("the clean went on beside a directory named as the temporary file");
   // Without a fault the clean must succeed. With one, it may also have gone
   // quietly (an existence test that failed reads as "no news file").
-  if (fault_at == 0 && leftover != 3 && (ended || now != cleaned)) finding("the news file does not hold the cleaned text");
+  if (fault_at == 0 && leftover != 3 && (ended || now != cleaned)) {
+    finding("the news file does not hold the cleaned text (" + std::to_string(now.size()) + " bytes, " +
+            std::to_string(cleaned.size()) + " expected)" + (ended ? "; the clean ended: " + ending : ""));
+  }
   if (now != cleaned && now != news) finding("the news file is neither old nor cleaned");
   if (ended && !replaced && now != news) finding("a clean that failed before its rename changed the news file");
   // What is left: the news file; a directory in the temporary file's place
