@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 4: put_file(dir + "lognow.txX", ""); break;
     default: break;
   }
-  const int free_before = lowest_free_descriptor();
+  const int open_before = open_descriptor_count();
 
   console_record();
   console().virtual_clock = true;
@@ -116,6 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::find(failed_unlinks.begin(), failed_unlinks.end(), failed_removal) != failed_unlinks.end()) continue;
     finding("the clean left " + name + " behind");
   }
-  if (lowest_free_descriptor() != free_before) finding("the clean left a descriptor open");
+  if (open_descriptor_count() != open_before) finding("the clean left a descriptor open");
   return 0;
 }

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& dir = scratch_dir();
   clear_folder(dir);
   if (!put_file(dir + "FUZZ.ZYN", script)) finding("cannot write the script");
-  const int free_before = lowest_free_descriptor();
+  const int open_before = open_descriptor_count();
 
   console_record(std::move(keys));
   console().virtual_clock = true;
@@ -55,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end.code != 0 && end.message.empty()) finding("an ending with status " + std::to_string(end.code) + " and no message");
   }
   if (open_output_count() != 0) finding("a capture file is still registered after the run");
-  if (lowest_free_descriptor() != free_before) finding("the run left a descriptor open");
+  if (open_descriptor_count() != open_before) finding("the run left a descriptor open");
   return 0;
 }

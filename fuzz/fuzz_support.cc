@@ -54,10 +54,8 @@ std::string get_file(const std::string& path) {
   return s.str();
 }
 
-int lowest_free_descriptor() {
-  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) close(fd);
-  return fd;
+int open_descriptor_count() {
+  return static_cast<int>(folder_entries("/proc/self/fd/").size()) - 1;  // less the listing's own
 }
 
 void finding(const std::string& what) {

@@ -21,9 +21,8 @@ bool put_file(const std::string& path, const std::string& bytes);
 // The whole file ("" when it cannot be read).
 std::string get_file(const std::string& path);
 
-// The descriptor number the next open would get: it moves when a descriptor
-// is left open.
-int lowest_free_descriptor();
+// How many descriptors the process has open.
+int open_descriptor_count();
 
 // Ends the process with a message on standard error: a finding.
 [[noreturn]] void finding(const std::string& what);

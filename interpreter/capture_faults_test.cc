@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,13 @@
 #include "test_support.h"
 
 namespace {
+
+// How many descriptors the process has open.
+int open_descriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
 
 // Mail, a news entry closed with the separator, a second news entry closed by
 // its end command, and a mail left open at the end of the script.
@@ -120,6 +128,7 @@ TEST_P(capture_fault_loop, every_failing_operation_keeps_the_pieces_written_befo
   for (;; ++at) {
     SCOPED_TRACE("operation " + std::to_string(at));
     write_file(log_path, old_log);
+    const int open_before = open_descriptors();
     state = run_state{};
     record_console("k");
     record_file_operations();
@@ -147,6 +156,7 @@ TEST_P(capture_fault_loop, every_failing_operation_keeps_the_pieces_written_befo
     EXPECT_EQ(log.substr(old_log.size()), whole.substr(0, state.capture_bytes)) << "a torn or lost piece";
     expect_synced_at_every_close(ops);
     EXPECT_EQ(open_output_count(), 0);
+    EXPECT_EQ(open_descriptors(), open_before) << "a descriptor left open";
     if (!reached) {
       EXPECT_FALSE(ended);
       EXPECT_EQ(log, old_log + whole);

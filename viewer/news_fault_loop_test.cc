@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,11 +22,11 @@
 
 namespace {
 
-// The descriptor number the next open gets: it moves when one is left open.
-int lowest_free_descriptor() {
-  const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) ::close(fd);
-  return fd;
+// How many descriptors the process has open.
+int open_descriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
 }
 
 struct fault_kind {
@@ -69,7 +70,7 @@ TEST_P(news_fault_loop, every_failing_operation_leaves_old_or_cleaned_news) {
     for (const std::string& name : entries()) ASSERT_EQ(::unlink(name.c_str()), 0);
     write_file("LOGNOW.TXT", old_news);
     if (kind.leftover != nullptr) write_file(kind.leftover, "left over");
-    const int free_before = lowest_free_descriptor();
+    const int open_before = open_descriptors();
 
     record_console();
     console().virtual_clock = true;
@@ -103,7 +104,7 @@ TEST_P(news_fault_loop, every_failing_operation_leaves_old_or_cleaned_news) {
       EXPECT_TRUE(std::find(journal.begin(), journal.end(), "unlink " + name + " failed") != journal.end())
           << name << " left behind";
     }
-    EXPECT_EQ(lowest_free_descriptor(), free_before) << "a descriptor left open";
+    EXPECT_EQ(open_descriptors(), open_before) << "a descriptor left open";
     if (!reached) {
       // The clean needs fewer operations: this one ran to its end untouched.
       EXPECT_FALSE(ended);
