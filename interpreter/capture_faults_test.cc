@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,13 +18,6 @@
 #include "test_support.h"
 
 namespace {
-
-// How many descriptors the process has open.
-int open_descriptors() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
 
 // Mail, a news entry closed with the separator, a second news entry closed by
 // its end command, and a mail left open at the end of the script.

@@ -32,5 +32,8 @@ struct news_texts {
 };
 news_texts numbered_news(int lines, int every);
 
+// How many descriptors the process has open.
+int open_descriptors();
+
 // Seconds since the steady-clock instant.
 double seconds_since(std::chrono::steady_clock::time_point start);
