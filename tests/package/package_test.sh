@@ -44,7 +44,10 @@ description=$(dpkg-deb -f "$deb" Description)
 summary=$(head -n 1 <<<"$description")
 [ -n "$summary" ] || fail "the short description is empty"
 [ "$(wc -l <<<"$description")" -ge 3 ] || fail "no long description: '$description'"
-dpkg-deb -I "$deb" | grep -qxF " Description: $summary" || fail "dpkg-deb -I does not show the description"
+# Read whole first: grep -q stops at its match, and under pipefail the writer's
+# broken pipe would fail the check now and then.
+info=$(dpkg-deb -I "$deb")
+grep -qxF " Description: $summary" <<<"$info" || fail "dpkg-deb -I does not show the description"
 
 # Files.
 root=$scratch/root
