@@ -278,9 +278,11 @@ def main():
             for name in (TEMP, TEMP_LOCK):
                 if os.path.lexists(os.path.join(folder, name)):
                     fail("pair %d: %s left behind" % (pair, name))
-            lock = os.path.join(folder, NEWS_LOCK)
-            if os.path.exists(lock) and os.path.getsize(lock) == 0:
-                fail("pair %d: the cleaner's news lock left behind" % pair)
+            try:
+                if os.path.getsize(os.path.join(folder, NEWS_LOCK)) == 0:
+                    fail("pair %d: the cleaner's news lock left behind" % pair)
+            except FileNotFoundError:
+                pass  # none, or the other program's, just given back
     finally:
         stop.set()
         other.join(timeout=30)
