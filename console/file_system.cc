@@ -29,7 +29,8 @@ void note(const char* op, const std::string& what, bool failed) {
 bool planned_failure(const char* op, const std::string& what) {
   file_layer_state& layer = the_layer;
   ++layer.count;
-  if (layer.fault.at == 0 || layer.count != layer.fault.at) return false;
+  if (layer.fault.at == 0 || layer.count < layer.fault.at) return false;
+  if (layer.count > layer.fault.at && !layer.fault.lasting) return false;
   note(op, what, true);
   errno = layer.fault.error;
   return true;
@@ -64,6 +65,11 @@ void file_layer_reset() { the_layer = file_layer_state{}; }
 void fail_file_operation(std::uint64_t at, int error, bool torn) {
   the_layer.fault = file_fault{at == 0 ? 0 : the_layer.count + at, error, torn};
   the_layer.fault_pending = false;
+}
+
+void fail_file_operations_from(std::uint64_t at, int error) {
+  fail_file_operation(at, error);
+  the_layer.fault.lasting = at != 0;
 }
 
 void record_file_operations() {

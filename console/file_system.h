@@ -19,6 +19,7 @@ struct file_fault {
   int error = 0;         // its error number
   bool torn = false;     // a failing write first stores half its bytes and reports
                          // that, and the write after it fails (a disk filling up)
+  bool lasting = false;  // every operation from `at` on fails (a disk gone for good)
 };
 
 // The state of the seam: the operation count, the planned fault and the journal.
@@ -39,6 +40,9 @@ void file_layer_reset();
 
 // Makes operation number `at` (counted from now on) fail with `error`.
 void fail_file_operation(std::uint64_t at, int error, bool torn = false);
+
+// Makes operation number `at` and every one after it fail with `error`.
+void fail_file_operations_from(std::uint64_t at, int error);
 
 // Starts keeping the journal (cleared).
 void record_file_operations();

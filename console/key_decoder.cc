@@ -8,6 +8,8 @@
 //   ESC [ 23~ / 24~               F11 133, F12 134
 //   ESC [ Z                Shift-Tab 15
 //   ESC alone              Escape 27; ESC and another key: Alt with the key, the key itself
+//   NUL (Ctrl-Space, Ctrl-@)  0 and scan code 3, as the PC keyboard gives it, so
+//                          that a key 0 is always followed by a scan code
 //   UTF-8 characters (UTF-8 terminal only): the code page 437 byte of the glyph,
 //                          when that byte is printable (a glyph is never a control key)
 #include "console/key_decoder.h"
@@ -22,6 +24,9 @@
 #include "console/terminal_mode.h"
 
 namespace {
+
+// The scan code the PC keyboard gives with the character 0 (Ctrl-@).
+constexpr int ctrl_at_scan_code = 3;
 
 // How long to wait for the rest of a key sequence after its first byte.
 constexpr int sequence_wait_ms = 40;
@@ -64,6 +69,12 @@ int scan_code_of(char kind, const std::string& params, char final_byte) {
   }
 }
 
+// A byte typed at a terminal as its key: a NUL is 0 and its scan code.
+void push_typed_byte(std::deque<int>& keys, int b) {
+  keys.push_back(b);
+  if (b == 0) keys.push_back(ctrl_at_scan_code);
+}
+
 // Reads the rest of an escape sequence and turns it into keys.
 void decode_escape_sequence(byte_source& source, std::deque<int>& keys, bool& ended) {
   int next = byte_read(source, sequence_wait_ms);
@@ -73,7 +84,7 @@ void decode_escape_sequence(byte_source& source, std::deque<int>& keys, bool& en
     return;
   }
   if (next != '[' && next != 'O') {
-    keys.push_back(next);  // Alt with a key: the key itself
+    push_typed_byte(keys, next);  // Alt with a key: the key itself
     return;
   }
   std::string params;
@@ -183,7 +194,7 @@ bool decode_key_press(byte_source& source, key_input input, std::deque<int>& key
     } else if (b >= 0xC0 && input == key_input::terminal_utf8) {
       decode_utf8_character(source, b, keys, ended);
     } else {
-      keys.push_back(b);
+      push_typed_byte(keys, b);
     }
   }
   return true;

@@ -60,6 +60,15 @@ TEST(key_decoder, typed_glyphs_never_become_control_keys) {
   }
 }
 
+// A NUL typed at a terminal (Ctrl-Space) is the PC's key 0 with scan code 3,
+// never a lone 0 that would take the next key for its scan code.
+TEST(key_decoder, a_typed_nul_is_a_key_with_its_scan_code) {
+  for (key_input input : {key_input::terminal, key_input::terminal_utf8}) {
+    EXPECT_EQ(decode_all(std::string("\0H\0", 3), input), (std::vector<int>{0, 3, 'H', 0, 3}));
+    EXPECT_EQ(decode_all(std::string("\x1b\0a", 3), input), (std::vector<int>{0, 3, 'a'}));  // Alt with Ctrl-@
+  }
+}
+
 TEST(key_decoder, outside_a_utf8_terminal_bytes_above_127_are_keys) {
   EXPECT_EQ(decode_all("\xc3\xa9", key_input::terminal), (std::vector<int>{0xC3, 0xA9}));
 }

@@ -1,9 +1,15 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "console/file_system.h"
 #include "test_support.h"
 
 namespace {
@@ -78,13 +84,33 @@ TEST(recording, starts_every_piece_of_console_state_afresh) {
   console().input_ended = true;
   register_open_output(99);
   console().foreground = 3;
+  record_file_operations();
+  fail_file_operation(2, EIO);
   record_console("k");
+  EXPECT_EQ(file_layer().fault.at, 0u);
+  EXPECT_FALSE(file_layer().recording);
   EXPECT_EQ(console().input.pushed_back, -1);
   EXPECT_TRUE(console().pending.empty());
   EXPECT_FALSE(console().input_ended);
   EXPECT_EQ(open_output_count(), 0);
   EXPECT_EQ(console().foreground, 7);
   EXPECT_EQ(read_key(), 'k');
+}
+
+// An output still open when the program ends (a capture file) reaches the
+// disk before the exit: the ending syncs every registered output.
+TEST(recording, the_way_out_syncs_every_open_output) {
+  record_console();
+  const std::string path = make_temp_dir() + "/out";
+  const int fd = fs_open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  register_open_output(fd);
+  record_file_operations();
+  EXPECT_EQ(console_finish(3, ""), 3);
+  EXPECT_EQ(file_journal({"fsync"}), std::vector<std::string>{"fsync fd " + std::to_string(fd)});
+  unregister_open_output(fd);
+  fs_close(fd);
+  record_console();
 }
 
 TEST(clock, virtual_time_moves_only_by_the_waits) {

@@ -219,13 +219,6 @@ TEST_F(run_loop, a_hundred_thousand_lines) {
   EXPECT_EQ(state.player.gold, 100 + 50000);
 }
 
-// The descriptors the process has open now.
-int open_descriptors() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
-
 TEST_F(run_loop, runs_that_end_in_a_runtime_error_leave_no_descriptor_open) {
   // Each kind of failure a run can end in, with both captures open where a
   // capture is involved.

@@ -77,6 +77,8 @@ TEST_F(text_substitution_test, expands_macros_with_sentence_capitals) {
       {0, false, "`!`s", "`!He"},
       {5, false, "What? `o.", "What? He."},
       {5, false, "Hm...`o", "Hm...He"},
+      {5, false, "Hi.  `o", "Hi.  He"},      // the "." is the third character back
+      {5, false, "Hi.   `o", "Hi.   he"},    // the "." is four characters back
       {5, false, "Hi.    `o", "Hi.    he"},  // the "." is more than three characters back
       {5, true, "`s and `s.", "She and she."},
       {5, true, "`n is here.", "Mira is here."},
@@ -326,6 +328,11 @@ TEST_F(text_substitution_test, substitutes_tokens) {
       {"@*@GOLD", "GOLD"},
       {"@*@@*@GOLD@*@", "2,000,000"},
       {"@*@GOLD@*@@*@BANK@*@", "2,000,0001,234"},
+      // A token directly followed by another token's name and marker: the
+      // closing marker is not taken again as an opening one.
+      {"@*@GOLD@*@BANK@*@", "2,000,000BANK"},
+      // An unknown name's closing marker opens the next token.
+      {"@*@FOO@*@BANK@*@", "FOO1,234"},
       {"@*@GOLDX@*@", "GOLDX"},
       {"@*@9@*@", "9"},
       {"@*@DEFENSE@*@@*@DEFENCE@*@", "00"},

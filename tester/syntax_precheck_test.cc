@@ -117,16 +117,24 @@ TEST_F(precheck, counters_wrap_in_sixteen_bits) {
 }
 
 TEST_F(precheck, refuses_a_script_with_errors) {
-  write_file(dir + "/bad.zyn", "@IF@\r\nok\r\n@IF@X\r\n");
-  record_console("x");
-  EXPECT_EQ(run_program("bad.zyn"), 1);
-  std::string out = recorded_output();
-  EXPECT_NE(out.find("{11}3 {10}errors found.\n"
-                     "{13}  Errors found, cannot run script.  Please fix them and run again.{15}\n"),
-            std::string::npos)
-      << out;
-  EXPECT_EQ(out.find("Press any key"), std::string::npos);
-  EXPECT_EQ(out.find("ZYN Testing Done."), std::string::npos);
+  // One error is already enough to refuse the script.
+  const struct {
+    const char* script;
+    int errors;
+  } rows[] = {{"ok\r\n@IF@ HORSE\r\n", 1}, {"@IF@\r\nok\r\n@IF@X\r\n", 3}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.script);
+    write_file(dir + "/bad.zyn", row.script);
+    record_console("x");
+    EXPECT_EQ(run_program("bad.zyn"), 1);
+    std::string out = recorded_output();
+    EXPECT_NE(out.find("{11}" + std::to_string(row.errors) + " {10}errors found.\n"
+                       "{13}  Errors found, cannot run script.  Please fix them and run again.{15}\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Press any key"), std::string::npos);
+    EXPECT_EQ(out.find("ZYN Testing Done."), std::string::npos);
+  }
 }
 
 TEST_F(precheck, a_clean_script_is_run_and_summed_up) {

@@ -60,6 +60,22 @@ std::string enter_temp_dir(std::string& old_dir) {
   return dir;
 }
 
+news_texts numbered_news(int lines, int every) {
+  news_texts texts;
+  for (int i = 0; i < lines; ++i) {
+    const std::string text = "The dragon was seen in the forest, day " + std::to_string(i) + "\r\n";
+    texts.old_news += (i % every == 0 ? "`." : "`2") + text;
+    texts.cleaned_news += (i % every == 0 ? "  " : "`2") + text;
+  }
+  return texts;
+}
+
+int open_descriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -24,5 +24,16 @@ std::string read_file(const std::string& path);
 // failure); `old_dir` receives the directory that was current before.
 std::string enter_temp_dir(std::string& old_dir);
 
+// A news file of numbered lines, every `every`th beginning with the code the
+// cleaner repairs ("`.") and the others with "`2", and the same text cleaned.
+struct news_texts {
+  std::string old_news;
+  std::string cleaned_news;
+};
+news_texts numbered_news(int lines, int every);
+
+// How many descriptors the process has open.
+int open_descriptors();
+
 // Seconds since the steady-clock instant.
 double seconds_since(std::chrono::steady_clock::time_point start);

@@ -42,6 +42,7 @@ struct cleaning_hold {
   std::string news_lock;   // the lock bases, with the news file's directory
   std::string temp_lock;
   std::string temp;        // the temporary file, once this clean made it
+  int temp_fd = -1;        // its descriptor while it is being written
   bool news_locked = false;
   bool temp_locked = false;
 
@@ -49,6 +50,7 @@ struct cleaning_hold {
   cleaning_hold(const cleaning_hold&) = delete;
   cleaning_hold& operator=(const cleaning_hold&) = delete;
   ~cleaning_hold() {
+    if (temp_fd >= 0) fs_close(temp_fd);
     if (!temp.empty()) fs_unlink(temp);
     if (news_locked) fs_unlink(lock_name(news_lock));
     if (temp_locked) fs_unlink(lock_name(temp_lock));
@@ -66,10 +68,7 @@ void release_locks(cleaning_hold& hold) {
 // Writes all bytes to the descriptor; a failure ends the program.
 void write_all(int fd, const std::string& bytes, const std::string& file) {
   const int error = write_fully(fd, bytes);
-  if (error != 0) {
-    fs_close(fd);
-    end_with_runtime_error(error, "cannot write to", file);
-  }
+  if (error != 0) end_with_runtime_error(error, "cannot write to", file);
 }
 
 // Deletes the file, retrying for a while; a delete that keeps failing ends
@@ -98,19 +97,18 @@ void remove_leftover(const std::string& temp) {
 }
 
 // Creates the temporary file afresh; the exclusive create never follows a
-// link planted there.
+// link planted there. The hold owns the descriptor until it is closed, so
+// that a clean ending early anywhere (a failed read of the news file too)
+// leaves it open nowhere.
 int create_temp(cleaning_hold& hold, const std::string& temp, mode_t mode) {
   remove_leftover(temp);
   const int fd = fs_open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) end_with_runtime_error(errno, "cannot create", temp);
   hold.temp = temp;
+  hold.temp_fd = fd;
   // The cleaned file takes the news file's permissions (the create used 0600
   // so that nobody else could open it in between).
-  if (fs_fchmod(fd, mode) != 0) {
-    const int error = errno;
-    fs_close(fd);
-    end_with_runtime_error(error, "cannot set the permissions of", temp);
-  }
+  if (fs_fchmod(fd, mode) != 0) end_with_runtime_error(errno, "cannot set the permissions of", temp);
   return fd;
 }
 
@@ -137,11 +135,8 @@ void write_cleaned_copy(cleaning_hold& hold, const std::string& news, const std:
   write_all(out, pending, temp);
   close_text(in);
 
-  if (fs_fsync(out) != 0) {
-    const int error = errno;
-    fs_close(out);
-    end_with_runtime_error(error, "cannot flush", temp);
-  }
+  if (fs_fsync(out) != 0) end_with_runtime_error(errno, "cannot flush", temp);
+  hold.temp_fd = -1;  // closed here, whatever the close says
   if (fs_close(out) != 0) end_with_runtime_error(errno, "cannot close", temp);
 }
 

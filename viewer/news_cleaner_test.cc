@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -268,6 +269,25 @@ TEST_F(news_folder, delete_with_message_deletes_a_file_silently) {
   delete_with_message("LOGNOW.TMP");
   EXPECT_FALSE(path_exists("LOGNOW.TMP"));
   EXPECT_EQ(recorded_output(), "");
+}
+
+// A delete that keeps failing is retried for three seconds of the seam's
+// clock (virtual here: the test takes no time), then ends the program.
+TEST_F(news_folder, delete_that_keeps_failing_ends_after_its_retries) {
+  write_file("LOGNOW.TMP", "x");
+  console().virtual_clock = true;
+  const std::int64_t start = console().clock_ms;
+  fail_file_operations_from(4, EBUSY);  // the existence test's open, fstat and close succeed
+  try {
+    delete_with_message("LOGNOW.TMP");
+    ADD_FAILURE() << "the delete did not end the program";
+  } catch (const program_end& end) {
+    EXPECT_EQ(end.message, "Runtime error 16: cannot delete \"LOGNOW.TMP\": Device or resource busy");
+  }
+  file_layer_reset();
+  EXPECT_GE(console().clock_ms - start, delete_retry_ms);
+  EXPECT_LT(console().clock_ms - start, delete_retry_ms + 100);
+  EXPECT_TRUE(path_exists("LOGNOW.TMP"));
 }
 
 TEST_F(news_folder, delete_with_message_reports_a_missing_file) {

@@ -52,13 +52,9 @@ int wait_for(pid_t pid) {
 
 TEST_F(fault_folder, killed_cleaner_leaves_old_or_cleaned_news) {
   // About 8 MB of news, every third line with the code to repair.
-  std::string old_news;
-  std::string cleaned_news;
-  for (int i = 0; i < 150000; ++i) {
-    const std::string text = "The dragon was seen in the forest, day " + std::to_string(i) + "\r\n";
-    old_news += (i % 3 == 0 ? "`." : "`2") + text;
-    cleaned_news += (i % 3 == 0 ? "  " : "`2") + text;
-  }
+  const news_texts texts = numbered_news(150000, 3);
+  const std::string& old_news = texts.old_news;
+  const std::string& cleaned_news = texts.cleaned_news;
 
   // How long one whole cleaning takes, from the start of the process to its end.
   write_file("LOGNOW.TXT", old_news);

@@ -147,6 +147,50 @@ TEST(tintview_e2e, news_file_is_cleaned_and_shown) {
   EXPECT_FALSE(std::filesystem::exists(folder.path + "/lognow.txX"));
 }
 
+// The news file named by a path, absolute or relative, is cleaned in its own
+// directory: the lock files and the temporary file stand beside it, and a lock
+// file of the same name in the current directory is none of its business.
+TEST(tintview_e2e, news_file_given_by_path_is_cleaned_in_its_own_directory) {
+  for (const bool absolute : {true, false}) {
+    SCOPED_TRACE(absolute ? "absolute path" : "relative path");
+    scratch_folder folder;
+    std::filesystem::create_directories(folder.path + "/bbs/lord");
+    folder.write("bbs/lord/LOGNOW.TXT", "`.`0Seth sings\r\n");
+    folder.write("lognow.txX", "");  // another directory's lock: it stays
+    term_session t;
+    const std::string argument = (absolute ? folder.path + "/" : std::string()) + "bbs/lord/LogNow.txt";
+    ASSERT_TRUE(start_viewer(t, folder, argument));
+    ASSERT_TRUE(wait_for_row(t, 1, "<MoRE>"));
+    EXPECT_EQ(term_row_text(t, 0), "  Seth sings");
+    term_send(t, key_enter);
+    expect_orderly_end(t);
+    EXPECT_EQ(folder.read("bbs/lord/LOGNOW.TXT"), "  `0Seth sings\r\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.path + "/lognow.txX"));
+    for (const char* name : {"bbs/lord/LOGNOW.TMP", "bbs/lord/lognow.txX", "bbs/lord/lognow.tmX", "LOGNOW.TMP",
+                             "lognow.tmX"}) {
+      EXPECT_FALSE(std::filesystem::exists(folder.path + "/" + name)) << name << " left behind";
+    }
+  }
+}
+
+// A directory where the temporary file belongs ends the repair with a runtime
+// error that names it; the news file stays as it was, the terminal is restored.
+TEST(tintview_e2e, directory_in_the_temporary_files_place_is_a_clear_error) {
+  scratch_folder folder;
+  folder.write("LOGNOW.TXT", "`.news\r\n");
+  std::filesystem::create_directory(folder.path + "/LOGNOW.TMP");
+  term_session t;
+  ASSERT_TRUE(start_viewer(t, folder, "lognow.txt"));
+  ASSERT_TRUE(term_wait_exit(t));
+  EXPECT_EQ(term_exit_code(t), 2);
+  EXPECT_TRUE(term_same_mode(t.initial_mode, term_mode(t)));
+  EXPECT_NE(term_screen_text(t).find("Runtime error 21: cannot create the temporary file"), std::string::npos)
+      << term_screen_text(t);
+  EXPECT_EQ(folder.read("LOGNOW.TXT"), "`.news\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.path + "/lognow.txX"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path + "/lognow.tmX"));
+}
+
 // A run of text on one row and the colour of each of its cells.
 struct coloured_run {
   int row;
