@@ -9,9 +9,10 @@ cd "$(dirname "$0")/.."
 # mandoc lints the manual pages; dpkg-dev (dpkg-shlibdeps) and file let CPack
 # compute the Debian package's library dependencies; nlohmann-json writes the
 # run reports; lcov renders the explorer's coverage files; libbenchmark-dev
-# builds the per-line benchmark of the hot paths (so that it keeps compiling).
+# builds the per-line benchmark of the hot paths (so that it keeps compiling);
+# libclang-rt-14-dev holds clang's libFuzzer and sanitizer runtimes.
 bash scripts/install-missing.sh cmake g++ clang make pkg-config libgtest-dev libgmock-dev libvterm-dev \
-  nlohmann-json3-dev mandoc dpkg-dev file lcov libbenchmark-dev
+  libclang-rt-14-dev nlohmann-json3-dev mandoc dpkg-dev file lcov libbenchmark-dev
 
 jobs=$(nproc)
 run_suite() {
