@@ -339,6 +339,31 @@ void read_text_line_into(text_reader& reader, std::string& line) {
   }
 }
 
+std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
+  if (reader.fd < 0 || reader.ctrl_z_seen) return {};
+  if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return {};
+  const char* const begin = reader.buffer.data() + reader.pos;
+  const char* const end = reader.buffer.data() + reader.buffer.size();
+  const char* const stop = find_line_end(begin, end);
+  // A line that goes on past the block, or a carriage return that may have
+  // its line feed in the next one, needs the next block: the copying reader
+  // takes it from the same place.
+  if (stop == end || (*stop == carriage_return && stop + 1 == end)) {
+    read_text_line_into(reader, spill);
+    return spill;
+  }
+  std::size_t size = static_cast<std::size_t>(stop - begin);
+  reader.pos += size;
+  if (reader.max_line != 0) size = std::min(size, reader.max_line);
+  if (*stop == ctrl_z) {
+    reader.ctrl_z_seen = true;  // the byte stays unread: the file ends here
+  } else {
+    ++reader.pos;
+    if (*stop == carriage_return && stop[1] == line_feed) ++reader.pos;
+  }
+  return {begin, size};
+}
+
 bool text_at_end(text_reader& reader) {
   if (reader.fd < 0 || reader.ctrl_z_seen) return true;
   if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return true;

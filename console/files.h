@@ -69,6 +69,11 @@ std::string read_text_line(text_reader& reader);
 // buffer used for every line allocates nothing once it has grown).
 void read_text_line_into(text_reader& reader, std::string& line);
 
+// Reads the next line as a view, cut as read_text_line cuts it: into the
+// reader's block when the line ends inside it, else copied into `spill`. The
+// view holds until the next read from the reader or a change of `spill`.
+std::string_view read_text_line_view(text_reader& reader, std::string& spill);
+
 // True when nothing is left to read.
 bool text_at_end(text_reader& reader);
 

@@ -52,12 +52,15 @@ int check_script_syntax(run_state& run, const std::string& path) {
 
   text_reader reader;
   if (!open_text(reader, path)) end_with_runtime_error(errno, "cannot open", path);
-  std::string line;  // one buffer for every line
+  std::string spill;  // a line that runs across two blocks of the file
   do {
-    read_text_line_into(reader, line);
+    // Lines are looked at in the reader's block: only their first bytes
+    // count, except for the "@IF@" lines.
+    const std::string_view line = read_text_line_view(reader, spill);
     count_up(run.total_lines, 1);
     count_up(run.code_lines, 1);
-    if (std::string_view(line).starts_with("@;@")) count_up(run.code_lines, -1);
+    if (line.empty() || line[0] != '@') continue;
+    if (line.starts_with("@;@")) count_up(run.code_lines, -1);
     const line_errors errors = precheck_line(line);
     for (int i = 0; i < errors.count; ++i) report_syntax_error(errors.kinds[static_cast<std::size_t>(i)], "@IF@", run.total_lines);
     errors_found += errors.count;
