@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/file_system.h"
 #include "console/terminal.h"
 
@@ -71,13 +75,29 @@ void remove_lock(const std::string& lock) {
   if (fs_unlink(lock) != 0 && errno != ENOENT) end_with_runtime_error(errno, "cannot delete", lock);
 }
 
-// The first CR, LF or byte 26 in [begin, end), or end. Eight bytes at a time:
+// The first CR, LF or byte 26 in [begin, end), or end. Sixteen bytes at a
+// time with SSE2; then (or without it) eight bytes at a time:
 // a word without a byte below 32 holds none of them; otherwise
 // a byte equal to one of the three becomes zero after an exclusive or, and
 // (x - 0x01..01) & ~x & 0x80..80 marks zero bytes; its lowest mark is always a
 // true one (a false mark can only stand above a true zero byte).
 const char* find_line_end(const char* begin, const char* end) {
   const char* p = begin;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor has the vector compares: a
+  // byte equal to one of the three sets its bit in the mask.
+  const __m128i cr16 = _mm_set1_epi8(carriage_return);
+  const __m128i lf16 = _mm_set1_epi8(line_feed);
+  const __m128i sub16 = _mm_set1_epi8(ctrl_z);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr16), _mm_cmpeq_epi8(bytes, lf16)),
+                                      _mm_cmpeq_epi8(bytes, sub16));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t ones = 0x0101010101010101ull;
     constexpr std::uint64_t highs = 0x8080808080808080ull;
