@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/strings.h"
 #include "interpreter/attributes.h"
 
@@ -141,11 +145,23 @@ constexpr bool backtick_marks_agree() {
 }
 static_assert(backtick_marks_agree());
 
-// Adds the backticks of text[from, to) to the list, in order; eight bytes at a time.
+// Adds the backticks of text[from, to) to the list, in order; sixteen bytes at
+// a time with SSE2, eight at a time after that (or without it).
 void add_backticks(const std::string& text, std::size_t from, std::size_t to, backticks& found) {
   const char* const base = text.data();
   std::size_t count = found.count;
   std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor has the vector compares.
+  const __m128i backtick16 = _mm_set1_epi8('`');
+  for (; to - i >= 16; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    for (auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backtick16))); marks != 0;
+         marks &= marks - 1) {
+      found.at[count++] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(std::countr_zero(marks)));
+    }
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; to - i >= 8; i += 8) {
       std::uint64_t word;
@@ -229,10 +245,11 @@ void expand_macros_in_place(run_state& run, std::string& text) {
   backticks found;
   find_backticks(text, found);
   if (found.codes == 0) return;
-  for (const macro_entry& entry : macros) {
-    if ((found.codes & code_bit(entry.code)) != 0) expand_macro(run, text, entry, found);
+  for (std::size_t i = 0; i < std::size(macros); ++i) {
+    if ((found.codes & (1u << i)) != 0) expand_macro(run, text, macros[i], found);
   }
-  if ((found.codes & code_bit('l')) == 0) return;
+  constexpr std::uint16_t continuation_bit = code_bit('l');
+  if ((found.codes & continuation_bit) == 0) return;
   const std::size_t continuation = text.find("`l");
   if (continuation != std::string::npos && continuation + 2 == text.size()) {
     text.resize(continuation);
