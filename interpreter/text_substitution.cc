@@ -269,9 +269,9 @@ char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 // the name is read without regard to case.
 const attribute_word* token_at(std::string_view text, std::size_t after) {
   if (after >= text.size()) return nullptr;
-  const char first = upper_char(text[after]);
-  for (const attribute_word& entry : attribute_words()) {
-    if (entry.token == token_reading::none || entry.word[0] != first) continue;
+  for (const attribute_word* word = first_token_word(upper_char(text[after])); word != nullptr;
+       word = next_token_word(*word)) {
+    const attribute_word& entry = *word;
     const std::size_t size = entry.word.size();
     if (text.size() - after < size + token_marker.size()) continue;
     bool same = text.substr(after + size, token_marker.size()) == token_marker;
