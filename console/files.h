@@ -47,6 +47,9 @@ struct text_reader {
   std::string path;
   std::string buffer;
   std::size_t pos = 0;
+  static constexpr std::size_t no_bits = static_cast<std::size_t>(-1);
+  std::size_t bits_at = no_bits;  // offset in the buffer of the 64 bytes marked in end_bits
+  std::uint64_t end_bits = 0;     // their line-end bytes, one bit each
   bool eof_seen = false;     // no more bytes in the file
   bool ctrl_z_seen = false;  // a byte 26 ended the file
   std::size_t max_line = 255;

@@ -202,6 +202,8 @@ TEST(TextReaderTest, LineEndsAtEveryOffsetAndAcrossTheBlockBoundary) {
   const std::string ends[] = {"\r", "\n", "\r\n", "\n\r", "\x1A", "\r\r"};
   std::vector<std::size_t> offsets;
   for (std::size_t at = 0; at < 40; ++at) offsets.push_back(at);
+  for (std::size_t at = 56; at <= 72; ++at) offsets.push_back(at);    // about the first 64 bytes marked at once
+  for (std::size_t at = 120; at <= 136; ++at) offsets.push_back(at);  // and the second
   for (std::size_t at = block - 12; at <= block + 12; ++at) offsets.push_back(at);
   for (const std::string& end : ends) {
     for (std::size_t at : offsets) {
