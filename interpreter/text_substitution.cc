@@ -10,10 +10,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "console/strings.h"
 #include "interpreter/attributes.h"
 
@@ -145,23 +141,11 @@ constexpr bool backtick_marks_agree() {
 }
 static_assert(backtick_marks_agree());
 
-// Adds the backticks of text[from, to) to the list, in order; sixteen bytes at
-// a time with SSE2, eight at a time after that (or without it).
+// Adds the backticks of text[from, to) to the list, in order; eight bytes at a time.
 void add_backticks(const std::string& text, std::size_t from, std::size_t to, backticks& found) {
   const char* const base = text.data();
   std::size_t count = found.count;
   std::size_t i = from;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time where the processor has the vector compares.
-  const __m128i backtick16 = _mm_set1_epi8('`');
-  for (; to - i >= 16; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-    for (auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backtick16))); marks != 0;
-         marks &= marks - 1) {
-      found.at[count++] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(std::countr_zero(marks)));
-    }
-  }
-#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; to - i >= 8; i += 8) {
       std::uint64_t word;
