@@ -89,9 +89,10 @@ const attribute_word* operand_term_word(std::string_view working, std::uint8_t p
   for (char c : working) present[static_cast<unsigned char>(c)] = true;
   for (const attribute_word& entry : attribute_words()) {
     if (!entry.operand_name || entry.word.empty() || !present[static_cast<unsigned char>(entry.word[0])]) continue;
-    if (operand_name_position(working, entry.word) == std::string_view::npos) continue;
-    // Whether a term can be made depends on the characters alone, not on the value.
+    // Whether a term can be made depends on the characters alone, not on the
+    // value, and is told before the name is looked for.
     if (term_operator(working, position, entry.word.size()) == '\0') continue;
+    if (operand_name_position(working, entry.word) == std::string_view::npos) continue;
     chosen = &entry;
   }
   return chosen;
