@@ -122,10 +122,11 @@ bool recording() { return console().out_fd < 0; }
 char* output_room(std::size_t size) {
   console_io& c = console();
   if (recording()) {
-    // A headless run keeps nothing: the room is scratch space, written over.
+    // A headless run keeps nothing: the room is the output buffer, written
+    // over each time (the recording stays empty).
     if (c.discard) {
-      if (c.recorded.size() < size) c.recorded.resize(size);
-      return c.recorded.data();
+      if (c.out_buffer.size() < size) c.out_buffer.resize(size);
+      return c.out_buffer.data();
     }
     const std::size_t used = c.recorded.size();
     c.recorded.resize(used + size);
