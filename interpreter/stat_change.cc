@@ -2,6 +2,7 @@
 #include "interpreter/stat_change.h"
 
 #include <array>
+#include <cstdint>
 #include <limits>
 
 #include "console/colour_writer.h"
@@ -85,10 +86,18 @@ std::size_t operand_name_position(std::string_view working, std::string_view nam
 const attribute_word* operand_term_word(std::string_view working, std::uint8_t position) {
   const attribute_word* chosen = nullptr;
   // A word whose first character is nowhere in the text cannot be found in it.
-  std::array<bool, 256> present{};
-  for (char c : working) present[static_cast<unsigned char>(c)] = true;
+  // One bit for each byte value (four words to clear, not 256 flags).
+  std::array<std::uint64_t, 4> present{};
+  for (char c : working) {
+    const auto b = static_cast<unsigned char>(c);
+    present[b >> 6] |= std::uint64_t{1} << (b & 63);
+  }
+  const auto is_present = [&present](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (present[b >> 6] >> (b & 63) & 1) != 0;
+  };
   for (const attribute_word& entry : attribute_words()) {
-    if (!entry.operand_name || entry.word.empty() || !present[static_cast<unsigned char>(entry.word[0])]) continue;
+    if (!entry.operand_name || entry.word.empty() || !is_present(entry.word[0])) continue;
     // Whether a term can be made depends on the characters alone, not on the
     // value, and is told before the name is looked for.
     if (term_operator(working, position, entry.word.size()) == '\0') continue;
