@@ -181,6 +181,48 @@ TEST(console_output, random_coded_texts_come_out_as_the_plain_rules_say) {
   }
 }
 
+// Written to a real descriptor (where a short text goes out in one pass), the
+// same random coded texts, and some longer than one pass takes, come out as
+// the plain rules say, one after another with the colour carried over.
+TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_plain_rules_say) {
+  const std::string pieces[] = {"`", "`1", "`9", "`0", "`!", "`%", "`)", "`r", "`y", "`x", "``", "abcdefgh", "A",
+                                " ", "\xB1\xB2", "\x01", "\x7F", "0123456789abcdef", "\xFF", "~"};
+  std::uint32_t state = 1987u;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/coded.out";
+  console_record("", false);
+  console().utf8 = true;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  console().out_fd = fd;
+  int shown = -1;
+  int shown_blink = -1;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    // One text in a hundred has up to 600 pieces: longer than one pass takes.
+    const std::uint32_t count = next(100) == 0 ? next(600) : next(30);
+    for (std::uint32_t n = count; n > 0; --n) text += pieces[next(std::size(pieces))];
+    const bool blinking_codes = next(2) == 0;
+    expected += coded_by_the_rules(text, blinking_codes, shown, shown_blink);
+    if (blinking_codes) {
+      colour_write_chars(text, 0);
+    } else {
+      colour_write(text);
+    }
+  }
+  console_flush();
+  close(fd);
+  console_record();
+  const std::string got = read_file(path);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
 TEST(console_output, buffered_output_reaches_the_descriptor_whole_and_in_order) {
   const std::string dir = make_temp_dir();
   const std::string path = dir + "/screen.out";
