@@ -1,12 +1,46 @@
 #include "console/colour_writer.h"
 
+#include <cstdint>
+
+#include "console/console_output.h"
 #include "console/terminal.h"
 
 namespace {
 
+// The colour of a basic code character; -1 for any other.
+constexpr int code_colour(char code) {
+  if (code >= '1' && code <= '9') return code - '0';
+  switch (code) {
+    case '0': return 10;
+    case '!': return 11;
+    case '@': return 12;
+    case '#': return 13;
+    case '$': return 14;
+    case '%': return 15;
+    default: return -1;
+  }
+}
+
+// What each code does, with or without the blinking codes ")", "r" and "y".
+constexpr code_colours make_code_colours(bool blinking_codes) {
+  code_colours codes{};
+  for (int c = 0; c < 256; ++c) {
+    const char code = static_cast<char>(c);
+    int value = code_colour(code);
+    if (value < 0 && blinking_codes && (code == ')' || code == 'r')) value = 4 + 16;
+    if (value < 0 && blinking_codes && code == 'y') value = 14 + 16;
+    codes[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(value);
+  }
+  return codes;
+}
+constexpr code_colours plain_codes = make_code_colours(false);
+constexpr code_colours blinking_code_colours = make_code_colours(true);
+
 // Writes the text, applying its colour codes; `blinking_codes` adds ")", "r" and "y".
-// The text between two codes is written in the same pass that finds the next one.
+// A short text goes out in one pass; otherwise the text between two codes is
+// written in the same pass that finds the next one.
 void write_coded(std::string_view text, bool blinking_codes) {
+  if (console_coded_text(text, blinking_codes ? blinking_code_colours : plain_codes)) return;
   std::size_t i = 0;
   while (i < text.size()) {
     i += console_text_until(text.substr(i), '`');
@@ -30,18 +64,7 @@ void write_coded(std::string_view text, bool blinking_codes) {
 
 }  // namespace
 
-int basic_code_colour(char code) {
-  if (code >= '1' && code <= '9') return code - '0';
-  switch (code) {
-    case '0': return 10;
-    case '!': return 11;
-    case '@': return 12;
-    case '#': return 13;
-    case '$': return 14;
-    case '%': return 15;
-    default: return -1;
-  }
-}
+int basic_code_colour(char code) { return code_colour(code); }
 
 void colour_write(std::string_view text) { write_coded(text, false); }
 

@@ -122,11 +122,11 @@ bool recording() { return console().out_fd < 0; }
 char* output_room(std::size_t size) {
   console_io& c = console();
   if (recording()) {
-    // A headless run keeps nothing: the room is scratch space, written over.
+    // A headless run keeps nothing: the room is the output buffer, written
+    // over each time (the recording stays empty).
     if (c.discard) {
-      static std::string scratch;
-      if (scratch.size() < size) scratch.resize(size);
-      return scratch.data();
+      if (c.out_buffer.size() < size) c.out_buffer.resize(size);
+      return c.out_buffer.data();
     }
     const std::size_t used = c.recorded.size();
     c.recorded.resize(used + size);
@@ -235,6 +235,64 @@ void console_text(std::string_view bytes) {
   }
 }
 
+namespace {
+
+// The sequence of a colour change, written at `out` (room for a whole table
+// entry); the first byte past it.
+char* put_colour(console_io& c, char* out, int foreground, bool blink) {
+  const bool colour_changes = foreground != c.shown_foreground;
+  const bool blink_changes = static_cast<int>(blink) != c.shown_blink;
+  if (colour_changes || blink_changes) {
+    const std::size_t index = static_cast<std::size_t>((foreground & 15) * 8 + (colour_changes ? 4 : 0) +
+                                                       (blink_changes ? 2 : 0) + (blink ? 1 : 0));
+    const sgr_text& seq = sgr_table[index];
+    std::memcpy(out, seq.bytes, sizeof seq.bytes);
+    out += seq.size;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool console_coded_text(std::string_view text, const code_colours& codes) {
+  console_io& c = console();
+  // A byte takes at most 3 bytes of output, a code of 2 bytes at most 9: the
+  // room for five a byte fits in one piece.
+  constexpr std::size_t longest = text_piece / 2;
+  static_assert(longest * 5 + sizeof(sgr_text::bytes) <= max_render);
+  if (c.symbolic || recording() || text.size() > longest) return false;
+  const utf8_glyph* table = c.utf8 ? cp437_utf8_table.data() : plain_table.data();
+  const unsigned char* const in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  char* const start = output_room(n * 5 + sizeof(sgr_text::bytes));
+  char* out = start;
+  std::size_t i = 0;
+  while (i < n) {
+    if (in[i] != '`') {
+      const utf8_glyph& g = table[in[i]];
+      std::memcpy(out, &g, sizeof g);
+      out += g.size;
+      ++i;
+      continue;
+    }
+    if (i + 1 == n) break;  // a lone final backtick is dropped
+    const int code = codes[in[i + 1]];
+    i += 2;
+    if (code < 0) continue;
+    const int foreground = code & 15;
+    const bool blink = code >= 16;
+    c.foreground = foreground;
+    c.blink = blink;
+    if (!c.colour) continue;
+    out = put_colour(c, out, foreground, blink);
+    note_colour_sent();
+    c.shown_foreground = foreground;
+    c.shown_blink = blink;
+  }
+  commit(start, static_cast<std::size_t>(out - start));
+  return true;
+}
+
 void console_set_colour(int foreground, bool blink) {
   console_io& c = console();
   c.foreground = foreground;
@@ -250,12 +308,8 @@ void console_set_colour(int foreground, bool blink) {
       emit(mark);
     }
   } else {
-    if (colour_changes || blink_changes) {
-      const std::size_t index = static_cast<std::size_t>((foreground & 15) * 8 + (colour_changes ? 4 : 0) +
-                                                         (blink_changes ? 2 : 0) + (blink ? 1 : 0));
-      const sgr_text& seq = sgr_table[index];
-      emit(seq.bytes, seq.size);
-    }
+    char* const room = output_room(sizeof(sgr_text::bytes));
+    commit(room, static_cast<std::size_t>(put_colour(c, room, foreground, blink) - room));
     note_colour_sent();
   }
   c.shown_foreground = foreground;

@@ -2,7 +2,9 @@
 // screen and line ends, buffered and written to the terminal in large blocks.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // Writes text bytes: each byte is shown as a character (code page 437 glyph in
@@ -15,6 +17,16 @@ std::size_t console_text_until(std::string_view bytes, char stop);
 
 // Sets the foreground colour (0..15) and the blink flag; the background stays.
 void console_set_colour(int foreground, bool blink);
+
+// What each code character after a "`" does: the colour (0..15), plus 16
+// for blink; -1 for a code that changes nothing.
+using code_colours = std::array<std::int8_t, 256>;
+
+// Writes a short colour-coded text in one pass, as console_text_until and
+// console_set_colour would for its pieces and codes (a lone final "`" is
+// dropped); false, with nothing written, where that pass does not apply (a
+// recording, or a text too long for one piece of output).
+bool console_coded_text(std::string_view text, const code_colours& codes);
 
 // Clears the screen and puts the cursor in the top-left corner.
 void console_clear_screen();

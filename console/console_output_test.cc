@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/colour_writer.h"
 #include "console/cp437.h"
@@ -155,18 +156,36 @@ std::string coded_by_the_rules(const std::string& text, bool blinking_codes, int
   return out;
 }
 
-TEST(console_output, random_coded_texts_come_out_as_the_plain_rules_say) {
+// One random coded text and whether it is written with the blinking codes.
+struct coded_text {
+  std::string text;
+  bool blinking_codes;
+};
+
+// 20,000 random coded texts made of pieces that hold every kind of code, of
+// text and of glyph; with `long_ones`, one in a hundred has up to 600 pieces.
+std::vector<coded_text> random_coded_texts(std::uint32_t seed, bool long_ones) {
   const std::string pieces[] = {"`", "`1", "`9", "`0", "`!", "`%", "`)", "`r", "`y", "`x", "``", "abcdefgh", "A",
                                 " ", "\xB1\xB2", "\x01", "\x7F", "0123456789abcdef", "\xFF", "~"};
-  std::uint32_t state = 437u;
+  std::uint32_t state = seed;
   const auto next = [&state](std::uint32_t below) {
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % below;
   };
-  for (int i = 0; i < 20000; ++i) {
-    std::string text;
-    for (std::uint32_t n = next(30); n > 0; --n) text += pieces[next(std::size(pieces))];
-    const bool blinking_codes = next(2) == 0;
+  std::vector<coded_text> texts(20000);
+  for (coded_text& t : texts) {
+    const std::uint32_t count = long_ones && next(100) == 0 ? next(600) : next(30);
+    for (std::uint32_t n = count; n > 0; --n) t.text += pieces[next(std::size(pieces))];
+    t.blinking_codes = next(2) == 0;
+  }
+  return texts;
+}
+
+TEST(console_output, random_coded_texts_come_out_as_the_plain_rules_say) {
+  const std::vector<coded_text> texts = random_coded_texts(437u, false);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string& text = texts[i].text;
+    const bool blinking_codes = texts[i].blinking_codes;
     console_record("", false);
     console().utf8 = true;
     int shown = -1;
@@ -179,6 +198,37 @@ TEST(console_output, random_coded_texts_come_out_as_the_plain_rules_say) {
     }
     ASSERT_EQ(console().recorded, expected) << "text " << i << ": " << text;
   }
+}
+
+// Written to a real descriptor (where a short text goes out in one pass), the
+// same random coded texts, and some longer than one pass takes, come out as
+// the plain rules say, one after another with the colour carried over.
+TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_plain_rules_say) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/coded.out";
+  console_record("", false);
+  console().utf8 = true;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  console().out_fd = fd;
+  int shown = -1;
+  int shown_blink = -1;
+  std::string expected;
+  // The long texts are longer than one pass takes.
+  for (const auto& [text, blinking_codes] : random_coded_texts(1987u, true)) {
+    expected += coded_by_the_rules(text, blinking_codes, shown, shown_blink);
+    if (blinking_codes) {
+      colour_write_chars(text, 0);
+    } else {
+      colour_write(text);
+    }
+  }
+  console_flush();
+  close(fd);
+  console_record();
+  const std::string got = read_file(path);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
 }
 
 TEST(console_output, buffered_output_reaches_the_descriptor_whole_and_in_order) {

@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/file_system.h"
 #include "console/terminal.h"
 
@@ -71,36 +75,58 @@ void remove_lock(const std::string& lock) {
   if (fs_unlink(lock) != 0 && errno != ENOENT) end_with_runtime_error(errno, "cannot delete", lock);
 }
 
-// The first CR, LF or byte 26 in [begin, end), or end. Eight bytes at a time:
-// a word without a byte below 32 holds none of them; otherwise
-// a byte equal to one of the three becomes zero after an exclusive or, and
-// (x - 0x01..01) & ~x & 0x80..80 marks zero bytes; its lowest mark is always a
-// true one (a false mark can only stand above a true zero byte).
-const char* find_line_end(const char* begin, const char* end) {
-  const char* p = begin;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highs = 0x8080808080808080ull;
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      // All three are below 32: most words hold no such byte and are passed
-      // over on one test ((x - 0x20..20) & ~x & 0x80..80 is 0 exactly then).
-      if (((word - ones * 32) & ~word & highs) == 0) {
-        p += 8;
-        continue;
-      }
-      const std::uint64_t cr = word ^ (ones * static_cast<unsigned char>(carriage_return));
-      const std::uint64_t lf = word ^ (ones * static_cast<unsigned char>(line_feed));
-      const std::uint64_t sub = word ^ (ones * static_cast<unsigned char>(ctrl_z));
-      const std::uint64_t marks =
-          ((cr - ones) & ~cr & highs) | ((lf - ones) & ~lf & highs) | ((sub - ones) & ~sub & highs);
-      if (marks != 0) return p + std::countr_zero(marks) / 8;
-      p += 8;
+constexpr std::size_t chunk = 64;  // bytes whose line ends are marked at once
+
+bool is_line_end(char c) { return c == carriage_return || c == line_feed || c == ctrl_z; }
+
+// The line-end bytes (CR, LF, byte 26) of the 64 bytes of the block from
+// `base` on, as bits (bit k: byte base + k); bytes past the block's end are none.
+std::uint64_t line_end_bits(const std::string& block, std::size_t base) {
+  const char* const p = block.data() + base;
+  const std::size_t size = std::min(chunk, block.size() - base);
+#if defined(__SSE2__)
+  // Sixteen bytes a compare where the processor has the vector compares.
+  if (size == chunk) {
+    const __m128i cr16 = _mm_set1_epi8(carriage_return);
+    const __m128i lf16 = _mm_set1_epi8(line_feed);
+    const __m128i sub16 = _mm_set1_epi8(ctrl_z);
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < chunk; k += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr16), _mm_cmpeq_epi8(bytes, lf16)),
+                                        _mm_cmpeq_epi8(bytes, sub16));
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << k;
     }
+    return bits;
   }
-  while (p != end && *p != carriage_return && *p != line_feed && *p != ctrl_z) ++p;
-  return p;
+#endif
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < size; ++k) {
+    if (is_line_end(p[k])) bits |= std::uint64_t{1} << k;
+  }
+  return bits;
+}
+
+// The offset in the block of the first CR, LF or byte 26 from `from` on, or
+// the block's size. The marks of the 64 bytes last looked at are kept in the
+// reader, so that the lines within them cost one bit search each.
+std::size_t find_line_end(text_reader& reader, std::size_t from) {
+  const std::size_t size = reader.buffer.size();
+  std::size_t base = from & ~(chunk - 1);
+  if (base != reader.bits_at) {
+    reader.end_bits = line_end_bits(reader.buffer, base);
+    reader.bits_at = base;
+  }
+  std::uint64_t bits = reader.end_bits >> (from - base);
+  while (bits == 0) {
+    base += chunk;
+    if (base >= size) return size;
+    reader.end_bits = line_end_bits(reader.buffer, base);
+    reader.bits_at = base;
+    bits = reader.end_bits;
+    from = base;
+  }
+  return from + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 // Fetches the next block into the reader's buffer; false at the end of the file.
@@ -116,6 +142,7 @@ bool fill_buffer(text_reader& reader) {
   }
   reader.buffer.resize(static_cast<std::size_t>(n));
   reader.pos = 0;
+  reader.bits_at = text_reader::no_bits;
   if (n == 0) {
     reader.eof_seen = true;
     return false;
@@ -255,6 +282,8 @@ text_reader::text_reader(text_reader&& other) noexcept
       path(std::move(other.path)),
       buffer(std::move(other.buffer)),
       pos(other.pos),
+      bits_at(other.bits_at),
+      end_bits(other.end_bits),
       eof_seen(other.eof_seen),
       ctrl_z_seen(other.ctrl_z_seen),
       max_line(other.max_line) {
@@ -268,6 +297,8 @@ text_reader& text_reader::operator=(text_reader&& other) noexcept {
     path = std::move(other.path);
     buffer = std::move(other.buffer);
     pos = other.pos;
+    bits_at = other.bits_at;
+    end_bits = other.end_bits;
     eof_seen = other.eof_seen;
     ctrl_z_seen = other.ctrl_z_seen;
     max_line = other.max_line;
@@ -315,7 +346,7 @@ void read_text_line_into(text_reader& reader, std::string& line) {
 
     const char* begin = reader.buffer.data() + reader.pos;
     const char* end = reader.buffer.data() + reader.buffer.size();
-    const char* stop = find_line_end(begin, end);
+    const char* stop = reader.buffer.data() + find_line_end(reader, reader.pos);
 
     // Keep what fits; the rest of an overlong line is skipped.
     std::size_t take = static_cast<std::size_t>(stop - begin);
@@ -339,6 +370,31 @@ void read_text_line_into(text_reader& reader, std::string& line) {
   }
 }
 
+std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
+  if (reader.fd < 0 || reader.ctrl_z_seen) return {};
+  if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return {};
+  const char* const begin = reader.buffer.data() + reader.pos;
+  const char* const end = reader.buffer.data() + reader.buffer.size();
+  const char* const stop = reader.buffer.data() + find_line_end(reader, reader.pos);
+  // A line that goes on past the block, or a carriage return that may have
+  // its line feed in the next one, needs the next block: the copying reader
+  // takes it from the same place.
+  if (stop == end || (*stop == carriage_return && stop + 1 == end)) {
+    read_text_line_into(reader, spill);
+    return spill;
+  }
+  std::size_t size = static_cast<std::size_t>(stop - begin);
+  reader.pos += size;
+  if (reader.max_line != 0) size = std::min(size, reader.max_line);
+  if (*stop == ctrl_z) {
+    reader.ctrl_z_seen = true;  // the byte stays unread: the file ends here
+  } else {
+    ++reader.pos;
+    if (*stop == carriage_return && stop[1] == line_feed) ++reader.pos;
+  }
+  return {begin, size};
+}
+
 bool text_at_end(text_reader& reader) {
   if (reader.fd < 0 || reader.ctrl_z_seen) return true;
   if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return true;
@@ -355,6 +411,7 @@ void close_text(text_reader& reader) {
   reader.buffer.clear();
   reader.buffer.shrink_to_fit();
   reader.pos = 0;
+  reader.bits_at = text_reader::no_bits;
 }
 
 std::int64_t timer_ticks() {

@@ -47,6 +47,9 @@ struct text_reader {
   std::string path;
   std::string buffer;
   std::size_t pos = 0;
+  static constexpr std::size_t no_bits = static_cast<std::size_t>(-1);
+  std::size_t bits_at = no_bits;  // offset in the buffer of the 64 bytes marked in end_bits
+  std::uint64_t end_bits = 0;     // their line-end bytes, one bit each
   bool eof_seen = false;     // no more bytes in the file
   bool ctrl_z_seen = false;  // a byte 26 ended the file
   std::size_t max_line = 255;
@@ -68,6 +71,11 @@ std::string read_text_line(text_reader& reader);
 // Reads the next line into `line` (emptied first; its room is kept, so a
 // buffer used for every line allocates nothing once it has grown).
 void read_text_line_into(text_reader& reader, std::string& line);
+
+// Reads the next line as a view, cut as read_text_line cuts it: into the
+// reader's block when the line ends inside it, else copied into `spill`. The
+// view holds until the next read from the reader or a change of `spill`.
+std::string_view read_text_line_view(text_reader& reader, std::string& spill);
 
 // True when nothing is left to read.
 bool text_at_end(text_reader& reader);

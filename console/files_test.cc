@@ -29,7 +29,8 @@ bool path_exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// Reads the whole file the way the callers do: while not at the end, read a line.
+// Reads the whole file the way the callers do: while not at the end, read a
+// line. The viewing reader must give the very same lines as the copying one.
 std::vector<std::string> read_all_lines(const std::string& path, std::size_t max_line) {
   text_reader reader;
   EXPECT_TRUE(open_text(reader, path, max_line));
@@ -38,6 +39,15 @@ std::vector<std::string> read_all_lines(const std::string& path, std::size_t max
   EXPECT_EQ(read_text_line(reader), "");  // nothing more once at the end
   EXPECT_TRUE(text_at_end(reader));
   close_text(reader);
+
+  EXPECT_TRUE(open_text(reader, path, max_line));
+  std::vector<std::string> viewed;
+  std::string spill = "left over";
+  while (!text_at_end(reader)) viewed.emplace_back(read_text_line_view(reader, spill));
+  EXPECT_EQ(read_text_line_view(reader, spill), "");
+  EXPECT_TRUE(text_at_end(reader));
+  close_text(reader);
+  EXPECT_EQ(viewed, lines) << "the viewing reader differs";
   return lines;
 }
 
@@ -192,6 +202,8 @@ TEST(TextReaderTest, LineEndsAtEveryOffsetAndAcrossTheBlockBoundary) {
   const std::string ends[] = {"\r", "\n", "\r\n", "\n\r", "\x1A", "\r\r"};
   std::vector<std::size_t> offsets;
   for (std::size_t at = 0; at < 40; ++at) offsets.push_back(at);
+  for (std::size_t at = 56; at <= 72; ++at) offsets.push_back(at);    // about the first 64 bytes marked at once
+  for (std::size_t at = 120; at <= 136; ++at) offsets.push_back(at);  // and the second
   for (std::size_t at = block - 12; at <= block + 12; ++at) offsets.push_back(at);
   for (const std::string& end : ends) {
     for (std::size_t at : offsets) {

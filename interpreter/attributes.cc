@@ -1,6 +1,8 @@
 // The attribute tables and the readings of fields through them.
 #include "interpreter/attributes.h"
 
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -208,6 +210,45 @@ field_range range_of(const run_state& run, field_id id) {
 }
 
 std::span<const attribute_word> attribute_words() { return words; }
+
+namespace {
+
+constexpr std::size_t word_count = std::size(words);
+static_assert(word_count < 255);
+
+// The words with a token reading grouped by their first character: the first
+// of each character and, for each word, the next one of the same character
+// (in table order; word_count ends a group).
+struct token_groups {
+  std::array<std::uint8_t, 256> first{};
+  std::array<std::uint8_t, word_count> next{};
+};
+
+constexpr token_groups make_token_groups() {
+  token_groups groups;
+  groups.first.fill(static_cast<std::uint8_t>(word_count));
+  groups.next.fill(static_cast<std::uint8_t>(word_count));
+  for (std::size_t i = word_count; i-- > 0;) {
+    if (words[i].token == token_reading::none || words[i].word.empty()) continue;
+    const auto c = static_cast<unsigned char>(words[i].word[0]);
+    groups.next[i] = groups.first[c];
+    groups.first[c] = static_cast<std::uint8_t>(i);
+  }
+  return groups;
+}
+constexpr token_groups token_group_table = make_token_groups();
+
+const attribute_word* token_word_at(std::size_t index) { return index < word_count ? &words[index] : nullptr; }
+
+}  // namespace
+
+const attribute_word* first_token_word(char first) {
+  return token_word_at(token_group_table.first[static_cast<unsigned char>(first)]);
+}
+
+const attribute_word* next_token_word(const attribute_word& word) {
+  return token_word_at(token_group_table.next[static_cast<std::size_t>(&word - words)]);
+}
 
 const attribute_word* find_attribute_word(std::string_view word) {
   for (const attribute_word& entry : words) {

@@ -149,6 +149,14 @@ std::span<const attribute_word> attribute_words();
 // The word of the table, or null.
 const attribute_word* find_attribute_word(std::string_view word);
 
+// The first word with a token reading whose first character is `first` (in
+// table order), or null.
+const attribute_word* first_token_word(char first);
+
+// The next word with a token reading after `word` (a word of the table) that
+// starts with the same character, or null.
+const attribute_word* next_token_word(const attribute_word& word);
+
 // The value of a condition operand name; nothing when the word is none.
 std::optional<std::int32_t> condition_operand_value(const run_state& run, std::string_view word);
 

@@ -2,7 +2,9 @@
 #include "interpreter/flow_commands.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "console/colour_writer.h"
 #include "console/prompts.h"
@@ -111,6 +113,11 @@ void command_comment(command_call& call) {
   run_state& run = call.loop.run;
   const std::string& working = call.working;
   const std::string& line = call.loop.current_line;
+  // Every header line starts so: a plain comment is passed over on one test.
+  if (!starts_with_keyword(working, "@;@@")) {
+    mark(call);
+    return;
+  }
   if (starts_with_keyword(working, "@;@@PROGRAM@ ")) {
     run.program_id = cut_text(operand_at(working, 14), 8);
   } else if (starts_with_keyword(working, "@;@@VERSION@ ")) {
@@ -120,8 +127,10 @@ void command_comment(command_call& call) {
   } else if (starts_with_keyword(working, "@;@@SCRIPTVERSION@ ")) {
     run.script_version = std::string(operand_at(line, 20));
   } else {
-    for (std::size_t k = 0; k < 5; ++k) {
-      if (starts_with_keyword(working, "@;@@VARIABLE" + std::to_string(k + 1) + "@ ")) {
+    constexpr std::string_view variable_headers[] = {"@;@@VARIABLE1@ ", "@;@@VARIABLE2@ ", "@;@@VARIABLE3@ ",
+                                                      "@;@@VARIABLE4@ ", "@;@@VARIABLE5@ "};
+    for (std::size_t k = 0; k < std::size(variable_headers); ++k) {
+      if (starts_with_keyword(working, variable_headers[k])) {
         run.variable_names[k] = cut_text(operand_at(line, 16), 13);
         break;
       }

@@ -13,7 +13,13 @@ std::uint16_t numeric_operand(std::string_view working, std::size_t position) {
 }
 
 bool starts_with_keyword(std::string_view working, std::string_view keyword) {
-  return working.substr(0, keyword.size()) == keyword;
+  if (working.size() < keyword.size()) return false;
+  // Byte by byte: keywords are short and most tests fail within a few bytes,
+  // sooner than a call of memcmp would return.
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    if (working[i] != keyword[i]) return false;
+  }
+  return true;
 }
 
 std::size_t condition_rest_start(std::string_view line, std::size_t position) {

@@ -20,6 +20,7 @@ void open_script(run_loop_state& loop, const std::string& path) {
   if (!open_text(loop.script_file, path)) end_with_runtime_error(errno, "cannot open", path);
   loop.script_path = path;
   loop.line_number = 0;
+  loop.step_file_is_path = false;
 }
 
 // A detail traced at a line other than the current one.
@@ -137,7 +138,12 @@ void run_step(run_loop_state& loop) {
     }
   } else {
     if (loop.trace != nullptr) trace_line(*loop.trace, file, line, loop.current_line);
-    loop.step_file = file;
+    // The place of the step is copied only when its file is another than
+    // the last step's.
+    if (file_of_line != &loop.script_path || !loop.step_file_is_path) {
+      loop.step_file = file;
+      loop.step_file_is_path = file_of_line == &loop.script_path;
+    }
     loop.step_line = line;
     if (loop.watch != nullptr) watch_line(*loop.watch, file, line);
     dispatch_command(loop);

@@ -41,6 +41,7 @@ struct run_loop_state {
   text_reader script_file;
   std::uint32_t line_number = 0;  // of the line last read from script_file
   std::string step_file;          // where the line of the step being run was read
+  bool step_file_is_path = false; // step_file holds script_path (since it was last opened)
   std::uint32_t step_line = 0;
   std::string current_line;
   std::string working;            // the dispatcher's upper-cased copy of current_line (its room is reused)

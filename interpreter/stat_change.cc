@@ -2,6 +2,7 @@
 #include "interpreter/stat_change.h"
 
 #include <array>
+#include <cstdint>
 #include <limits>
 
 #include "console/colour_writer.h"
@@ -13,29 +14,46 @@ namespace {
 
 constexpr std::int32_t int32_min = std::numeric_limits<std::int32_t>::min();
 
+// The operator of the term that a name of `name_length` characters makes at
+// the operand's `position` (counted from 1): the character after it, or "*"
+// when the text ends right there (it reads as if "*1" followed); '\0' when
+// that is not an arithmetic operator.
+char term_operator(std::string_view working, std::size_t position, std::size_t name_length) {
+  const std::size_t end = position + name_length;  // position (from 1) of the name's last character
+  const bool ends_there = working.size() == end;
+  const std::size_t size = ends_there ? end + 2 : working.size();
+  if (position == 0 || position > size || end >= size) return '\0';
+  const char op = ends_there ? '*' : working[end];
+  switch (op) {
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '\\':
+    case '%': return op;
+    default: return '\0';
+  }
+}
+
 // The term of one name: the sign character and the computed value; empty when
 // the character after the name is not an arithmetic operator.
 std::string term_of(std::string_view working, std::size_t position, std::size_t name_length, std::int32_t value) {
-  std::string text(working);
-  std::size_t end = position + name_length;  // position (from 1) of the name's last character
-  if (text.size() == end) text += "*1";
-  if (position == 0 || position > text.size() || end >= text.size()) return "";
-  char sign = text[position - 1];
-  char op = text[end];
-  std::int32_t k = strict_number(std::string_view(text).substr(end + 1));
+  const char op = term_operator(working, position, name_length);
+  if (op == '\0') return "";
+  const std::size_t end = position + name_length;
+  const char sign = working[position - 1];
+  const std::int32_t k = strict_number(working.size() == end ? std::string_view("1") : working.substr(end + 1));
   std::int32_t r = 0;
   switch (op) {
     case '+': r = wrap_add(value, k); break;
     case '-': r = wrap_subtract(value, k); break;
     case '*': r = wrap_multiply(value, k); break;
-    case '/':
-    case '\\': r = safe_divide(value, k); break;
     case '%': {
       auto q = static_cast<std::uint16_t>(safe_divide(100, k));
       r = safe_divide(value, q);
       break;
     }
-    default: return "";
+    default: r = safe_divide(value, k); break;  // "/" and "\\"
   }
   return std::string(1, sign) + number_text(r);
 }
@@ -68,13 +86,22 @@ std::size_t operand_name_position(std::string_view working, std::string_view nam
 const attribute_word* operand_term_word(std::string_view working, std::uint8_t position) {
   const attribute_word* chosen = nullptr;
   // A word whose first character is nowhere in the text cannot be found in it.
-  std::array<bool, 256> present{};
-  for (char c : working) present[static_cast<unsigned char>(c)] = true;
+  // One bit for each byte value (four words to clear, not 256 flags).
+  std::array<std::uint64_t, 4> present{};
+  for (char c : working) {
+    const auto b = static_cast<unsigned char>(c);
+    present[b >> 6] |= std::uint64_t{1} << (b & 63);
+  }
+  const auto is_present = [&present](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (present[b >> 6] >> (b & 63) & 1) != 0;
+  };
   for (const attribute_word& entry : attribute_words()) {
-    if (!entry.operand_name || entry.word.empty() || !present[static_cast<unsigned char>(entry.word[0])]) continue;
+    if (!entry.operand_name || entry.word.empty() || !is_present(entry.word[0])) continue;
+    // Whether a term can be made depends on the characters alone, not on the
+    // value, and is told before the name is looked for.
+    if (term_operator(working, position, entry.word.size()) == '\0') continue;
     if (operand_name_position(working, entry.word) == std::string_view::npos) continue;
-    // Whether a term can be made depends on the characters alone, not on the value.
-    if (term_of(working, position, entry.word.size(), 0).empty()) continue;
     chosen = &entry;
   }
   return chosen;

@@ -229,10 +229,11 @@ void expand_macros_in_place(run_state& run, std::string& text) {
   backticks found;
   find_backticks(text, found);
   if (found.codes == 0) return;
-  for (const macro_entry& entry : macros) {
-    if ((found.codes & code_bit(entry.code)) != 0) expand_macro(run, text, entry, found);
+  for (std::size_t i = 0; i < std::size(macros); ++i) {
+    if ((found.codes & (1u << i)) != 0) expand_macro(run, text, macros[i], found);
   }
-  if ((found.codes & code_bit('l')) == 0) return;
+  constexpr std::uint16_t continuation_bit = code_bit('l');
+  if ((found.codes & continuation_bit) == 0) return;
   const std::size_t continuation = text.find("`l");
   if (continuation != std::string::npos && continuation + 2 == text.size()) {
     text.resize(continuation);
@@ -252,9 +253,9 @@ char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 // the name is read without regard to case.
 const attribute_word* token_at(std::string_view text, std::size_t after) {
   if (after >= text.size()) return nullptr;
-  const char first = upper_char(text[after]);
-  for (const attribute_word& entry : attribute_words()) {
-    if (entry.token == token_reading::none || entry.word[0] != first) continue;
+  for (const attribute_word* word = first_token_word(upper_char(text[after])); word != nullptr;
+       word = next_token_word(*word)) {
+    const attribute_word& entry = *word;
     const std::size_t size = entry.word.size();
     if (text.size() - after < size + token_marker.size()) continue;
     bool same = text.substr(after + size, token_marker.size()) == token_marker;

@@ -7,6 +7,7 @@
 #include "console/files.h"
 #include "console/strings.h"
 #include "console/terminal.h"
+#include "interpreter/line_rules.h"
 #include "tester/banner.h"
 
 namespace {
@@ -20,7 +21,7 @@ void count_up(std::int16_t& counter, int step) {
 
 line_errors precheck_line(std::string_view line) {
   line_errors errors;
-  if (!line.starts_with("@IF@")) return errors;
+  if (!starts_with_keyword(line, "@IF@")) return errors;
   // A line of exactly "@IF@" has no fifth character, so it draws the second kind only.
   if (line.size() >= 5 && line[4] != ' ') errors.kinds[errors.count++] = precheck_error::no_blank_after_command;
   if (line.size() > 5) {
@@ -52,12 +53,15 @@ int check_script_syntax(run_state& run, const std::string& path) {
 
   text_reader reader;
   if (!open_text(reader, path)) end_with_runtime_error(errno, "cannot open", path);
-  std::string line;  // one buffer for every line
+  std::string spill;  // a line that runs across two blocks of the file
   do {
-    read_text_line_into(reader, line);
+    // Lines are looked at in the reader's block: only their first bytes
+    // count, except for the "@IF@" lines.
+    const std::string_view line = read_text_line_view(reader, spill);
     count_up(run.total_lines, 1);
     count_up(run.code_lines, 1);
-    if (std::string_view(line).starts_with("@;@")) count_up(run.code_lines, -1);
+    if (line.empty() || line[0] != '@') continue;
+    if (starts_with_keyword(line, "@;@")) count_up(run.code_lines, -1);
     const line_errors errors = precheck_line(line);
     for (int i = 0; i < errors.count; ++i) report_syntax_error(errors.kinds[static_cast<std::size_t>(i)], "@IF@", run.total_lines);
     errors_found += errors.count;
