@@ -93,20 +93,36 @@ std::vector<std::string> path_answers(const explore_path& path) {
 }
 
 void add_roots(explore_frontier& frontier, std::uint32_t first_seed, std::uint32_t last_seed) {
-  for (std::uint32_t seed = last_seed;; --seed) {
-    explore_path root;
-    root.seed = seed;
-    root.choice = "seed " + std::to_string(seed);
-    root.order = frontier.next_order++;
-    frontier.pending.push_back(std::move(root));
-    if (seed == first_seed) break;
-  }
+  // The roots wait unmade; each is numbered as if made from the last seed
+  // down to the first, so that the lowest seed is the newest.
+  frontier.next_root = first_seed;
+  frontier.last_root = last_seed;
+  frontier.roots_left = std::uint64_t{last_seed} - first_seed + 1;
+  frontier.root_order = frontier.next_order;
+  frontier.next_order += frontier.roots_left;
 }
+
+std::uint64_t waiting_paths(const explore_frontier& frontier) { return frontier.pending.size() + frontier.roots_left; }
+
+namespace {
+
+// Makes the newest root not made yet: the one of the lowest seed left.
+explore_path make_root(explore_frontier& frontier) {
+  explore_path root;
+  root.seed = frontier.next_root;
+  root.choice = "seed " + std::to_string(root.seed);
+  root.order = frontier.root_order + (frontier.last_root - frontier.next_root);
+  ++frontier.next_root;
+  --frontier.roots_left;
+  return root;
+}
+
+}  // namespace
 
 std::vector<explore_path> take_batch(explore_frontier& frontier, std::size_t count, std::uint64_t budget) {
   std::vector<explore_path>& pending = frontier.pending;
   std::vector<explore_path> batch;
-  if (budget >= pending.size()) {
+  if (budget >= waiting_paths(frontier)) {
     // Paths are added in the order they are found: the newest are at the end.
     const auto older = [](const explore_path& a, const explore_path& b) { return a.order < b.order; };
     if (!std::is_sorted(pending.begin(), pending.end(), older)) std::sort(pending.begin(), pending.end(), older);
@@ -115,8 +131,14 @@ std::vector<explore_path> take_batch(explore_frontier& frontier, std::size_t cou
                  std::make_move_iterator(pending.end()));
     pending.resize(pending.size() - taken);
     std::reverse(batch.begin(), batch.end());
+    // The roots not made yet are older than every path made: they come last,
+    // the lowest seed first.
+    while (batch.size() < count && frontier.roots_left > 0) batch.push_back(make_root(frontier));
     return batch;
   }
+  // A root is never tried and has no answers: it goes before every other
+  // path, so the roots this batch can take are made now and join the rest.
+  for (std::size_t k = 0; k < count && frontier.roots_left > 0; ++k) pending.push_back(make_root(frontier));
   // The least tried choice first, among equals the newest; a choice taken
   // into this batch counts as tried once more.
   struct candidate {

@@ -53,6 +53,13 @@ struct state_key_hash {
 
 struct explore_frontier {
   std::vector<explore_path> pending;
+  // The roots not made yet: seeds next_root to last_root. They wait as if in
+  // `pending`, with the orders that add_roots gave them, and are made only
+  // when taken, so that a wide range of seeds costs no memory up front.
+  std::uint32_t next_root = 0;
+  std::uint32_t last_root = 0;
+  std::uint64_t roots_left = 0;
+  std::uint64_t root_order = 0;  // the order of the root of last_root; lower seeds come later
   std::unordered_map<std::string, std::uint64_t> tried;  // "POINT=ANSWER": how many runs took it
   std::unordered_set<std::pair<std::uint32_t, std::uint64_t>, state_key_hash> seen;  // seed, state at a point
   std::uint64_t next_order = 0;
@@ -68,6 +75,9 @@ std::vector<std::string> path_answers(const explore_path& path);
 
 // Adds the first run of each seed, the lowest seed to be played first.
 void add_roots(explore_frontier& frontier, std::uint32_t first_seed, std::uint32_t last_seed);
+
+// How many paths wait to be played, the roots not made yet included.
+std::uint64_t waiting_paths(const explore_frontier& frontier);
 
 // Takes up to `count` paths to play, in the order in which they are to be
 // played: the newest while `budget` (the runs left) covers every path

@@ -98,4 +98,29 @@ TEST(explore_tree, siblings_dedup_and_the_order_of_play) {
   EXPECT_EQ(path_answers(frontier.pending[0]), (std::vector<std::string>{"Y", "B"}));
 }
 
+// A wide range of seeds costs nothing up front: each root is made when a
+// batch takes it, in the order the roots would have had, lowest seed first,
+// whether the budget covers every path or not.
+TEST(explore_tree, roots_are_made_only_when_taken) {
+  explore_frontier frontier;
+  add_roots(frontier, 1, 4000000000u);
+  EXPECT_TRUE(frontier.pending.empty());
+  EXPECT_EQ(waiting_paths(frontier), 4000000000u);
+  const std::vector<explore_path> first = take_batch(frontier, 3, 5000000000u);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].seed, 1u);
+  EXPECT_EQ(first[2].seed, 3u);
+  EXPECT_EQ(first[0].choice, "seed 1");
+  EXPECT_GT(first[0].order, first[1].order);  // the lower seed is the newer root
+
+  // A binding budget: an untried root still goes before a path with answers.
+  absorb_run(frontier, first[0], {decision(decision_kind::yes_no, "@YESNO@", "Y", "YN", 2, "a.zyn", 3, 11)});
+  ASSERT_EQ(frontier.pending.size(), 1u);
+  const std::vector<explore_path> few = take_batch(frontier, 2, 10);
+  ASSERT_EQ(few.size(), 2u);
+  EXPECT_EQ(few[0].seed, 4u);
+  EXPECT_EQ(few[1].seed, 5u);
+  EXPECT_EQ(waiting_paths(frontier), 4000000000u - 5 + 1);  // the sibling N of seed 1 waits too
+}
+
 }  // namespace

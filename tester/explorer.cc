@@ -127,7 +127,8 @@ explore_result run_explorer(const explore_request& request) {
       const int errors = check_script_syntax(first, script.script_path);
       if (errors > 0) {
         return {1, "", program + ": " + request.script + ": the pre-check found " + std::to_string(errors) +
-                           " errors in the @IF@ lines, so the script cannot run (run it without --explore to see them)"};
+                           (errors == 1 ? " error" : " errors") +
+                           " in the @IF@ lines, so the script cannot run (run it without --explore to see them)"};
       }
       pause_before_run();
       job.colours = current_colours();
@@ -153,7 +154,7 @@ explore_result run_explorer(const explore_request& request) {
   // Ctrl-C (held by the caller) ends the exploration between waves, or when
   // the workers it killed come back: the scratch folder goes with the return.
   try {
-    while (!frontier.pending.empty() && played < request.runs) {
+    while (waiting_paths(frontier) > 0 && played < request.runs) {
       end_if_signalled();
       const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(request.runs - played, wave_runs));
       const std::vector<explore_path> batch = take_batch(frontier, count, request.runs - played);
@@ -179,7 +180,7 @@ explore_result run_explorer(const explore_request& request) {
     return {end.code, "", ""};
   }
   console_headless();
-  facts.left = frontier.pending.size() + (seeds - started);
+  facts.left = waiting_paths(frontier) + (seeds - started);
   facts.merged = frontier.merged;
 
   const std::vector<script_lines> scripts = coverage_lines(tally.coverage);
