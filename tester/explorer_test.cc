@@ -232,7 +232,7 @@ TEST_F(explorer, missing_and_refused_scripts) {
   EXPECT_EQ(missing.message, "zyntest: cannot open the script \"" + dir + "/none.zyn\"");
   const explored refused = explore("@IF@\r\n", 1, 1);
   EXPECT_EQ(refused.result.exit_code, 1);
-  EXPECT_NE(refused.result.message.find("the pre-check found 1 errors"), std::string::npos) << refused.result.message;
+  EXPECT_NE(refused.result.message.find("the pre-check found 1 error in the @IF@ lines"), std::string::npos) << refused.result.message;
   EXPECT_TRUE(refused.result.report.empty());
 }
 
