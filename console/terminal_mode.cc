@@ -20,6 +20,16 @@
 
 namespace {
 
+// The signals that a program may hold back to end in order.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+bool is_ending_signal(int sig) {
+  for (int ending : ending_signals) {
+    if (sig == ending) return true;
+  }
+  return false;
+}
+
 // Terminal mode, kept where the signal handlers can reach it.
 struct termios saved_mode;
 struct termios raw_mode;
@@ -62,7 +72,7 @@ void sync_open_outputs() {
 // An ending signal that the program asked to hold is only noted, once: the
 // program then ends by it at its next step or wait, after it wrote its report.
 void on_fatal_signal(int sig) {
-  if (deferring && (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)) {
+  if (deferring && is_ending_signal(sig)) {
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (held_signal == 0 && !ending) {
@@ -240,18 +250,16 @@ void reset_terminal_mode() {
   // the headless runs that start afresh after it.
 }
 
-void defer_ending_signals() { deferring = 1; }
-
 void hold_ending_signals() {
   struct sigaction action {};
   action.sa_handler = on_fatal_signal;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  for (int sig : ending_signals) sigaction(sig, &action, nullptr);
   deferring = 1;
 }
 
 void default_ending_signals() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  for (int sig : ending_signals) signal(sig, SIG_DFL);
   deferring = 0;
   held_signal = 0;
 }

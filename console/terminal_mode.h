@@ -31,13 +31,11 @@ int open_output_count();
 void reset_terminal_mode();
 
 // Holds Ctrl-C, SIGTERM and SIGHUP back instead of ending at once, so that the
-// program can end by them in order (zyntest writes its report first). Another
-// such signal a second or more later ends it at once, for a program that
-// hangs (in a write to a full pipe, say).
-void defer_ending_signals();
-
-// For a program that runs without console_start (zyntest --explore): installs
-// the handlers of Ctrl-C, SIGTERM and SIGHUP alone and holds them as above.
+// program can end by them in order (zyntest writes its report first; the
+// explorer removes its scratch folder). Installs their handlers itself, so it
+// also serves a program that runs without console_start. Another such signal
+// a second or more later ends it at once, for a program that hangs (in a
+// write to a full pipe, say).
 void hold_ending_signals();
 
 // In a forked worker: Ctrl-C, SIGTERM and SIGHUP end it at once again, as

@@ -2,18 +2,9 @@
 #include "tester/explore_report.h"
 
 #include "interpreter/run_watch.h"
+#include "tester/repeat_command.h"
 
 namespace {
-
-// The word quoted for a POSIX shell when it holds anything but safe characters.
-std::string shell_word(const std::string& word) {
-  const bool safe = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                            "0123456789_-.,/=+:@%") == std::string::npos;
-  if (safe) return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 // The text right-aligned in a column of the width.
 std::string right(const std::string& text, std::size_t width) {
@@ -176,10 +167,7 @@ std::string grouped(std::int64_t value) {
 }
 
 std::string replay_command(const explore_facts& facts, const run_ref& run) {
-  std::string command = facts.program + " --seed=" + std::to_string(run.seed);
-  for (const std::string& list : facts.set_lists) command += " --set " + shell_word(list);
-  if (!run.replay.empty()) command += " --replay=" + shell_word(run.replay);
-  return command + " " + shell_word(facts.script);
+  return repeat_command(facts.program, run.seed, facts.set_lists, run.replay, facts.script);
 }
 
 std::string explore_report(const explore_facts& facts, const explore_tally& tally,

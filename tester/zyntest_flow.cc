@@ -9,6 +9,7 @@
 #include "interpreter/run_loop.h"
 #include "interpreter/trace.h"
 #include "tester/run_report.h"
+#include "tester/repeat_command.h"
 #include "tester/run_summary.h"
 #include "tester/start_up.h"
 #include "tester/syntax_precheck.h"
@@ -71,15 +72,6 @@ int zyntest_steps(run_state& run, const zyntest_request& request, flow_state& fl
   return 0;
 }
 
-// The command that repeats the run exactly.
-std::string repeat_command(const run_state& run, const zyntest_request& request, const flow_state& flow) {
-  std::string command = console().program + " --seed=" + std::to_string(flow.seed);
-  for (const std::string& list : request.set_lists) command += " --set " + list;
-  const std::string replay = replay_list(run.decisions.taken);
-  if (!replay.empty()) command += " --replay=" + replay;
-  return command + " " + (request.script ? *request.script : "");
-}
-
 // The end-of-run warnings on standard error, and the seed of an unseeded run.
 void write_warnings(const run_state& run, const zyntest_request& request, const flow_state& flow) {
   console_flush();
@@ -89,7 +81,8 @@ void write_warnings(const run_state& run, const zyntest_request& request, const 
   }
   if (!request.seed) {
     error_line(program + ": the seed was " + std::to_string(flow.seed) + "; repeat this run exactly with: " +
-               repeat_command(run, request, flow));
+               repeat_command(program, flow.seed, request.set_lists, replay_list(run.decisions.taken),
+                              request.script.value_or("")));
   }
 }
 

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   console_start("zyntest", options.colour, options.no_delay);
   // With a report to write, Ctrl-C and the ending signals end the run in
   // order: the report is written, then the process ends by the signal.
-  if (!request.report_file.empty()) defer_ending_signals();
+  if (!request.report_file.empty()) hold_ending_signals();
   run_state run;
   const zyntest_result result = run_zyntest(run, request);
   const int code = console_finish(result.exit_code, result.message);
