@@ -17,6 +17,10 @@ std::vector<int> parent_ends;
 
 }  // namespace
 
+void keep_from_workers(int fd) { parent_ends.push_back(fd); }
+
+void release_from_workers(int fd) { std::erase(parent_ends, fd); }
+
 unsigned online_cores() {
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   return cores > 0 ? static_cast<unsigned>(cores) : 1;
@@ -44,7 +48,7 @@ std::optional<worker_process> start_worker() {
   }
   close(fds[1]);
   worker.fd = fds[0];
-  parent_ends.push_back(fds[0]);
+  keep_from_workers(fds[0]);
   return worker;
 }
 
@@ -88,7 +92,7 @@ std::vector<std::optional<std::string>> collect_workers(const std::vector<worker
       close(fds[k]);
       failed[k] = true;
     }
-    std::erase(parent_ends, workers[k].fd);
+    release_from_workers(workers[k].fd);
     int status = 0;
     while (waitpid(workers[k].pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -29,6 +29,11 @@ std::optional<worker_process> start_worker();
 // In the child: ends the process as failed.
 [[noreturn]] void fail_worker();
 
+// In the parent: a descriptor of its own that no worker started later may
+// hold (each child closes it as it starts); release it before closing it.
+void keep_from_workers(int fd);
+void release_from_workers(int fd);
+
 // In the parent: reads every worker's bytes until each has ended and reaps
 // it; the bytes of a worker that failed (or that could not be read) are none.
 std::vector<std::optional<std::string>> collect_workers(const std::vector<worker_process>& workers);

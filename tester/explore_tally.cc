@@ -4,6 +4,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "tester/explore_bytes.h"
 #include "tester/run_summary.h"
 
 namespace {
@@ -14,74 +15,6 @@ bool better(std::int64_t candidate, const run_ref& candidate_run, std::int64_t k
   if (candidate != kept) return lower_wins ? candidate < kept : candidate > kept;
   return preferred(candidate_run, kept_run);
 }
-
-struct byte_writer {
-  std::string bytes;
-  void number(std::uint64_t n) {
-    char raw[sizeof n];
-    std::memcpy(raw, &n, sizeof n);
-    bytes.append(raw, sizeof n);
-  }
-  void text(const std::string& t) {
-    number(t.size());
-    bytes += t;
-  }
-  void ref(const run_ref& r) {
-    number(r.order);
-    number(r.seed);
-    text(r.replay);
-  }
-  void place(const script_place& p) {
-    text(p.file);
-    number(p.line);
-  }
-};
-
-struct byte_reader {
-  const std::string& bytes;
-  std::size_t at = 0;
-  bool ok = true;
-  std::uint64_t number() {
-    std::uint64_t n = 0;
-    if (bytes.size() - at < sizeof n) {
-      ok = false;
-      return 0;
-    }
-    std::memcpy(&n, bytes.data() + at, sizeof n);
-    at += sizeof n;
-    return n;
-  }
-  std::string text() {
-    const std::uint64_t size = number();
-    if (!ok || bytes.size() - at < size) {
-      ok = false;
-      return {};
-    }
-    std::string t = bytes.substr(at, size);
-    at += size;
-    return t;
-  }
-  std::uint32_t small() { return static_cast<std::uint32_t>(number()); }
-  run_ref ref() {
-    run_ref r;
-    r.order = number();
-    r.seed = small();
-    r.replay = text();
-    return r;
-  }
-  script_place place() {
-    script_place p;
-    p.file = text();
-    p.line = small();
-    return p;
-  }
-  // A count of items that could still be in the bytes (each takes at least one number).
-  std::uint64_t count() {
-    const std::uint64_t n = number();
-    if (n > (bytes.size() - at) / sizeof n) ok = false;
-    return ok ? n : 0;
-  }
-};
 
 void write_tally(byte_writer& w, const explore_tally& t) {
   w.number(t.runs);

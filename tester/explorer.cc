@@ -1,17 +1,18 @@
-// The explorer: the waves of runs, shared out among forked workers.
+// The explorer: the set-up that every run shares, then the waves of runs.
 #include "tester/explorer.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "console/files.h"
 #include "console/program_end.h"
 #include "console/scratch_folder.h"
-#include "console/worker_processes.h"
 #include "console/terminal.h"
+#include "console/worker_pool.h"
+#include "console/worker_processes.h"
 #include "console/terminal_mode.h"
+#include "tester/explore_pool.h"
 #include "tester/explore_report.h"
 #include "tester/explore_run.h"
 #include "tester/explore_tree.h"
@@ -23,58 +24,6 @@ namespace {
 
 // At most this many runs are played between two looks at the tree.
 constexpr std::size_t wave_runs = 65536;
-
-// A batch is shared out only when each worker gets at least this many runs.
-constexpr std::size_t runs_per_worker = 16;
-
-// Plays a slice of the batch (the runs of the order from `first_order`).
-worker_result play_slice(const explore_job& job, const std::vector<explore_path>& batch, std::size_t begin,
-                         std::size_t end, std::uint64_t first_order) {
-  worker_result result;
-  run_watch watch;
-  watch.long_stretch = screen_rows;
-  std::map<std::uint32_t, run_state> starts;
-  for (std::size_t k = begin; k < end; ++k) {
-    const explore_path& path = batch[k];
-    auto start = starts.find(path.seed);
-    if (start == starts.end()) {
-      if (starts.size() > 64) starts.clear();
-      start = starts.emplace(path.seed, explore_start(job, path.seed)).first;
-    }
-    result.decisions.push_back(play_path(job, start->second, path, first_order + k, watch, result.tally));
-  }
-  add_coverage(result.tally, watch.coverage);
-  return result;
-}
-
-// Plays the batch in forked workers, each on a contiguous slice; their
-// results come back in the order of the slices. False when a worker failed.
-bool play_in_workers(explore_job job, const std::string& scratch, const std::vector<explore_path>& batch,
-                     std::uint64_t first_order, unsigned workers, std::vector<worker_result>& results) {
-  std::vector<worker_process> started;
-  for (unsigned w = 0; w < workers; ++w) {
-    const std::optional<worker_process> worker = start_worker();
-    if (!worker) break;
-    if (worker->child) {
-      const std::size_t begin = batch.size() * w / workers;
-      const std::size_t end = batch.size() * (w + 1) / workers;
-      job.capture_file = scratch + "/worker" + std::to_string(w + 1) + ".LOG";
-      try {
-        finish_worker(*worker, encode_result(play_slice(job, batch, begin, end, first_order)));
-      } catch (...) {
-        fail_worker();
-      }
-    }
-    started.push_back(*worker);
-  }
-  bool ok = started.size() == workers;
-  for (std::optional<std::string>& bytes : collect_workers(started)) {
-    worker_result result;
-    if (!bytes || !decode_result(*bytes, result)) ok = false;
-    results.push_back(std::move(result));
-  }
-  return ok;
-}
 
 }  // namespace
 
@@ -143,7 +92,6 @@ explore_result run_explorer(const explore_request& request) {
   }
   job.capture_file = scratch.path + "/worker0.LOG";
 
-  const unsigned workers = request.workers != 0 ? request.workers : default_workers();
   explore_frontier frontier;
   // Seeds past the budget could not be played anyway: their first runs are not even made.
   const std::uint64_t seeds = std::uint64_t{facts.last_seed} - facts.first_seed + 1;
@@ -151,30 +99,36 @@ explore_result run_explorer(const explore_request& request) {
   add_roots(frontier, facts.first_seed, static_cast<std::uint32_t>(facts.first_seed + (started - 1)));
   explore_tally tally;
   std::uint64_t played = 0;
-  // Ctrl-C (held by the caller) ends the exploration between waves, or when
-  // the workers it killed come back: the scratch folder goes with the return.
+  // Ctrl-C (held by the caller) ends the exploration between waves, or while
+  // it waits for the workers (which it kills): the pool and then the scratch
+  // folder go with the return.
   try {
+    // The workers are forked once, while the parent is small; more than the
+    // budget could keep busy are not made. One worker is this process.
+    const unsigned workers = request.workers != 0 ? request.workers : default_workers();
+    const std::uint64_t useful = (request.runs + fewest_chunk_runs - 1) / fewest_chunk_runs;
+    worker_pool pool;
+    if (workers > 1 && useful > 1 &&
+        !start_explore_pool(pool, static_cast<std::size_t>(std::min<std::uint64_t>(workers, useful)), job,
+                            scratch.path)) {
+      return {2, "", program + ": a worker of the exploration failed"};
+    }
+    start_cache starts;
     while (waiting_paths(frontier) > 0 && played < request.runs) {
       end_if_signalled();
       const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(request.runs - played, wave_runs));
       const std::vector<explore_path> batch = take_batch(frontier, count, request.runs - played);
-      std::vector<worker_result> results;
-      const unsigned shares = static_cast<unsigned>(std::min<std::size_t>(workers, batch.size() / runs_per_worker));
-      if (shares > 1) {
-        if (!play_in_workers(job, scratch.path, batch, played, shares, results)) {
+      if (!pool.workers.empty()) {
+        if (!play_in_pool(pool, batch, played, tally, frontier)) {
           end_if_signalled();
           return {2, "", program + ": a worker of the exploration failed"};
         }
       } else {
-        results.push_back(play_slice(job, batch, 0, batch.size(), played));
-      }
-      std::size_t next = 0;
-      for (const worker_result& part : results) {
-        merge_tally(tally, part.tally);
-        for (const std::vector<decision_taken>& taken : part.decisions) absorb_run(frontier, batch[next++], taken);
+        take_result(tally, frontier, batch, play_paths(job, batch, played, starts));
       }
       played += batch.size();
     }
+    if (!pool.workers.empty() && !end_pool(pool)) return {2, "", program + ": a worker of the exploration failed"};
   } catch (const program_end& end) {
     if (end.cause != "signal") throw;
     return {end.code, "", ""};

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "console/terminal.h"
@@ -131,20 +132,42 @@ TEST_F(explorer, a_loop_without_a_wait_is_reported_with_its_lines) {
       << report;
 }
 
-// The report and the tracefile are the same whatever the number of workers.
+// Draws and questions in a row: many paths per seed, of different lengths.
+const std::string nested =
+    "@RANDOMU1@ 3\r\n@YESNO@\r\n@##Y\r\n@GOLD@ +5\r\n@GOTO@ @#TWO\r\n@##N\r\n@GEMS@ +1\r\n@#TWO\r\n"
+    "@RANDOM@ 2\r\n@##1\r\none\r\n@END@\r\n@##2\r\ntwo\r\n";
+
+// The report and the tracefile are the same whatever the number of workers,
+// with every path played and with a budget that binds; an exploration leaves
+// no descriptor open and no child behind.
 TEST_F(explorer, results_do_not_depend_on_the_number_of_workers) {
-  const explored one = explore(branches, 1, 40, 1);
-  const explored three = explore(branches, 1, 40, 3);
-  EXPECT_EQ(one.result.exit_code, 0);
-  EXPECT_EQ(one.result.report, three.result.report);
-  EXPECT_EQ(one.lcov, three.lcov);
-  EXPECT_EQ(one.runs.at(1), 160u) << one.result.report;
-  // A budget that binds is spent the same way too.
-  const explored short_one = explore(branches, 1, 40, 1, 1000000, 70);
-  const explored short_three = explore(branches, 1, 40, 3, 1000000, 70);
-  EXPECT_EQ(short_one.result.report, short_three.result.report);
-  EXPECT_NE(short_one.result.report.find("The budget of 70 runs was spent"), std::string::npos)
-      << short_one.result.report;
+  const struct {
+    const char* name;
+    const std::string& script;
+    std::uint32_t last_seed;
+    std::uint64_t runs;
+    const char* summary;  // in the one-worker report
+  } rows[] = {
+      {"every path", branches, 40, 10000, "160 runs played, seeds 1-40\n  Every path was played"},
+      {"a budget", branches, 40, 70, "The budget of 70 runs was spent"},
+      {"nested", nested, 30, 10000, "360 runs played, seeds 1-30\n  Every path was played"},
+      {"nested, a budget", nested, 30, 100, "The budget of 100 runs was spent; 139 paths were left unplayed"},
+  };
+  for (const auto& row : rows) {
+    const explored one = explore(row.script, 1, row.last_seed, 1, 1000000, row.runs);
+    EXPECT_EQ(one.result.exit_code, 0) << row.name << one.result.message;
+    EXPECT_NE(one.result.report.find(row.summary), std::string::npos) << row.name << one.result.report;
+    for (unsigned workers : {2u, 3u, 7u}) {
+      const std::set<int> descriptors = descriptors_open();
+      const explored many = explore(row.script, 1, row.last_seed, workers, 1000000, row.runs);
+      EXPECT_EQ(many.result.exit_code, one.result.exit_code) << row.name << ", workers " << workers;
+      EXPECT_EQ(many.result.report, one.result.report) << row.name << ", workers " << workers;
+      EXPECT_EQ(many.lcov, one.lcov) << row.name << ", workers " << workers;
+      EXPECT_EQ(descriptors_open(), descriptors) << row.name << ", workers " << workers;
+      EXPECT_TRUE(no_child_left()) << row.name << ", workers " << workers;
+    }
+  }
+  EXPECT_EQ(explore(branches, 1, 40).runs.at(1), 160u);
 }
 
 // What an explored run shows is what the normal run replayed with its answers shows.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <set>
 #include <string>
 
 // Puts the console into recording mode with the given keys; colours are
@@ -34,6 +35,12 @@ news_texts numbered_news(int lines, int every);
 
 // How many descriptors the process has open.
 int open_descriptors();
+
+// The numbers of the descriptors the process has open.
+std::set<int> descriptors_open();
+
+// True when the process has no child left, running or unreaped.
+bool no_child_left();
 
 // Seconds since the steady-clock instant.
 double seconds_since(std::chrono::steady_clock::time_point start);

@@ -1,0 +1,105 @@
+// The waves' runs, in this process or in a pool of workers.
+#include "tester/explore_pool.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "console/terminal_mode.h"
+#include "tester/explore_chunk.h"
+#include "tester/explore_report.h"
+
+namespace {
+
+// A chunk holds at most this many, so that no worker waits long for the last ones.
+constexpr std::size_t most_chunk_runs = 1024;
+// The chunks of a large batch each worker gets, about.
+constexpr std::size_t chunks_per_worker = 8;
+
+// At most this many starts are kept; then the cache starts afresh.
+constexpr std::size_t kept_starts = 64;
+
+}  // namespace
+
+worker_result play_paths(const explore_job& job, std::span<const explore_path> paths, std::uint64_t first_order,
+                         start_cache& starts) {
+  worker_result result;
+  run_watch watch;
+  watch.long_stretch = screen_rows;
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    const explore_path& path = paths[k];
+    auto start = starts.find(path.seed);
+    if (start == starts.end()) {
+      if (starts.size() > kept_starts) starts.clear();
+      start = starts.emplace(path.seed, explore_start(job, path.seed)).first;
+    }
+    result.decisions.push_back(play_path(job, start->second, path, first_order + k, watch, result.tally));
+  }
+  add_coverage(result.tally, watch.coverage);
+  return result;
+}
+
+bool take_result(explore_tally& tally, explore_frontier& frontier, std::span<const explore_path> paths,
+                 const worker_result& result) {
+  if (result.decisions.size() != paths.size()) return false;
+  merge_tally(tally, result.tally);
+  for (std::size_t k = 0; k < paths.size(); ++k) absorb_run(frontier, paths[k], result.decisions[k]);
+  return true;
+}
+
+bool start_explore_pool(worker_pool& pool, std::size_t workers, const explore_job& job, const std::string& scratch) {
+  // Each worker's copy of these lives as long as the worker.
+  explore_job own = job;
+  start_cache starts;
+  return start_pool(pool, workers, [&](std::size_t worker, const std::string& task) {
+    own.capture_file = scratch + "/worker" + std::to_string(worker + 1) + ".LOG";
+    explore_chunk chunk;
+    if (!decode_chunk(task, chunk)) throw std::runtime_error("a chunk that is not whole");
+    return encode_result(play_paths(own, chunk.paths, chunk.first_order, starts));
+  });
+}
+
+std::size_t chunk_runs(std::size_t batch, std::size_t workers) {
+  const std::size_t even = (batch + workers * chunks_per_worker - 1) / (workers * chunks_per_worker);
+  return std::clamp(even, fewest_chunk_runs, most_chunk_runs);
+}
+
+bool play_in_pool(worker_pool& pool, const std::vector<explore_path>& batch, std::uint64_t first_order,
+                  explore_tally& tally, explore_frontier& frontier) {
+  const std::span<const explore_path> all(batch);
+  const std::size_t size = chunk_runs(batch.size(), pool.workers.size());
+  const std::size_t chunks = (batch.size() + size - 1) / size;
+  const auto chunk_paths = [&](std::size_t chunk) {
+    const std::size_t begin = chunk * size;
+    return all.subspan(begin, std::min(size, batch.size() - begin));
+  };
+  std::vector<std::optional<worker_result>> results(chunks);
+  std::vector<std::size_t> chunk_of(pool.workers.size());
+  std::size_t sent = 0;
+  std::size_t running = 0;
+  std::size_t taken = 0;
+  const auto send_next = [&](std::size_t worker) {
+    const std::size_t chunk = sent++;
+    chunk_of[worker] = chunk;
+    ++running;
+    return send_task(pool, worker, encode_chunk(chunk_paths(chunk), first_order + chunk * size));
+  };
+  for (std::size_t worker = 0; worker < pool.workers.size() && sent < chunks; ++worker) {
+    if (!send_next(worker)) return false;
+  }
+  while (running > 0) {
+    const pool_answer answer = next_answer(pool);
+    if (!answer.ok) return false;
+    --running;
+    const std::size_t chunk = chunk_of[answer.worker];
+    if (!decode_result(answer.bytes, results[chunk].emplace())) return false;
+    if (sent < chunks && !send_next(answer.worker)) return false;
+    end_if_signalled();
+    // The chunks done so far without a gap are taken in while the workers play on.
+    for (; taken < chunks && results[taken]; ++taken) {
+      if (!take_result(tally, frontier, chunk_paths(taken), *results[taken])) return false;
+      results[taken].reset();
+    }
+  }
+  return taken == chunks;
+}
