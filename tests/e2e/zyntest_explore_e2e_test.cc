@@ -105,19 +105,31 @@ TEST(zyntest_explore_e2e, lcov_file_and_exit_statuses) {
 
 // Ctrl-C (SIGINT to the whole process group, as a terminal sends it) ends a
 // long exploration at once: the workers end, the scratch folder goes and
-// the parent ends by the signal.
+// the parent ends by the signal. So does SIGTERM sent to the parent alone:
+// it kills the workers, which were not signalled.
 TEST(zyntest_explore_e2e, ctrl_c_ends_the_workers_and_leaves_no_scratch_folder) {
   scratch_folder folder;
   folder.write_lines("long.zyn", {"@#TOP", "@YESNO@", "@##Y", "@GOLD@ +1", "@GOTO@ @#TOP", "@##N",
                                   "@RANDOMU1@ 5000", "@YESNO@", "@RANDOMU1@ 5000", "@YESNO@", "@RANDOMU1@ 5000"});
-  const piped_run r = run_in_folder(
-      folder, "mkdir tmp && TMPDIR=$PWD/tmp ZYNTEST_WORKERS=3 timeout --preserve-status -s INT 1 " +
-                  std::string(ZYNTEST_BIN) +
-                  " --explore=100000000 --seeds=1-100000 long.zyn; echo status=$?; "
-                  "pgrep -f '^" + std::string(ZYNTEST_BIN) + " --explore=100000000' >/dev/null && echo workers-left; "
-                  "ls tmp");
-  EXPECT_NE(r.output.find("status=130"), std::string::npos) << r.output << r.errors;
-  EXPECT_EQ(r.output.find("workers-left"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("Exploration of"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("zyntest-explore-"), std::string::npos) << "a scratch folder was left: " << r.output;
+  const struct {
+    const char* name;
+    const char* timeout;  // how the signal is sent after a second
+    const char* status;
+  } rows[] = {
+      {"SIGINT to the group", "timeout --preserve-status -s INT 1", "status=130"},
+      {"SIGTERM to the parent", "timeout --foreground --preserve-status -s TERM 1", "status=143"},
+  };
+  for (const auto& row : rows) {
+    const piped_run r = run_in_folder(
+        folder, "rm -rf tmp && mkdir tmp && TMPDIR=$PWD/tmp ZYNTEST_WORKERS=3 " + std::string(row.timeout) + " " +
+                    std::string(ZYNTEST_BIN) +
+                    " --explore=100000000 --seeds=1-100000 long.zyn; echo status=$?; "
+                    "pgrep -f '^" + std::string(ZYNTEST_BIN) + " --explore=100000000' >/dev/null && echo workers-left; "
+                    "ls tmp");
+    EXPECT_NE(r.output.find(row.status), std::string::npos) << row.name << ": " << r.output << r.errors;
+    EXPECT_EQ(r.output.find("workers-left"), std::string::npos) << row.name << ": " << r.output;
+    EXPECT_EQ(r.output.find("Exploration of"), std::string::npos) << row.name << ": " << r.output;
+    EXPECT_EQ(r.output.find("zyntest-explore-"), std::string::npos)
+        << row.name << ": a scratch folder was left: " << r.output;
+  }
 }
