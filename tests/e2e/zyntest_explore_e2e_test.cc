@@ -106,27 +106,30 @@ TEST(zyntest_explore_e2e, lcov_file_and_exit_statuses) {
 // Ctrl-C (SIGINT to the whole process group, as a terminal sends it) ends a
 // long exploration at once: the workers end, the scratch folder goes and
 // the parent ends by the signal. So does SIGTERM sent to the parent alone:
-// it kills the workers, which were not signalled.
+// it kills the workers, which were not signalled. A worker killed on its own
+// fails the exploration (status 2), and the others go with it.
 TEST(zyntest_explore_e2e, ctrl_c_ends_the_workers_and_leaves_no_scratch_folder) {
   scratch_folder folder;
   folder.write_lines("long.zyn", {"@#TOP", "@YESNO@", "@##Y", "@GOLD@ +1", "@GOTO@ @#TOP", "@##N",
                                   "@RANDOMU1@ 5000", "@YESNO@", "@RANDOMU1@ 5000", "@YESNO@", "@RANDOMU1@ 5000"});
+  const std::string explore = std::string(ZYNTEST_BIN) + " --explore=100000000 --seeds=1-100000 long.zyn";
   const struct {
     const char* name;
-    const char* timeout;  // how the signal is sent after a second
+    std::string run;  // the exploration, ended after a second
     const char* status;
+    const char* error;
   } rows[] = {
-      {"SIGINT to the group", "timeout --preserve-status -s INT 1", "status=130"},
-      {"SIGTERM to the parent", "timeout --foreground --preserve-status -s TERM 1", "status=143"},
+      {"SIGINT to the group", "timeout --preserve-status -s INT 1 " + explore, "status=130", ""},
+      {"SIGTERM to the parent", "timeout --foreground --preserve-status -s TERM 1 " + explore, "status=143", ""},
+      {"a worker killed", "(" + explore + " & sleep 1; kill -KILL $(pgrep -P $! | head -n 1); wait $!)", "status=2",
+       "zyntest: a worker of the exploration failed\n"},
   };
   for (const auto& row : rows) {
-    const piped_run r = run_in_folder(
-        folder, "rm -rf tmp && mkdir tmp && TMPDIR=$PWD/tmp ZYNTEST_WORKERS=3 " + std::string(row.timeout) + " " +
-                    std::string(ZYNTEST_BIN) +
-                    " --explore=100000000 --seeds=1-100000 long.zyn; echo status=$?; "
-                    "pgrep -f '^" + std::string(ZYNTEST_BIN) + " --explore=100000000' >/dev/null && echo workers-left; "
-                    "ls tmp");
+    const piped_run r = run_in_folder(folder, "rm -rf tmp && mkdir tmp && export TMPDIR=$PWD/tmp ZYNTEST_WORKERS=3 && { " +
+                                                  row.run + "; } 2>explore-errors; echo status=$?; pgrep -f '^" +
+                                                  explore + "' >/dev/null && echo workers-left; ls tmp");
     EXPECT_NE(r.output.find(row.status), std::string::npos) << row.name << ": " << r.output << r.errors;
+    EXPECT_EQ(folder.read("explore-errors"), row.error) << row.name;
     EXPECT_EQ(r.output.find("workers-left"), std::string::npos) << row.name << ": " << r.output;
     EXPECT_EQ(r.output.find("Exploration of"), std::string::npos) << row.name << ": " << r.output;
     EXPECT_EQ(r.output.find("zyntest-explore-"), std::string::npos)
