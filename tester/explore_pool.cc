@@ -11,10 +11,11 @@
 
 namespace {
 
-// A chunk holds at most this many, so that no worker waits long for the last ones.
+// A chunk holds at most this many runs ...
 constexpr std::size_t most_chunk_runs = 1024;
-// The chunks of a large batch each worker gets, about.
-constexpr std::size_t chunks_per_worker = 8;
+// ... and a share of the runs not sent yet: the chunks get smaller towards
+// the end of the batch, so that the workers end it together.
+constexpr std::size_t chunks_per_worker = 2;
 
 // At most this many starts are kept; then the cache starts afresh.
 constexpr std::size_t kept_starts = 64;
@@ -59,47 +60,49 @@ bool start_explore_pool(worker_pool& pool, std::size_t workers, const explore_jo
   });
 }
 
-std::size_t chunk_runs(std::size_t batch, std::size_t workers) {
-  const std::size_t even = (batch + workers * chunks_per_worker - 1) / (workers * chunks_per_worker);
-  return std::clamp(even, fewest_chunk_runs, most_chunk_runs);
+std::size_t chunk_runs(std::size_t left, std::size_t workers) {
+  const std::size_t share = (left + workers * chunks_per_worker - 1) / (workers * chunks_per_worker);
+  return std::min(left, std::clamp(share, fewest_chunk_runs, most_chunk_runs));
 }
 
 bool play_in_pool(worker_pool& pool, const std::vector<explore_path>& batch, std::uint64_t first_order,
                   explore_tally& tally, explore_frontier& frontier) {
+  struct chunk {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::optional<worker_result> result;
+  };
   const std::span<const explore_path> all(batch);
-  const std::size_t size = chunk_runs(batch.size(), pool.workers.size());
-  const std::size_t chunks = (batch.size() + size - 1) / size;
-  const auto chunk_paths = [&](std::size_t chunk) {
-    const std::size_t begin = chunk * size;
-    return all.subspan(begin, std::min(size, batch.size() - begin));
-  };
-  std::vector<std::optional<worker_result>> results(chunks);
+  std::vector<chunk> chunks;  // those sent so far, in the order of the batch
   std::vector<std::size_t> chunk_of(pool.workers.size());
-  std::size_t sent = 0;
+  std::size_t sent = 0;       // runs
   std::size_t running = 0;
-  std::size_t taken = 0;
+  std::size_t taken = 0;      // chunks
   const auto send_next = [&](std::size_t worker) {
-    const std::size_t chunk = sent++;
-    chunk_of[worker] = chunk;
+    const std::size_t size = chunk_runs(batch.size() - sent, pool.workers.size());
+    chunks.push_back({sent, sent + size, std::nullopt});
+    chunk_of[worker] = chunks.size() - 1;
     ++running;
-    return send_task(pool, worker, encode_chunk(chunk_paths(chunk), first_order + chunk * size));
+    sent += size;
+    return send_task(pool, worker, encode_chunk(all.subspan(sent - size, size), first_order + (sent - size)));
   };
-  for (std::size_t worker = 0; worker < pool.workers.size() && sent < chunks; ++worker) {
+  for (std::size_t worker = 0; worker < pool.workers.size() && sent < batch.size(); ++worker) {
     if (!send_next(worker)) return false;
   }
   while (running > 0) {
     const pool_answer answer = next_answer(pool);
     if (!answer.ok) return false;
     --running;
-    const std::size_t chunk = chunk_of[answer.worker];
-    if (!decode_result(answer.bytes, results[chunk].emplace())) return false;
-    if (sent < chunks && !send_next(answer.worker)) return false;
+    chunk& done = chunks[chunk_of[answer.worker]];
+    if (!decode_result(answer.bytes, done.result.emplace())) return false;
+    if (sent < batch.size() && !send_next(answer.worker)) return false;
     end_if_signalled();
     // The chunks done so far without a gap are taken in while the workers play on.
-    for (; taken < chunks && results[taken]; ++taken) {
-      if (!take_result(tally, frontier, chunk_paths(taken), *results[taken])) return false;
-      results[taken].reset();
+    for (; taken < chunks.size() && chunks[taken].result; ++taken) {
+      const chunk& next = chunks[taken];
+      if (!take_result(tally, frontier, all.subspan(next.begin, next.end - next.begin), *next.result)) return false;
+      chunks[taken].result.reset();
     }
   }
-  return taken == chunks;
+  return taken == chunks.size() && sent == batch.size();
 }

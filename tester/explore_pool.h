@@ -35,8 +35,8 @@ bool start_explore_pool(worker_pool& pool, std::size_t workers, const explore_jo
 // A chunk holds at least this many runs (a batch of fewer is one chunk).
 inline constexpr std::size_t fewest_chunk_runs = 8;
 
-// The number of runs in each chunk of a batch shared out among the workers.
-std::size_t chunk_runs(std::size_t batch, std::size_t workers);
+// The runs of the next chunk, when `left` runs of the batch are not sent yet.
+std::size_t chunk_runs(std::size_t left, std::size_t workers);
 
 // Plays the batch (the runs from `first_order`) in the pool's workers and
 // takes their results in; false when a worker failed.
