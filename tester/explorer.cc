@@ -104,14 +104,15 @@ explore_result run_explorer(const explore_request& request) {
   // folder go with the return.
   try {
     // The workers are forked once, while the parent is small; more than the
-    // budget could keep busy are not made. One worker is this process.
+    // budget could keep busy are not made. With one worker, this process plays.
+    const std::string failed = program + ": a worker of the exploration failed";
     const unsigned workers = request.workers != 0 ? request.workers : default_workers();
     const std::uint64_t useful = (request.runs + fewest_chunk_runs - 1) / fewest_chunk_runs;
     worker_pool pool;
     if (workers > 1 && useful > 1 &&
         !start_explore_pool(pool, static_cast<std::size_t>(std::min<std::uint64_t>(workers, useful)), job,
                             scratch.path)) {
-      return {2, "", program + ": a worker of the exploration failed"};
+      return {2, "", failed};
     }
     start_cache starts;
     while (waiting_paths(frontier) > 0 && played < request.runs) {
@@ -121,14 +122,14 @@ explore_result run_explorer(const explore_request& request) {
       if (!pool.workers.empty()) {
         if (!play_in_pool(pool, batch, played, tally, frontier)) {
           end_if_signalled();
-          return {2, "", program + ": a worker of the exploration failed"};
+          return {2, "", failed};
         }
       } else {
         take_result(tally, frontier, batch, play_paths(job, batch, played, starts));
       }
       played += batch.size();
     }
-    if (!pool.workers.empty() && !end_pool(pool)) return {2, "", program + ": a worker of the exploration failed"};
+    if (!pool.workers.empty() && !end_pool(pool)) return {2, "", failed};
   } catch (const program_end& end) {
     if (end.cause != "signal") throw;
     return {end.code, "", ""};
