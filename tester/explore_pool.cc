@@ -93,9 +93,10 @@ bool play_in_pool(worker_pool& pool, const std::vector<explore_path>& batch, std
     const pool_answer answer = next_answer(pool);
     if (!answer.ok) return false;
     --running;
-    chunk& done = chunks[chunk_of[answer.worker]];
-    if (!decode_result(answer.bytes, done.result.emplace())) return false;
+    // The worker gets its next chunk before its answer is read.
+    const std::size_t done = chunk_of[answer.worker];
     if (sent < batch.size() && !send_next(answer.worker)) return false;
+    if (!decode_result(answer.bytes, chunks[done].result.emplace())) return false;
     end_if_signalled();
     // The chunks done so far without a gap are taken in while the workers play on.
     for (; taken < chunks.size() && chunks[taken].result; ++taken) {
