@@ -92,22 +92,6 @@ int send_message(int fd, std::string_view bytes) {
   return write_without_sigpipe(fd, std::string_view(raw, sizeof raw), bytes);
 }
 
-// In a worker: serves tasks until the task pipe closes.
-[[noreturn]] void serve_tasks(int tasks, int answers, std::size_t worker, const task_server& serve) {
-  for (;;) {
-    bool clean_end = false;
-    const std::optional<std::string> task = read_message(tasks, clean_end, nullptr);
-    if (!task) _exit(clean_end ? 0 : 3);
-    std::string answer;
-    try {
-      answer = serve(worker, *task);
-    } catch (...) {
-      _exit(3);
-    }
-    if (send_message(answers, answer) != 0) _exit(3);
-  }
-}
-
 }  // namespace
 
 worker_pool::~worker_pool() {
@@ -116,7 +100,7 @@ worker_pool::~worker_pool() {
   end_pool(*this);
 }
 
-bool start_pool(worker_pool& pool, std::size_t count, const task_server& serve) {
+pool_start start_pool(worker_pool& pool, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {
     int tasks[2];
     if (pipe(tasks) != 0) break;
@@ -130,14 +114,25 @@ bool start_pool(worker_pool& pool, std::size_t count, const task_server& serve) 
       close(tasks[1]);
       break;
     }
-    if (started->child) serve_tasks(tasks[0], started->fd, k, serve);
+    if (started->child) return {true, true, k, tasks[0], started->fd};
     close(tasks[0]);
     pool.workers.push_back({started->pid, tasks[1], started->fd, false});
   }
-  if (pool.workers.size() == count) return true;
+  if (pool.workers.size() == count) return {true};
   for (const pool_worker& worker : pool.workers) kill(worker.pid, SIGKILL);
   end_pool(pool);
-  return false;
+  return {};
+}
+
+std::string next_task(const pool_start& worker) {
+  bool clean_end = false;
+  std::optional<std::string> task = read_message(worker.tasks, clean_end, nullptr);
+  if (!task) _exit(clean_end ? 0 : 3);
+  return std::move(*task);
+}
+
+void send_answer(const pool_start& worker, std::string_view answer) {
+  if (send_message(worker.answers, answer) != 0) _exit(3);
 }
 
 bool send_task(worker_pool& pool, std::size_t worker, std::string_view task) {

@@ -1,17 +1,15 @@
 // A pool of forked workers kept for many tasks: the parent sends a worker a
 // task as one message (its length in 8 bytes, then its bytes) over a pipe of
-// its own, the worker
-// answers with one message over another pipe and waits for the next task; the
-// parent waits for the next answer of any busy worker. A worker ends when its
-// task pipe is closed. A worker that ends in the middle of a task, or sends
-// bytes that are not a message, fails the pool; writing to a worker that is
-// gone gives an error, never SIGPIPE.
+// its own, the worker answers with one message over another pipe and waits
+// for the next task; the parent waits for the next answer of any busy
+// worker. A worker ends when its task pipe is closed. A worker that ends in
+// the middle of a task, or sends bytes that are not a message, fails the
+// pool; writing to a worker that is gone gives an error, never SIGPIPE.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,15 +31,28 @@ struct worker_pool {
   ~worker_pool();
 };
 
-// What a worker does with a task: the bytes of its answer. `worker` is its
-// number in the pool, from 0. Throwing ends the worker as failed.
-using task_server = std::function<std::string(std::size_t worker, const std::string& task)>;
+// What start_pool gives: in the parent, whether every worker was made; in a
+// worker (the fork returns there too), its number and its two pipe ends.
+struct pool_start {
+  bool ok = false;         // in the parent: every worker was made (else the pool is emptied)
+  bool in_worker = false;  // true in a worker
+  std::size_t worker = 0;  // in a worker: its number in the pool, from 0
+  int tasks = -1;          // in a worker: its end of the pipe of tasks (to read)
+  int answers = -1;        // in a worker: its end of the pipe of answers (to write)
+};
 
-// Forks `count` workers that serve tasks until their task pipe closes, then
-// end (`_exit`) without exit handlers; each holds its own two pipe ends and
-// no other worker's. False when a worker could not be made (the pool is then
-// emptied).
-bool start_pool(worker_pool& pool, std::size_t count, const task_server& serve);
+// Forks `count` workers; each holds its own two pipe ends and no other
+// worker's, and goes on from here with `in_worker` set: it takes each task
+// with next_task and answers it with send_answer, or ends with fail_worker.
+pool_start start_pool(worker_pool& pool, std::size_t count);
+
+// In a worker: waits for the next task. When the pipe of tasks closes, the
+// worker ends at once (no exit handlers), as failed when it closed inside a task.
+std::string next_task(const pool_start& worker);
+
+// In a worker: sends the answer to the task it took; ends the worker as
+// failed when the parent is gone.
+void send_answer(const pool_start& worker, std::string_view answer);
 
 // Sends a task to an idle worker, which becomes busy; false when it could not
 // be sent (the worker is gone).

@@ -11,16 +11,31 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/worker_processes.h"
 #include "test_support.h"
 
 namespace {
+
+// Starts a pool whose workers answer each task with `answer` until the pool
+// ends; false when a worker could not be made.
+bool start_serving(worker_pool& pool, std::size_t count, std::string (*answer)(std::size_t, const std::string&)) {
+  const pool_start started = start_pool(pool, count);
+  if (started.in_worker) {
+    try {
+      for (;;) send_answer(started, answer(started.worker, next_task(started)));
+    } catch (...) {
+      fail_worker();
+    }
+  }
+  return started.ok;
+}
 
 // Each task comes back whole from the worker it was sent to: an empty one, a
 // short one, and ones longer than a pipe holds, some of them at once in two
 // workers, over many tasks of the same workers.
 TEST(worker_pool, messages_come_back_whole_from_their_workers) {
   worker_pool pool;
-  ASSERT_TRUE(start_pool(pool, 2, [](std::size_t worker, const std::string& task) {
+  ASSERT_TRUE(start_serving(pool, 2, [](std::size_t worker, const std::string& task) {
     return task == "who" ? "worker " + std::to_string(worker) : task;
   }));
   std::string binary(3 << 20, '\0');
@@ -65,7 +80,7 @@ TEST(worker_pool, a_worker_that_ends_in_a_task_is_failed_without_a_hang) {
   } rows[] = {{"kill", false}, {"throw", false}, {"exit", true}};
   for (const auto& row : rows) {
     worker_pool pool;
-    ASSERT_TRUE(start_pool(pool, 2, [](std::size_t, const std::string& task) -> std::string {
+    ASSERT_TRUE(start_serving(pool, 2, [](std::size_t, const std::string& task) -> std::string {
       if (task == "kill") raise(SIGKILL);
       if (task == "throw") throw std::runtime_error("no");
       if (task == "exit") _exit(0);
@@ -117,7 +132,7 @@ TEST(worker_pool, no_descriptor_is_held_where_it_does_not_belong) {
   const std::set<int> before = descriptors_open();
   const std::multiset<std::string> ends_before = pipe_ends();
   worker_pool pool;
-  ASSERT_TRUE(start_pool(pool, 3, [](std::size_t, const std::string&) {
+  ASSERT_TRUE(start_serving(pool, 3, [](std::size_t, const std::string&) {
     return std::to_string(descriptors_open().size()) + "\n" + lines_of(pipe_ends());
   }));
   for (std::size_t k = 0; k < pool.workers.size(); ++k) {
@@ -139,7 +154,7 @@ TEST(worker_pool, a_dropped_pool_ends_its_busy_workers) {
   const std::set<int> before = descriptors_open();
   {
     worker_pool pool;
-    ASSERT_TRUE(start_pool(pool, 2, [](std::size_t, const std::string&) -> std::string {
+    ASSERT_TRUE(start_serving(pool, 2, [](std::size_t, const std::string&) -> std::string {
       for (;;) pause();
     }));
     ASSERT_TRUE(send_task(pool, 1, "forever"));

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 
 #include "console/terminal_mode.h"
+#include "console/worker_processes.h"
 #include "tester/explore_chunk.h"
 #include "tester/explore_report.h"
 
@@ -48,16 +48,29 @@ bool take_result(explore_tally& tally, explore_frontier& frontier, std::span<con
   return true;
 }
 
-bool start_explore_pool(worker_pool& pool, std::size_t workers, const explore_job& job, const std::string& scratch) {
-  // Each worker's copy of these lives as long as the worker.
-  explore_job own = job;
+namespace {
+
+// In a worker: plays the chunks it is sent, keeping its starts over them, until the pool ends.
+[[noreturn]] void serve_chunks(const pool_start& worker, explore_job job, const std::string& scratch) {
+  job.capture_file = scratch + "/worker" + std::to_string(worker.worker + 1) + ".LOG";
   start_cache starts;
-  return start_pool(pool, workers, [&](std::size_t worker, const std::string& task) {
-    own.capture_file = scratch + "/worker" + std::to_string(worker + 1) + ".LOG";
-    explore_chunk chunk;
-    if (!decode_chunk(task, chunk)) throw std::runtime_error("a chunk that is not whole");
-    return encode_result(play_paths(own, chunk.paths, chunk.first_order, starts));
-  });
+  try {
+    for (;;) {
+      explore_chunk chunk;
+      if (!decode_chunk(next_task(worker), chunk)) fail_worker();
+      send_answer(worker, encode_result(play_paths(job, chunk.paths, chunk.first_order, starts)));
+    }
+  } catch (...) {
+    fail_worker();
+  }
+}
+
+}  // namespace
+
+bool start_explore_pool(worker_pool& pool, std::size_t workers, const explore_job& job, const std::string& scratch) {
+  const pool_start started = start_pool(pool, workers);
+  if (started.in_worker) serve_chunks(started, job, scratch);
+  return started.ok;
 }
 
 std::size_t chunk_runs(std::size_t left, std::size_t workers) {
