@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "console/file_snapshot.h"
 #include "console/file_system.h"
 #include "console/terminal.h"
 
@@ -81,7 +82,7 @@ bool is_line_end(char c) { return c == carriage_return || c == line_feed || c ==
 
 // The line-end bytes (CR, LF, byte 26) of the 64 bytes of the block from
 // `base` on, as bits (bit k: byte base + k); bytes past the block's end are none.
-std::uint64_t line_end_bits(const std::string& block, std::size_t base) {
+std::uint64_t line_end_bits(std::string_view block, std::size_t base) {
   const char* const p = block.data() + base;
   const std::size_t size = std::min(chunk, block.size() - base);
 #if defined(__SSE2__)
@@ -111,17 +112,17 @@ std::uint64_t line_end_bits(const std::string& block, std::size_t base) {
 // the block's size. The marks of the 64 bytes last looked at are kept in the
 // reader, so that the lines within them cost one bit search each.
 std::size_t find_line_end(text_reader& reader, std::size_t from) {
-  const std::size_t size = reader.buffer.size();
+  const std::size_t size = reader.block.size();
   std::size_t base = from & ~(chunk - 1);
   if (base != reader.bits_at) {
-    reader.end_bits = line_end_bits(reader.buffer, base);
+    reader.end_bits = line_end_bits(reader.block, base);
     reader.bits_at = base;
   }
   std::uint64_t bits = reader.end_bits >> (from - base);
   while (bits == 0) {
     base += chunk;
     if (base >= size) return size;
-    reader.end_bits = line_end_bits(reader.buffer, base);
+    reader.end_bits = line_end_bits(reader.block, base);
     reader.bits_at = base;
     bits = reader.end_bits;
     from = base;
@@ -129,22 +130,58 @@ std::size_t find_line_end(text_reader& reader, std::size_t from) {
   return from + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
+bool is_open(const text_reader& reader) { return reader.fd >= 0 || reader.copy != nullptr; }
+
+// The next block of the snapshot's copy, as long as a read from the disk would give.
+bool next_copy_block(text_reader& reader) {
+  const std::size_t n = std::min(read_block, reader.copy->size() - reader.copy_at);
+  reader.block = std::string_view(*reader.copy).substr(reader.copy_at, n);
+  reader.copy_at += n;
+  reader.pos = 0;
+  reader.bits_at = text_reader::no_bits;
+  if (n == 0) reader.eof_seen = true;
+  return n != 0;
+}
+
+// Hands the bytes kept from the disk to the snapshot once the reader has
+// read all it ever will (the end of the file, or a byte 26, whose rest is
+// never read); a reader closed before reads the rest first. A failure there
+// keeps nothing and goes unreported: the next reader reads the disk again.
+void finish_keeping(text_reader& reader) {
+  if (!reader.keeping) return;
+  reader.keeping = false;
+  while (!reader.eof_seen && !reader.ctrl_z_seen && reader.fd >= 0) {
+    char rest[copy_block];
+    const ssize_t n = read_some(reader.fd, rest, sizeof rest);
+    if (n < 0) return;
+    if (n == 0) break;
+    reader.kept.append(rest, static_cast<std::size_t>(n));
+  }
+  keep_snapshot_contents(reader.path, std::move(reader.kept));
+}
+
 // Fetches the next block into the reader's buffer; false at the end of the file.
 bool fill_buffer(text_reader& reader) {
-  if (reader.fd < 0 || reader.eof_seen || reader.ctrl_z_seen) return false;
+  if (!is_open(reader) || reader.eof_seen || reader.ctrl_z_seen) return false;
+  if (reader.copy != nullptr) return next_copy_block(reader);
   reader.buffer.resize(read_block);
   const ssize_t n = read_some(reader.fd, reader.buffer.data(), reader.buffer.size());
   if (n < 0) {
     const int error = errno;
     reader.buffer.clear();
+    reader.block = {};
     reader.pos = 0;
+    reader.keeping = false;
     end_with_runtime_error(error, "cannot read", reader.path);
   }
   reader.buffer.resize(static_cast<std::size_t>(n));
+  reader.block = reader.buffer;
+  if (reader.keeping) reader.kept.append(reader.buffer);
   reader.pos = 0;
   reader.bits_at = text_reader::no_bits;
   if (n == 0) {
     reader.eof_seen = true;
+    finish_keeping(reader);
     return false;
   }
   return true;
@@ -164,7 +201,10 @@ std::string last_component(std::string_view path) {
   return std::string(path.substr(slash + 1));
 }
 
-bool file_exists(const std::string& name) {
+namespace {
+
+// file_exists on the disk.
+bool file_exists_on_disk(const std::string& name) {
   const int saved = errno;
   bool exists = false;
   const int fd = fs_open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -177,7 +217,8 @@ bool file_exists(const std::string& name) {
   return exists;
 }
 
-std::string find_file_case(const std::string& name) {
+// find_file_case on the disk.
+std::string find_file_case_on_disk(const std::string& name) {
   struct stat info {};
   if (name.empty() || fs_lstat(name, info) == 0) return name;
 
@@ -197,6 +238,26 @@ std::string find_file_case(const std::string& name) {
   if (matches.empty()) return name;
   std::sort(matches.begin(), matches.end());  // byte order
   return dir_part + matches.front();
+}
+
+}  // namespace
+
+bool file_exists(const std::string& name) {
+  if (!file_snapshot_on()) return file_exists_on_disk(name);
+  auto& known = files_snapshot().exists;
+  if (const auto found = known.find(name); found != known.end()) return found->second;
+  const bool exists = file_exists_on_disk(name);
+  known.emplace(name, exists);
+  return exists;
+}
+
+std::string find_file_case(const std::string& name) {
+  if (!file_snapshot_on()) return find_file_case_on_disk(name);
+  auto& known = files_snapshot().cased;
+  if (const auto found = known.find(name); found != known.end()) return found->second;
+  std::string on_disk = find_file_case_on_disk(name);
+  known.emplace(name, on_disk);
+  return on_disk;
 }
 
 void copy_file(const std::string& source, const std::string& destination) {
@@ -281,13 +342,23 @@ text_reader::text_reader(text_reader&& other) noexcept
     : fd(other.fd),
       path(std::move(other.path)),
       buffer(std::move(other.buffer)),
+      block(other.block),
+      copy(other.copy),
+      copy_at(other.copy_at),
+      keeping(other.keeping),
+      kept(std::move(other.kept)),
       pos(other.pos),
       bits_at(other.bits_at),
       end_bits(other.end_bits),
       eof_seen(other.eof_seen),
       ctrl_z_seen(other.ctrl_z_seen),
       max_line(other.max_line) {
+  // The block is the buffer's (whose bytes, always on the heap, moved with
+  // it) or the snapshot's.
   other.fd = -1;
+  other.copy = nullptr;
+  other.keeping = false;
+  other.block = {};
 }
 
 text_reader& text_reader::operator=(text_reader&& other) noexcept {
@@ -296,6 +367,11 @@ text_reader& text_reader::operator=(text_reader&& other) noexcept {
     fd = other.fd;
     path = std::move(other.path);
     buffer = std::move(other.buffer);
+    block = other.block;
+    copy = other.copy;
+    copy_at = other.copy_at;
+    keeping = other.keeping;
+    kept = std::move(other.kept);
     pos = other.pos;
     bits_at = other.bits_at;
     end_bits = other.end_bits;
@@ -303,6 +379,9 @@ text_reader& text_reader::operator=(text_reader&& other) noexcept {
     ctrl_z_seen = other.ctrl_z_seen;
     max_line = other.max_line;
     other.fd = -1;
+    other.copy = nullptr;
+    other.keeping = false;
+    other.block = {};
   }
   return *this;
 }
@@ -310,8 +389,14 @@ text_reader& text_reader::operator=(text_reader&& other) noexcept {
 text_reader::~text_reader() { close_text(*this); }
 
 bool open_text(text_reader& reader, const std::string& path, std::size_t max_line) {
-  if (reader.fd >= 0) close_text(reader);
+  if (is_open(reader)) close_text(reader);
   reader = text_reader{};
+  if (const std::string* copy = snapshot_contents(path)) {
+    reader.copy = copy;
+    reader.path = path;
+    reader.max_line = max_line;
+    return true;
+  }
   const int fd = fs_open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
@@ -327,6 +412,7 @@ bool open_text(text_reader& reader, const std::string& path, std::size_t max_lin
   reader.fd = fd;
   reader.path = path;
   reader.max_line = max_line;
+  reader.keeping = file_snapshot_on();
   return true;
 }
 
@@ -338,15 +424,15 @@ std::string read_text_line(text_reader& reader) {
 
 void read_text_line_into(text_reader& reader, std::string& line) {
   line.clear();
-  if (reader.fd < 0) return;
+  if (!is_open(reader)) return;
   const std::size_t limit = reader.max_line;
   for (;;) {
     if (reader.ctrl_z_seen) return;
-    if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return;
+    if (reader.pos >= reader.block.size() && !fill_buffer(reader)) return;
 
-    const char* begin = reader.buffer.data() + reader.pos;
-    const char* end = reader.buffer.data() + reader.buffer.size();
-    const char* stop = reader.buffer.data() + find_line_end(reader, reader.pos);
+    const char* begin = reader.block.data() + reader.pos;
+    const char* end = reader.block.data() + reader.block.size();
+    const char* stop = reader.block.data() + find_line_end(reader, reader.pos);
 
     // Keep what fits; the rest of an overlong line is skipped.
     std::size_t take = static_cast<std::size_t>(stop - begin);
@@ -363,19 +449,19 @@ void read_text_line_into(text_reader& reader, std::string& line) {
     ++reader.pos;
     if (c == carriage_return) {
       // A line feed right after the carriage return belongs to the same line end.
-      if (reader.pos >= reader.buffer.size()) fill_buffer(reader);
-      if (reader.pos < reader.buffer.size() && reader.buffer[reader.pos] == line_feed) ++reader.pos;
+      if (reader.pos >= reader.block.size()) fill_buffer(reader);
+      if (reader.pos < reader.block.size() && reader.block[reader.pos] == line_feed) ++reader.pos;
     }
     return;
   }
 }
 
 std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
-  if (reader.fd < 0 || reader.ctrl_z_seen) return {};
-  if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return {};
-  const char* const begin = reader.buffer.data() + reader.pos;
-  const char* const end = reader.buffer.data() + reader.buffer.size();
-  const char* const stop = reader.buffer.data() + find_line_end(reader, reader.pos);
+  if (!is_open(reader) || reader.ctrl_z_seen) return {};
+  if (reader.pos >= reader.block.size() && !fill_buffer(reader)) return {};
+  const char* const begin = reader.block.data() + reader.pos;
+  const char* const end = reader.block.data() + reader.block.size();
+  const char* const stop = reader.block.data() + find_line_end(reader, reader.pos);
   // A line that goes on past the block, or a carriage return that may have
   // its line feed in the next one, needs the next block: the copying reader
   // takes it from the same place.
@@ -396,9 +482,9 @@ std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
 }
 
 bool text_at_end(text_reader& reader) {
-  if (reader.fd < 0 || reader.ctrl_z_seen) return true;
-  if (reader.pos >= reader.buffer.size() && !fill_buffer(reader)) return true;
-  if (reader.buffer[reader.pos] == ctrl_z) {
+  if (!is_open(reader) || reader.ctrl_z_seen) return true;
+  if (reader.pos >= reader.block.size() && !fill_buffer(reader)) return true;
+  if (reader.block[reader.pos] == ctrl_z) {
     reader.ctrl_z_seen = true;
     return true;
   }
@@ -406,8 +492,14 @@ bool text_at_end(text_reader& reader) {
 }
 
 void close_text(text_reader& reader) {
+  finish_keeping(reader);
   if (reader.fd >= 0) fs_close(reader.fd);
   reader.fd = -1;
+  reader.copy = nullptr;
+  reader.copy_at = 0;
+  reader.block = {};
+  reader.kept.clear();
+  reader.kept.shrink_to_fit();
   reader.buffer.clear();
   reader.buffer.shrink_to_fit();
   reader.pos = 0;

@@ -42,10 +42,17 @@ void unlock_file(const std::string& name);
 // (max_line 0: no limit).
 // The reader owns its descriptor: it is move-only, and its destructor closes
 // the file (a run that ends early leaves nothing open).
+// While the file snapshot is on, a file it holds is read from its copy, in the
+// same blocks as from the disk; a file read from the disk is kept in it.
 struct text_reader {
   int fd = -1;
   std::string path;
   std::string buffer;
+  std::string_view block;            // the block being read: the buffer, or a part of the snapshot's copy
+  const std::string* copy = nullptr; // the snapshot's copy, when the file is read from it
+  std::size_t copy_at = 0;           // how much of the copy the blocks so far took
+  bool keeping = false;              // the bytes read from the disk are kept for the snapshot
+  std::string kept;                  // ... these
   std::size_t pos = 0;
   static constexpr std::size_t no_bits = static_cast<std::size_t>(-1);
   std::size_t bits_at = no_bits;  // offset in the buffer of the 64 bytes marked in end_bits

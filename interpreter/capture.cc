@@ -52,10 +52,31 @@ void cut_end_of_file_mark(int fd, const std::string& path) {
   }
 }
 
+// The same cut on the bytes of a memory sink.
+void cut_end_of_file_mark(std::string& bytes) {
+  const std::size_t start = bytes.size() > mark_window ? bytes.size() - mark_window : 0;
+  const std::size_t mark = bytes.find(end_of_file_mark, start);
+  if (mark != std::string::npos) bytes.resize(mark);
+}
+
+// Opens the memory sink for adding at its end, as a file is opened.
+void open_memory(run_loop_state& loop) {
+  capture_writer& writer = loop.capture;
+  if (writer.users == 0 || !writer.memory_open) {
+    writer.path = capture_path(loop);
+    loop.run.capture_path = writer.path;
+    writer.users = 0;
+    writer.memory_open = true;
+    cut_end_of_file_mark(*writer.memory);
+  }
+  ++writer.users;
+}
+
 // Opens the capture file for adding at its end (creating it when there is
 // none) unless another capture has it open already; counts the new user.
 void open_writer(run_loop_state& loop) {
   capture_writer& writer = loop.capture;
+  if (writer.memory != nullptr) return open_memory(loop);
   if (writer.users == 0 || writer.fd < 0) {
     const std::string path = find_file_case(capture_path(loop));
     const bool existed = file_exists(path);
@@ -73,6 +94,7 @@ void open_writer(run_loop_state& loop) {
 
 // Closes the descriptor and forgets it.
 void close_writer(capture_writer& writer) {
+  writer.memory_open = false;
   if (writer.fd >= 0) {
     const int fd = writer.fd;
     writer.fd = -1;
@@ -111,6 +133,12 @@ void take_back(const capture_writer& writer, std::size_t stored) {
 // holds every piece written before the failure and no torn one.
 void write_bytes(run_loop_state& loop, const std::string& bytes) {
   capture_writer& writer = loop.capture;
+  if (writer.memory != nullptr) {
+    if (!writer.memory_open) return;
+    writer.memory->append(bytes);
+    loop.run.capture_bytes += bytes.size();
+    return;
+  }
   if (writer.fd < 0) return;
   std::size_t stored = 0;
   const int error = write_fully(writer.fd, bytes, &stored);
@@ -132,15 +160,22 @@ void write_to_each(run_loop_state& loop, const std::string& bytes) {
 }  // namespace
 
 capture_writer::capture_writer(capture_writer&& other) noexcept
-    : fd(other.fd), path(std::move(other.path)), users(other.users), sync(other.sync) {
+    : fd(other.fd),
+      path(std::move(other.path)),
+      users(other.users),
+      sync(other.sync),
+      memory(other.memory),
+      memory_open(other.memory_open) {
   other.fd = -1;
   other.users = 0;
+  other.memory_open = false;
 }
 
 namespace {
 
 // Closes the descriptor without syncing it and takes it off the exit-sync list.
 void drop_descriptor(capture_writer& writer) noexcept {
+  writer.memory_open = false;
   if (writer.fd < 0) return;
   unregister_open_output(writer.fd);
   fs_close(writer.fd);
@@ -157,8 +192,11 @@ capture_writer& capture_writer::operator=(capture_writer&& other) noexcept {
     path = std::move(other.path);
     users = other.users;
     sync = other.sync;
+    memory = other.memory;
+    memory_open = other.memory_open;
     other.fd = -1;
     other.users = 0;
+    other.memory_open = false;
   }
   return *this;
 }

@@ -1,5 +1,6 @@
 // Mail and news capture: while a capture is open, text lines go to the capture
-// file beside the first script instead of to the screen.
+// file beside the first script (or to the run's memory sink) instead of to the
+// screen.
 #pragma once
 
 #include <string>

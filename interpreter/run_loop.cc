@@ -172,6 +172,8 @@ run_outcome run_script(run_state& run, const run_request& request) {
   loop.trace = request.trace;
   loop.watch = request.watch;
   loop.capture.sync = !request.scratch_capture;
+  loop.capture.memory = request.capture_memory;
+  if (request.capture_memory != nullptr) request.capture_memory->clear();  // its room is kept
   run_outcome outcome;
   try {
     // The path the pre-check read: the directory as typed and the last

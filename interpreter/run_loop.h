@@ -16,6 +16,7 @@ struct run_request {
   std::string full_name;         // the first script's file name
   std::string capture_file;      // empty: the .LOG file beside the first script
   bool scratch_capture = false;  // the capture file is thrown away after the run: it is not synced
+  std::string* capture_memory = nullptr;  // non-null: captures go into this string (emptied first), no file
   std::uint64_t max_steps = 0;   // a bound on the steps of the run; 0: none
   run_trace* trace = nullptr;    // where the steps are traced; null: not traced
   run_watch* watch = nullptr;    // who watches the run (its bound on steps without a wait stops it); null: nobody

@@ -16,11 +16,15 @@
 // that every line lands whole and in order. It owns its descriptor: it is
 // move-only, and its destructor closes the file without syncing it and takes
 // it off the exit-sync list (a run that ends early leaves nothing open).
+// With a memory sink it writes into that string instead, and no file is
+// touched (the explorer's runs, whose captures nobody reads).
 struct capture_writer {
   int fd = -1;
   std::string path;
   int users = 0;  // open captures that write through it
   bool sync = true;  // put on the disk when closed (a scratch capture is not)
+  std::string* memory = nullptr;  // the memory sink, or null: the file
+  bool memory_open = false;       // the memory sink is open (as fd >= 0 is for the file)
 
   capture_writer() = default;
   capture_writer(capture_writer&& other) noexcept;

@@ -53,6 +53,8 @@ namespace {
 // In a worker: plays the chunks it is sent, keeping its starts over them, until the pool ends.
 [[noreturn]] void serve_chunks(const pool_start& worker, explore_job job, const std::string& scratch) {
   job.capture_file = scratch + "/worker" + std::to_string(worker.worker + 1) + ".LOG";
+  std::string captured;  // the worker's memory sink: nothing reads a run's captures back
+  job.capture_memory = &captured;
   start_cache starts;
   try {
     for (;;) {

@@ -73,6 +73,7 @@ std::vector<decision_taken> play_path(const explore_job& job, const run_state& s
   run_request request = script_request(job.script_dir, job.file_name);
   request.capture_file = job.capture_file;
   request.scratch_capture = true;
+  request.capture_memory = job.capture_memory;
   request.preset_variables = preset_variables(job.settings);
   request.watch = &watch;
   watch.max_quiet_steps = job.max_steps;
@@ -100,8 +101,9 @@ std::vector<decision_taken> play_path(const explore_job& job, const run_state& s
       detail = end.message;
     }
   }
-  // The scratch capture is emptied for the next run (kept, so the next one finds it at once).
-  if (!run.capture_path.empty()) empty_file(run.capture_path);
+  // The scratch capture is emptied for the next run (kept, so the next one
+  // finds it at once); a memory sink is emptied when the next run starts.
+  if (job.capture_memory == nullptr && !run.capture_path.empty()) empty_file(run.capture_path);
 
   const run_ref ref{order, path.seed, replay_list(run.decisions.taken)};
   ++tally.runs;

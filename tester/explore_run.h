@@ -1,7 +1,8 @@
 // One run of an exploration: the test player of the path's seed, the path's
 // answers given and every later decision answered by its first choice, no
 // key read and nothing shown (the screen's lines only counted), captures into
-// a scratch file; what the run did goes into the tally.
+// a memory sink of the process (or a scratch file); what the run did goes into
+// the tally.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,7 @@ struct explore_job {
   std::vector<player_setting> settings;
   std::uint64_t max_steps = 1000000;  // steps without a wait for a key
   std::string capture_file;           // the scratch capture file of this process
+  std::string* capture_memory = nullptr;  // non-null: captures go into this string instead of the file
   bool keep_screen = false;           // keep what the run writes in console().recorded (tests)
   screen_colours colours;             // at the start of each run
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/file_snapshot.h"
 #include "console/files.h"
 #include "console/program_end.h"
 #include "console/scratch_folder.h"
@@ -91,6 +92,11 @@ explore_result run_explorer(const explore_request& request) {
     return {2, "", program + ": cannot make a scratch folder: " + std::strerror(errno)};
   }
   job.capture_file = scratch.path + "/worker0.LOG";
+  // Nothing reads a run's captures back: they go into memory, and the
+  // scripts are read from the disk once (in each worker) and then from memory.
+  std::string captured;
+  job.capture_memory = &captured;
+  const file_snapshot_scope snapshot;
 
   explore_frontier frontier;
   // Seeds past the budget could not be played anyway: their first runs are not even made.

@@ -1,0 +1,46 @@
+// A read-only in-memory snapshot of named files, for a process that reads the
+// same files again and again (the explorer's runs). While it is on, the seam's
+// readers (the text reader, file_exists, find_file_case) read a file, or look a
+// name up, on the disk once and serve every later read of it from memory: a
+// negative answer (no such file) is kept too. Nothing looks at the disk again,
+// so the files must not change while it is on; a failed open or read is not
+// kept (the next reader tries the disk again).
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+// What the snapshot holds.
+struct file_snapshot {
+  bool on = false;
+  std::unordered_map<std::string, std::string> contents;  // whole files, by the path they were opened with
+  std::unordered_map<std::string, bool> exists;           // file_exists answers
+  std::unordered_map<std::string, std::string> cased;     // find_file_case answers
+};
+
+// The process's one snapshot.
+file_snapshot& files_snapshot();
+
+// Turns the snapshot on, empty.
+void start_file_snapshot();
+
+// Turns the snapshot off and forgets what it held (no reader may still serve from it).
+void stop_file_snapshot();
+
+// True while the snapshot is on.
+bool file_snapshot_on();
+
+// The snapshot's copy of the file opened with this path; null when there is
+// none or the snapshot is off. The copy stays in place until the snapshot stops.
+const std::string* snapshot_contents(const std::string& path);
+
+// Keeps the whole bytes of the file opened with this path (a copy kept before stays).
+void keep_snapshot_contents(const std::string& path, std::string bytes);
+
+// Turns the snapshot on for its lifetime (off again, and forgotten, at its end).
+struct file_snapshot_scope {
+  file_snapshot_scope() { start_file_snapshot(); }
+  ~file_snapshot_scope() { stop_file_snapshot(); }
+  file_snapshot_scope(const file_snapshot_scope&) = delete;
+  file_snapshot_scope& operator=(const file_snapshot_scope&) = delete;
+};
