@@ -142,6 +142,67 @@ TEST_F(capture_test, end_of_file_mark_in_the_last_128_bytes_is_cut) {
     run_keyword(loop, keyword_id::mailend);
     EXPECT_EQ(log(), c.kept + "new\r\n");
   }
+  // A memory sink is cut the same way when a capture opens on what it holds.
+  std::string memory;
+  loop.capture.memory = &memory;
+  for (const mark_case& c : cases) {
+    memory = c.before;
+    run_keyword(loop, keyword_id::news);
+    run_keyword(loop, keyword_id::newsend);
+    EXPECT_EQ(memory, c.kept) << "opened and closed";
+    memory = c.before;
+    run_keyword(loop, keyword_id::mail);
+    capture_text_line(loop, "new");
+    run_keyword(loop, keyword_id::mailend);
+    EXPECT_EQ(memory, c.kept + "new\r\n");
+  }
+}
+
+// A memory sink holds what the file would hold, counts the same bytes and
+// names the same file, and no file is made.
+TEST_F(capture_test, a_memory_sink_holds_what_the_file_would) {
+  const auto captures = [](run_loop_state& l) {
+    run_keyword(l, keyword_id::mail);
+    capture_clear(l);
+    capture_space(l, "   ");
+    capture_text_line(l, std::string("mark \x1a") + continue_mark + "x");
+    run_keyword(l, keyword_id::news);
+    capture_text_line(l, continue_mark + "both");
+    run_keyword(l, keyword_id::mailend);
+    capture_text_line(l, "news");
+    run_keyword(l, keyword_id::newsline);
+    run_keyword(l, keyword_id::mail);
+    capture_space(l, "\x1a tail");
+    run_keyword(l, keyword_id::mailend);
+    run_keyword(l, keyword_id::mail);  // opened again on the mark: the cut
+    capture_text_line(l, "again");
+    run_keyword(l, keyword_id::news);
+  };
+  captures(loop);
+  const bool open_at_end = loop.capturing;
+  capture_close_all(loop);
+  const std::string in_file = log();
+  const std::uint64_t file_bytes = state.capture_bytes;
+  EXPECT_EQ(in_file.find(" tail"), std::string::npos) << in_file;
+  ASSERT_EQ(unlink((dir + "/TAVERN.LOG").c_str()), 0);
+
+  run_state other;
+  run_loop_state sunk{other};
+  sunk.directory = loop.directory;
+  sunk.full_name = loop.full_name;
+  std::string memory;
+  sunk.capture.memory = &memory;
+  captures(sunk);
+  EXPECT_EQ(sunk.capturing, open_at_end);
+  EXPECT_EQ(sunk.capture.users, 2);
+  capture_close_all(sunk);
+  EXPECT_FALSE(sunk.capture.memory_open);
+  EXPECT_EQ(memory, in_file);
+  EXPECT_EQ(other.capture_bytes, file_bytes);
+  EXPECT_EQ(other.capture_path, state.capture_path);
+  EXPECT_FALSE(file_exists(dir + "/TAVERN.LOG"));
+  capture_text_line(sunk, "after the end");
+  EXPECT_EQ(memory, in_file) << "a closed sink took a line";
 }
 
 TEST_F(capture_test, existing_file_in_another_case_is_added_to) {
