@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "console/file_snapshot.h"
+#include "console/file_system.h"
+#include "console/files.h"
 #include "console/terminal.h"
 #include "interpreter/text_substitution.h"
 #include "test_support.h"
@@ -269,4 +272,40 @@ TEST_F(run_loop, a_step_bound_stops_an_endless_run) {
 TEST_F(run_loop, a_checker_ignore_comment_is_an_unseen_comment) {
   // zyntest --check reads "@;@ zyntest: ignore NAME" as an instruction; the run, as any comment.
   EXPECT_EQ(run("@;@ zyntest: ignore unknown-command\r\n@NOPE@\r\n"), "@NOPE@ \n" + more);
+}
+
+// A failed first read of the script ends the run with the same runtime error
+// whether the file snapshot is on or not; the snapshot keeps nothing then,
+// and the next run reads the script from the disk and keeps it.
+TEST_F(run_loop, a_failed_first_read_of_the_script_is_reported_with_the_snapshot_too) {
+  write_file(dir + "a.zyn", "one\r\ntwo\r\n");
+  record_console();
+  record_file_operations();
+  run_script(state, script_request(dir, "a.zyn"));
+  std::uint64_t first_read = 0;
+  const std::vector<std::string>& journal = file_layer().journal;
+  for (std::size_t k = 0; k < journal.size() && first_read == 0; ++k) {
+    if (journal[k] == "read " + dir + "a.zyn") first_read = k + 1;
+  }
+  ASSERT_NE(first_read, 0u) << "the script was not read: " << testing::PrintToString(journal);
+  std::string without;
+  for (const bool on : {false, true}) {
+    record_console();
+    if (on) start_file_snapshot();
+    fail_file_operation(first_read, EIO);
+    try {
+      run_script(state, script_request(dir, "a.zyn"));
+      ADD_FAILURE() << "the failed read went unreported, snapshot " << on;
+    } catch (const program_end& end) {
+      if (!on) without = end.message;
+      EXPECT_NE(end.message.find("cannot read"), std::string::npos) << end.message;
+      EXPECT_EQ(end.message, without) << "snapshot " << on;
+    }
+  }
+  EXPECT_EQ(snapshot_contents(dir + "a.zyn"), nullptr);
+  record_console();
+  run_script(state, script_request(dir, "a.zyn"));
+  EXPECT_EQ(recorded_output(), "one \ntwo \n" + more);
+  EXPECT_NE(snapshot_contents(dir + "a.zyn"), nullptr);
+  stop_file_snapshot();
 }

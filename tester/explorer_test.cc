@@ -132,6 +132,14 @@ TEST_F(explorer, a_loop_without_a_wait_is_reported_with_its_lines) {
       << report;
 }
 
+// Captures (one left open), chains (one to a missing script) and a label
+// search that starts the script again; t.zyn is the chained script.
+const std::string captures_and_chains =
+    "@GOTO@ @#START\r\n@#BACK\r\n@RUNZYN@ t.zyn\r\nnot shown\r\n@#START\r\n@YESNO@\r\n@##Y\r\n@MAIL@\r\n"
+    "Dear you\r\n@MAILEND@\r\n@GOTO@ @#BACK\r\n@##N\r\n@NEWS@\r\nnews\r\n@NEWSLINE@\r\n@RANDOM@ 2\r\n@##1\r\n"
+    "@RUNZYN@ gone.zyn\r\n@##2\r\n@MAIL@\r\nleft open\r\n";
+const std::string chained = "@YESNO@\r\n@##Y\r\n@MAIL@\r\nin the chain\r\n@MAILEND@\r\n@##N\r\nno\r\n";
+
 // Draws and questions in a row: many paths per seed, of different lengths.
 const std::string nested =
     "@RANDOMU1@ 3\r\n@YESNO@\r\n@##Y\r\n@GOLD@ +5\r\n@GOTO@ @#TWO\r\n@##N\r\n@GEMS@ +1\r\n@#TWO\r\n"
@@ -147,15 +155,18 @@ TEST_F(explorer, results_do_not_depend_on_the_number_of_workers) {
     std::uint32_t last_seed;
     std::uint64_t runs;
     const char* summary;  // in the one-worker report
+    int exit_code;
   } rows[] = {
-      {"every path", branches, 40, 10000, "160 runs played, seeds 1-40\n  Every path was played"},
-      {"a budget", branches, 40, 70, "The budget of 70 runs was spent"},
-      {"nested", nested, 30, 10000, "360 runs played, seeds 1-30\n  Every path was played"},
-      {"nested, a budget", nested, 30, 100, "The budget of 100 runs was spent; 139 paths were left unplayed"},
+      {"every path", branches, 40, 10000, "160 runs played, seeds 1-40\n  Every path was played", 0},
+      {"a budget", branches, 40, 70, "The budget of 70 runs was spent", 0},
+      {"nested", nested, 30, 10000, "360 runs played, seeds 1-30\n  Every path was played", 0},
+      {"nested, a budget", nested, 30, 100, "The budget of 100 runs was spent; 139 paths were left unplayed", 0},
+      {"captures and chains", captures_and_chains, 30, 10000, "s.zyn:20: mail capture still open at the end of the run (60 runs)", 1},
   };
+  write_file(dir + "/t.zyn", chained);
   for (const auto& row : rows) {
     const explored one = explore(row.script, 1, row.last_seed, 1, 1000000, row.runs);
-    EXPECT_EQ(one.result.exit_code, 0) << row.name << one.result.message;
+    EXPECT_EQ(one.result.exit_code, row.exit_code) << row.name << one.result.message;
     EXPECT_NE(one.result.report.find(row.summary), std::string::npos) << row.name << one.result.report;
     for (unsigned workers : {2u, 3u, 7u}) {
       const std::set<int> descriptors = descriptors_open();
