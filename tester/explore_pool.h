@@ -28,8 +28,9 @@ worker_result play_paths(const explore_job& job, std::span<const explore_path> p
 bool take_result(explore_tally& tally, explore_frontier& frontier, std::span<const explore_path> paths,
                  const worker_result& result);
 
-// Forks the workers, each capturing into its own file of the scratch folder
-// and keeping its starts over the chunks; false when one could not be made.
+// Forks the workers, each capturing into a memory sink of its own (named as
+// its file of the scratch folder) and keeping its starts over the chunks;
+// false when one could not be made.
 bool start_explore_pool(worker_pool& pool, std::size_t workers, const explore_job& job, const std::string& scratch);
 
 // A chunk holds at least this many runs (a batch of fewer is one chunk).

@@ -33,7 +33,7 @@ struct explore_job {
   std::string file_name;              // the first script
   std::vector<player_setting> settings;
   std::uint64_t max_steps = 1000000;  // steps without a wait for a key
-  std::string capture_file;           // the scratch capture file of this process
+  std::string capture_file;           // the scratch capture file of this process (the sink's name)
   std::string* capture_memory = nullptr;  // non-null: captures go into this string instead of the file
   bool keep_screen = false;           // keep what the run writes in console().recorded (tests)
   screen_colours colours;             // at the start of each run

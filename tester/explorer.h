@@ -1,6 +1,7 @@
 // zyntest --explore: plays every branch of a script, headless, for each seed,
 // until every path is played or the budget of runs is spent, on every core
-// (forked workers, each with its own scratch capture file), and reports what
+// (forked workers, each capturing into memory and reading the scripts from
+// the disk once), and reports what
 // no single run shows.
 #pragma once
 
