@@ -3,6 +3,7 @@
 #include "interpreter/script_graph.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "console/strings.h"
 #include "interpreter/line_rules.h"
@@ -11,14 +12,7 @@ namespace {
 
 constexpr int bits_per_step = 8;  // capture state (4) x chaining (2)
 
-std::uint32_t intern_label(script_graph& graph, const std::string& label) {
-  auto [it, added] = graph.label_ids.try_emplace(label, static_cast<std::uint32_t>(graph.labels.size()));
-  if (added) {
-    graph.labels.push_back(label);
-    graph.label_lines.emplace_back();
-  }
-  return it->second;
-}
+std::uint32_t intern_label(script_graph& graph, const std::string& label) { return add_label(graph.labels, label); }
 
 // The label id of the line a draw of r jumps to.
 std::uint32_t random_label(script_graph& graph, std::uint32_t r) {
@@ -29,20 +23,18 @@ std::uint32_t random_label(script_graph& graph, std::uint32_t r) {
   return graph.random_labels[r - 1];
 }
 
-void add_jump(script_graph& graph, script_step& step, jump_kind kind, const std::vector<std::string>& labels,
-              std::uint32_t range) {
+void add_jump(script_graph& graph, std::uint32_t step_index, jump_kind kind, const std::vector<std::string>& labels,
+              std::uint16_t range) {
   script_jump jump;
   jump.kind = kind;
-  jump.step = static_cast<std::uint32_t>(graph.steps.size());
+  jump.step = step_index;
   jump.range = range;
   jump.first_label = static_cast<std::uint32_t>(graph.label_refs.size());
-  jump.label_count = static_cast<std::uint32_t>(labels.size());
+  jump.label_count = static_cast<std::uint16_t>(labels.size());
   for (const std::string& label : labels) graph.label_refs.push_back(intern_label(graph, label));
   if (kind == jump_kind::random) {
     for (std::uint32_t r = 1; r <= std::max<std::uint32_t>(range, 1); ++r) random_label(graph, r);
   }
-  step.jump = static_cast<std::uint32_t>(graph.jumps.size());
-  step.effects |= effect_jump;
   graph.jumps.push_back(jump);
 }
 
@@ -60,8 +52,10 @@ std::vector<std::string> choice_labels(std::string_view keys) {
   return labels;
 }
 
-// Fills in what the keyword does in the step.
-void add_effects(script_graph& graph, script_step& step, const keyword_test& test, std::string_view working) {
+// Fills in what the keyword does in the step; with a graph, its jump and its
+// chain are added to it too (the step gets index step_index).
+void add_effects(script_graph* graph, std::uint32_t step_index, script_step& step, const keyword_test& test,
+                 std::string_view working) {
   const std::size_t position = test.operand_position;
   switch (test.flow) {
     case flow_kind::ends: step.effects |= effect_ends; break;
@@ -77,23 +71,28 @@ void add_effects(script_graph& graph, script_step& step, const keyword_test& tes
       }
       break;
     }
-    case flow_kind::jump:
+    case flow_kind::jump: {
+      // A prompt without letters can never be answered: no prompt, no jump.
+      if (test.id != keyword_id::goto_ && test.id != keyword_id::yesno && test.id != keyword_id::random &&
+          operand_at(working, position).empty()) {
+        break;
+      }
+      step.effects |= effect_jump;
+      if (graph == nullptr) break;
       if (test.id == keyword_id::goto_) {
-        add_jump(graph, step, jump_kind::label, {cut_text(operand_at(working, position))}, 0);
+        add_jump(*graph, step_index, jump_kind::label, {cut_text(operand_at(working, position))}, 0);
       } else if (test.id == keyword_id::yesno) {
-        add_jump(graph, step, jump_kind::yes_no, {answer_target('Y'), answer_target('N')}, 0);
+        add_jump(*graph, step_index, jump_kind::yes_no, {answer_target('Y'), answer_target('N')}, 0);
       } else if (test.id == keyword_id::random) {
-        add_jump(graph, step, jump_kind::random, {}, numeric_operand(working, position));
-      } else if (!operand_at(working, position).empty()) {
-        // A prompt without letters can never be answered: no prompt, no jump.
-        add_jump(graph, step, jump_kind::choices, choice_labels(operand_at(working, position)), 0);
+        add_jump(*graph, step_index, jump_kind::random, {}, numeric_operand(working, position));
+      } else {
+        add_jump(*graph, step_index, jump_kind::choices, choice_labels(operand_at(working, position)), 0);
       }
       break;
+    }
     case flow_kind::chain:
       step.effects |= effect_chain;
-      step.chain = static_cast<std::uint32_t>(graph.chains.size());
-      graph.chains.push_back({static_cast<std::uint32_t>(graph.steps.size()),
-                              chain_path(graph.directory, working, position), false});
+      if (graph != nullptr) graph->chains.push_back({step_index, chain_path(graph->directory, working, position), false});
       break;
     case flow_kind::next: break;
   }
@@ -108,7 +107,106 @@ void add_effects(script_graph& graph, script_step& step, const keyword_test& tes
   }
 }
 
-std::uint32_t first_step_of_line(const script_graph& graph, std::uint32_t line) { return graph.line_steps[line - 1]; }
+// The steps of a line; with a graph, their jumps and chains are added to it
+// as if the steps were added from index first_index on.
+void read_steps(script_graph* graph, std::uint32_t first_index, std::string_view line, std::uint32_t number,
+                std::vector<script_step>& out) {
+  out.clear();
+  std::size_t column = 0;
+  std::string_view text = line;
+  for (;;) {
+    const std::string upper = upper_case(text);
+    script_step step;
+    step.line = number;
+    step.column = static_cast<std::uint16_t>(column + 1);
+    std::size_t rest = std::string_view::npos;
+    const std::vector<keyword_match> matches = matching_keywords(upper);
+    const auto index = static_cast<std::uint32_t>(first_index + out.size());
+    for (const keyword_match& match : matches) {
+      add_effects(graph, index, step, *match.test, std::string_view(upper).substr(match.offset));
+      step.keyword = static_cast<std::uint8_t>(match.test - keyword_tests().data());
+      if (match.test->flow == flow_kind::condition && rest == std::string_view::npos) {
+        rest = condition_rest_start(text, match.test->operand_position);
+      }
+    }
+    if (matches.empty()) step.effects |= effect_text;
+    out.push_back(step);
+    const bool holds = (step.effects & effect_may_hold) != 0;
+    if (rest == std::string_view::npos || !holds || (step.effects & (effect_jump | effect_ends)) != 0) break;
+    column += rest;
+    text = text.substr(rest);
+  }
+}
+
+bool is_comment(std::string_view line) { return line.substr(0, 3) == "@;@"; }
+
+// The index in label_lines of the line a search for the label started at the line finds.
+std::uint32_t target_entry(const script_graph& graph, std::uint32_t label, std::uint32_t from) {
+  const std::uint32_t first = graph.label_line_start[label];
+  const std::uint32_t last = graph.label_line_start[label + 1];
+  if (first == last) return UINT32_MAX;
+  const auto begin = graph.label_lines.begin();
+  auto after = std::upper_bound(begin + first, begin + last, from);
+  return after != begin + last ? static_cast<std::uint32_t>(after - begin) : first;
+}
+
+// Moves the steps of the graph apart so that a run of plain lines starts at
+// every cut, and hands out the step_lines noted for each line group.
+void apply_cuts(script_graph& graph) {
+  graph_building& b = graph.building;
+  std::vector<script_step>& steps = graph.steps;
+  // The jumps and chains move by the cuts before them.
+  auto moved = [&](std::uint32_t step, std::size_t& cut) {
+    while (cut < b.cuts.size() && b.cuts[cut] < steps[step].line) ++cut;
+    return static_cast<std::uint32_t>(step + cut);
+  };
+  std::size_t cut = 0;
+  for (script_jump& jump : graph.jumps) jump.step = moved(jump.step, cut);
+  cut = 0;
+  for (script_chain& chain : graph.chains) chain.step = moved(chain.step, cut);
+  const std::size_t old_size = steps.size();
+  steps.reserve(old_size + b.cuts.size());
+  steps.resize(old_size + b.cuts.size());
+  std::size_t from = old_size;
+  std::size_t cuts_left = b.cuts.size();
+  for (std::size_t to = steps.size(); cuts_left > 0;) {
+    --to;
+    if (from > 0 && steps[from - 1].line > b.cuts[cuts_left - 1]) {
+      steps[to] = steps[--from];
+    } else {
+      steps[to] = script_step{b.cuts[--cuts_left], 1, 0, UINT8_MAX, 0};
+    }
+  }
+  std::size_t group = 0;
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    if (s > 0 && steps[s].line == steps[s - 1].line) continue;
+    steps[s].lines = group < b.lines.size() ? b.lines[group] : 0;
+    ++group;
+  }
+}
+
+// The lines equal to each label, grouped by label, and which of them a jump finds.
+void index_label_lines(script_graph& graph) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& found = graph.building.found;
+  const std::uint32_t labels = label_count(graph.labels);
+  graph.label_line_start.assign(labels + 1, 0);
+  for (const auto& [label, line] : found) ++graph.label_line_start[label + 1];
+  for (std::uint32_t id = 0; id < labels; ++id) graph.label_line_start[id + 1] += graph.label_line_start[id];
+  graph.label_lines.assign(found.size(), 0);
+  std::vector<std::uint32_t> next(graph.label_line_start.begin(), graph.label_line_start.end() - 1);
+  for (const auto& [label, line] : found) graph.label_lines[next[label]++] = line;
+  graph.label_line_used.assign(found.size(), false);
+  for (const script_jump& jump : graph.jumps) {
+    const std::uint32_t from = graph.steps[jump.step].line;
+    for (std::uint32_t label : jump_labels(graph, jump)) {
+      if (const std::uint32_t entry = target_entry(graph, label, from); entry != UINT32_MAX) {
+        graph.label_line_used[entry] = true;
+      }
+    }
+  }
+}
+
+
 
 // The capture state after the step: closings come before openings in the test order.
 std::uint8_t state_after(const script_step& step, std::uint8_t state) {
@@ -130,14 +228,15 @@ std::uint8_t closed_by(const script_step& step) {
 void plain_successors(const script_graph& graph, std::uint32_t step_index, std::uint8_t state,
                       std::vector<std::uint32_t>& out) {
   const script_step& step = graph.steps[step_index];
-  const bool last = step.line == graph.line_count;
+  const std::uint32_t last_line = last_line_of(graph, step_index);
+  const bool last = last_line == graph.line_count;
   const std::uint8_t after = state_after(step, state);
   // The ending commands come after the closings and before the openings in
   // the test order, so they see the state once the closings are done.
   const auto at_ending = static_cast<std::uint8_t>(state & ~closed_by(step));
   const std::uint32_t end = end_node(graph, after);
   auto next_line = [&](std::vector<std::uint32_t>& into) {
-    into.push_back(last ? end : node_id({first_step_of_line(graph, step.line + 1), after, false}));
+    into.push_back(last ? end : node_id({first_step_of_line(graph, last_line + 1), after, false}));
   };
 
   if ((step.effects & effect_ends) != 0 && at_ending == 0) {
@@ -146,7 +245,7 @@ void plain_successors(const script_graph& graph, std::uint32_t step_index, std::
   }
   if ((step.effects & effect_may_end) != 0 && at_ending == 0) out.push_back(end);
   if ((step.effects & effect_jump) != 0) {
-    for (std::uint32_t label : jump_labels(graph, graph.jumps[step.jump])) {
+    for (std::uint32_t label : jump_labels(graph, jump_of(graph, step_index))) {
       const std::uint32_t target = label_target(graph, label, step.line);
       if (target == 0 || target == graph.line_count) {
         out.push_back(end);  // a missing label ends the run; so does a label on the last line
@@ -156,8 +255,8 @@ void plain_successors(const script_graph& graph, std::uint32_t step_index, std::
     }
     return;
   }
-  if ((step.effects & effect_chain) != 0 && graph.chains[step.chain].found) {
-    out.push_back(last ? end : node_id({first_step_of_line(graph, step.line + 1), after, true}));
+  if ((step.effects & effect_chain) != 0 && chain_of(graph, step_index).found) {
+    out.push_back(last ? end : node_id({first_step_of_line(graph, last_line + 1), after, true}));
     return;
   }
   if ((step.effects & effect_condition) != 0) {
@@ -176,7 +275,7 @@ std::uint32_t chain_before(const script_graph& graph, std::uint32_t step_index) 
   if (line < 2) return UINT32_MAX;
   for (std::uint32_t s = first_step_of_line(graph, line - 1); s < first_step_of_line(graph, line); ++s) {
     const script_step& step = graph.steps[s];
-    if ((step.effects & effect_chain) != 0 && graph.chains[step.chain].found) return step.chain;
+    if ((step.effects & effect_chain) != 0 && chain_of(graph, s).found) return chain_index(graph, s);
   }
   return UINT32_MAX;
 }
@@ -196,39 +295,73 @@ std::vector<keyword_match> matching_keywords(std::string_view upper_text) {
   return matches;
 }
 
+void line_steps(std::string_view line, std::uint32_t number, std::vector<script_step>& out) {
+  read_steps(nullptr, 0, line, number, out);
+}
+
 void add_graph_line(script_graph& graph, std::string_view line) {
   const std::uint32_t number = ++graph.line_count;
-  graph.line_steps.push_back(static_cast<std::uint32_t>(graph.steps.size()));
-  if (line.substr(0, 2) == "@#") graph.label_like_lines.push_back(number);
-  std::size_t column = 0;
-  std::string_view text = line;
-  for (;;) {
-    const std::string upper = upper_case(text);
-    script_step step;
-    step.line = number;
-    step.column = static_cast<std::uint16_t>(column + 1);
-    std::size_t rest = std::string_view::npos;
-    const std::vector<keyword_match> matches = matching_keywords(upper);
-    for (const keyword_match& match : matches) {
-      add_effects(graph, step, *match.test, std::string_view(upper).substr(match.offset));
-      step.keyword = static_cast<std::uint8_t>(match.test - keyword_tests().data());
-      if (match.test->flow == flow_kind::condition && rest == std::string_view::npos) {
-        rest = condition_rest_start(text, match.test->operand_position);
-      }
-    }
-    if (matches.empty()) step.effects |= effect_text;
-    graph.steps.push_back(step);
-    const bool holds = (step.effects & effect_may_hold) != 0;
-    if (rest == std::string_view::npos || !holds || (step.effects & (effect_jump | effect_ends)) != 0) break;
-    column += rest;
-    text = text.substr(rest);
+  graph_building& b = graph.building;
+  read_steps(&graph, static_cast<std::uint32_t>(graph.steps.size()), line, number, b.line);
+  graph.last_line_condition = (b.line.front().effects & effect_condition) != 0;
+  bool plain = true;
+  bool chains = false;
+  for (const script_step& step : b.line) {
+    plain = plain && (step.effects & ~plain_effects) == 0;
+    chains = chains || (step.effects & effect_chain) != 0;
   }
+  if (plain) {
+    // The line joins the run of plain lines before it, unless it must start a step.
+    if (!b.run_open || number == b.run_stops) graph.steps.push_back(script_step{number, 1, 0, UINT8_MAX, 0});
+    b.run_open = true;
+    return;
+  }
+  graph.steps.insert(graph.steps.end(), b.line.begin(), b.line.end());
+  b.run_open = false;
+  // The line after a chain runs while the run switches scripts: it is a step of its own.
+  if (chains) b.run_stops = number + 2;
 }
 
 void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view text) {
-  auto it = graph.label_ids.find(upper_case(text));
-  if (it == graph.label_ids.end()) return;
-  if (line_matches_label(text, graph.labels[it->second])) graph.label_lines[it->second].push_back(line);
+  graph_building& b = graph.building;
+  while (b.cursor < graph.steps.size() && graph.steps[b.cursor].line < line) ++b.cursor;
+  const bool starts = b.cursor < graph.steps.size() && graph.steps[b.cursor].line == line;
+  // A jump that finds the line before lands on this one.
+  const bool cut = !starts && b.label_before && line <= graph.line_count;
+  if (cut) b.cuts.push_back(line);
+  const bool comment = is_comment(text);
+  if (starts || cut || line == 1) {
+    if (line > 1) b.lines.push_back(b.current);
+    b.current = static_cast<std::uint8_t>(lines_comments_before_last | (comment ? lines_last_comment : 0));
+  } else {
+    const bool before_last = (b.current & lines_comments_before_last) != 0 && (b.current & lines_last_comment) != 0;
+    b.current = static_cast<std::uint8_t>((before_last ? lines_comments_before_last : 0) |
+                                          (comment ? lines_last_comment : 0));
+  }
+  b.label_before = false;
+  const std::uint32_t label = label_of_line(graph, text, b.upper);
+  if (label == no_label) return;
+  b.found.emplace_back(label, line);
+  b.label_before = true;
+}
+
+void finish_graph(script_graph& graph) {
+  graph_building& b = graph.building;
+  if (graph.line_count > 0) b.lines.push_back(b.current);
+  apply_cuts(graph);
+  index_label_lines(graph);
+  graph.building = graph_building{};
+}
+
+std::uint32_t label_of_line(const script_graph& graph, std::string_view text, std::string& upper) {
+  if (label_count(graph.labels) == 0) return no_label;
+  upper.assign(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::uint32_t label = find_label(graph.labels, upper);
+  if (label == no_label || !line_matches_label(text, label_at(graph.labels, label))) return no_label;
+  return label;
 }
 
 std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_jump& jump) {
@@ -239,11 +372,45 @@ std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_j
   return {graph.label_refs.begin() + jump.first_label, graph.label_refs.begin() + jump.first_label + jump.label_count};
 }
 
+std::span<const std::uint32_t> lines_of_label(const script_graph& graph, std::uint32_t label) {
+  const std::uint32_t first = graph.label_line_start[label];
+  return {graph.label_lines.data() + first, graph.label_line_start[label + 1] - first};
+}
+
 std::uint32_t label_target(const script_graph& graph, std::uint32_t label, std::uint32_t from) {
-  const std::vector<std::uint32_t>& lines = graph.label_lines[label];
-  if (lines.empty()) return 0;
-  auto after = std::upper_bound(lines.begin(), lines.end(), from);
-  return after != lines.end() ? *after : lines.front();
+  const std::uint32_t entry = target_entry(graph, label, from);
+  return entry == UINT32_MAX ? 0 : graph.label_lines[entry];
+}
+
+const script_jump& jump_of(const script_graph& graph, std::uint32_t step) {
+  return *std::lower_bound(graph.jumps.begin(), graph.jumps.end(), step,
+                           [](const script_jump& jump, std::uint32_t s) { return jump.step < s; });
+}
+
+std::uint32_t chain_index(const script_graph& graph, std::uint32_t step) {
+  return static_cast<std::uint32_t>(std::lower_bound(graph.chains.begin(), graph.chains.end(), step,
+                                                     [](const script_chain& chain, std::uint32_t s) {
+                                                       return chain.step < s;
+                                                     }) -
+                                    graph.chains.begin());
+}
+
+const script_chain& chain_of(const script_graph& graph, std::uint32_t step) {
+  return graph.chains[chain_index(graph, step)];
+}
+
+std::uint32_t first_step_of_line(const script_graph& graph, std::uint32_t line) {
+  return static_cast<std::uint32_t>(std::lower_bound(graph.steps.begin(), graph.steps.end(), line,
+                                                     [](const script_step& step, std::uint32_t l) {
+                                                       return step.line < l;
+                                                     }) -
+                                    graph.steps.begin());
+}
+
+std::uint32_t last_line_of(const script_graph& graph, std::uint32_t step) {
+  if (step + 1 >= graph.steps.size()) return graph.line_count;
+  const std::uint32_t next = graph.steps[step + 1].line;
+  return next > graph.steps[step].line ? next - 1 : graph.steps[step].line;
 }
 
 std::uint32_t node_id(const walk_node& node) {

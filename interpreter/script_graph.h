@@ -1,24 +1,30 @@
-// The control flow of one script as the run moves through it: every step the
-// run can take on a line (the line itself, and the rest of each condition on
-// it), with every edge the run can follow from it: the next line, a true or a
+// The control flow of one script as the run moves through it: its steps,
+// with every edge the run can follow from each: the next line, a true or a
 // false condition, each target of a jump, a chained script, the end of the
 // run. Steps are walked together with the state of the mail and news
 // captures, since ending commands do not act while a capture is open.
 //
-// The graph is built from the lines as the run reads them (add_graph_line),
-// then the lines are handed over a second time so that the jump targets can
-// be found by the run's label search (match_graph_line); it keeps a few bytes
-// per line, not the lines themselves.
+// A step is what the run does on a line (the line itself, and the rest of
+// each condition on it), except that a run of lines that only pass the run
+// on to the next line, and that no jump lands in, is one step: its first
+// line stands for all of them. So the graph keeps a few bytes for each jump,
+// label and command that steers the run, and nothing for plain lines.
+//
+// The graph is built in two readings of the lines: add_graph_line in the
+// first (the steps, the jumps and the texts they search for), then
+// match_graph_line in the second (the lines those texts find, which cut the
+// runs of plain lines where a jump lands), then finish_graph.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "interpreter/keyword_table.h"
+#include "interpreter/label_table.h"
 
 // What a step does, as bits.
 enum step_effect : std::uint16_t {
@@ -37,29 +43,38 @@ enum step_effect : std::uint16_t {
   effect_text = 1 << 12,       // no command: the line is shown as text
 };
 
+// The effects of a line that only passes the run on to the next line.
+inline constexpr std::uint16_t plain_effects = effect_condition | effect_may_hold | effect_may_fail | effect_text;
+
 // Capture states: a bit for each open capture.
 inline constexpr std::uint8_t capture_mail = 1;
 inline constexpr std::uint8_t capture_news = 2;
 inline constexpr int capture_states = 4;
 
 // What a jump can search for.
-enum class jump_kind { label, yes_no, choices, random };
+enum class jump_kind : std::uint8_t { label, yes_no, choices, random };
 
 struct script_jump {
-  jump_kind kind = jump_kind::label;
   std::uint32_t step = 0;         // the step that jumps
   std::uint32_t first_label = 0;  // its labels: label_refs[first_label ...] (all but random)
-  std::uint32_t label_count = 0;
-  std::uint32_t range = 0;        // random: draws 1 to range (a range of 0 draws 1)
+  std::uint16_t label_count = 0;
+  std::uint16_t range = 0;        // random: draws 1 to range (a range of 0 draws 1)
+  jump_kind kind = jump_kind::label;
+};
+
+// What the checker notes of the lines of a step, for the report of lines
+// never reached: comments do nothing wherever they stand.
+enum step_lines : std::uint8_t {
+  lines_comments_before_last = 1,  // every line of the step but its last is a comment
+  lines_last_comment = 2,          // its last line is a comment
 };
 
 struct script_step {
-  std::uint32_t line = 0;       // from 1
-  std::uint16_t column = 1;     // from 1: where the step's text starts in the line
-  std::uint16_t effects = 0;
-  std::uint32_t jump = UINT32_MAX;   // index in jumps, when the step jumps
-  std::uint32_t chain = UINT32_MAX;  // index in chains, when the step chains
+  std::uint32_t line = 0;            // from 1; a run of plain lines starts here
+  std::uint16_t column = 1;          // from 1: where the step's text starts in the line
+  std::uint16_t effects = 0;         // none for a run of plain lines
   std::uint8_t keyword = UINT8_MAX;  // index in the keyword table of the last keyword it passed
+  std::uint8_t lines = 0;            // step_lines bits of the first step of a line
 };
 
 // A chain command: the path it asks for, and whether the run would find it.
@@ -69,19 +84,34 @@ struct script_chain {
   bool found = false; // set by the caller once it has looked for the file
 };
 
+// What the graph holds only while it is built.
+struct graph_building {
+  std::vector<script_step> line;  // the steps of the line being added
+  bool run_open = false;          // the last step is a run of plain lines that the next one may join
+  std::uint32_t run_stops = 0;    // a line that must start a step (the one after a chain's next line)
+  std::uint32_t cursor = 0;       // second reading: the first step not before the line
+  bool label_before = false;      // second reading: the line before is one a search finds
+  std::vector<std::uint32_t> cuts;  // lines inside runs where a jump lands (after a found line)
+  std::vector<std::uint8_t> lines;  // step_lines of each line that starts a step, cuts included
+  std::uint8_t current = 0;         // step_lines of the line group being read
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> found;  // (label id, line) in line order
+  std::string upper;                // the line upper-cased
+};
+
 struct script_graph {
   std::string directory;                  // of the first script: chained paths start there
   std::uint32_t line_count = 0;
   std::vector<script_step> steps;         // in line order; a condition's rest follows it
-  std::vector<std::uint32_t> line_steps;  // first step of each line (index line - 1), then the step count
-  std::vector<script_jump> jumps;
-  std::vector<script_chain> chains;
+  std::vector<script_jump> jumps;         // in step order
+  std::vector<script_chain> chains;       // in step order
   std::vector<std::uint32_t> label_refs;  // label ids of the jumps
-  std::vector<std::string> labels;        // label id -> the text searched for (upper case)
-  std::unordered_map<std::string, std::uint32_t> label_ids;
-  std::vector<std::uint32_t> random_labels;  // label id of "@##r" at r - 1
-  std::vector<std::vector<std::uint32_t>> label_lines;  // label id -> lines equal to it, ascending
-  std::vector<std::uint32_t> label_like_lines;          // lines starting "@#"
+  label_table labels;                     // the texts searched for (upper case)
+  std::vector<std::uint32_t> random_labels;    // label id of "@##r" at r - 1
+  std::vector<std::uint32_t> label_line_start; // label id -> its first entry in label_lines; then their count
+  std::vector<std::uint32_t> label_lines;      // the lines equal to each label, ascending
+  std::vector<bool> label_line_used;           // per entry of label_lines: a jump of the script finds it
+  bool last_line_condition = false;       // the last line starts with a condition
+  graph_building building;
 };
 
 // The keyword tests a step's text passes, in the dispatcher's order, with the
@@ -93,18 +123,42 @@ struct keyword_match {
 };
 std::vector<keyword_match> matching_keywords(std::string_view upper_text);
 
+// The steps of one line as the run takes them, with their effects and
+// columns, numbered with the line; no jump or chain is noted anywhere.
+void line_steps(std::string_view line, std::uint32_t number, std::vector<script_step>& out);
+
 // Adds the next line of the script (as the run reads it: at most 255 characters).
 void add_graph_line(script_graph& graph, std::string_view line);
 
-// Hands a line over again (line from 1), so that jumps can find it.
+// Hands a line over again (line from 1, in order), so that jumps can find it.
 void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view text);
+
+// Ends the building once every line was handed over again.
+void finish_graph(script_graph& graph);
+
+// The label a line is the target of a search for (upper-cased into `upper`); no_label for none.
+std::uint32_t label_of_line(const script_graph& graph, std::string_view text, std::string& upper);
 
 // The labels a jump searches for (label ids).
 std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_jump& jump);
 
+// The lines equal to a label, ascending.
+std::span<const std::uint32_t> lines_of_label(const script_graph& graph, std::uint32_t label);
+
 // The line a search for the label started at the line finds: the first line
 // equal to it after `from`, wrapping to the start; 0 when there is none.
 std::uint32_t label_target(const script_graph& graph, std::uint32_t label, std::uint32_t from);
+
+// The jump of a step that jumps, the chain of one that chains.
+const script_jump& jump_of(const script_graph& graph, std::uint32_t step);
+const script_chain& chain_of(const script_graph& graph, std::uint32_t step);
+std::uint32_t chain_index(const script_graph& graph, std::uint32_t step);
+
+// The first step of a line that starts a step.
+std::uint32_t first_step_of_line(const script_graph& graph, std::uint32_t line);
+
+// The last line of a step: the run of plain lines it stands for ends there.
+std::uint32_t last_line_of(const script_graph& graph, std::uint32_t step);
 
 // A node of the walk: a step with the capture state before it, and whether
 // the step is the one that runs in the old script while a chain switches.

@@ -12,6 +12,7 @@ script_graph graph_of(const std::vector<std::string>& lines) {
   script_graph graph;
   for (const std::string& line : lines) add_graph_line(graph, line);
   for (std::uint32_t i = 0; i < lines.size(); ++i) match_graph_line(graph, i + 1, lines[i]);
+  finish_graph(graph);
   return graph;
 }
 
@@ -19,7 +20,8 @@ script_graph graph_of(const std::vector<std::string>& lines) {
 std::vector<std::uint32_t> run_lines(const script_graph& graph, const graph_walk& walk) {
   std::vector<std::uint32_t> lines;
   for (std::uint32_t s = 0; s < graph.steps.size(); ++s) {
-    if (walk.reached[s] != 0) lines.push_back(graph.steps[s].line);
+    if (walk.reached[s] == 0) continue;
+    for (std::uint32_t line = graph.steps[s].line; line <= last_line_of(graph, s); ++line) lines.push_back(line);
   }
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   return lines;
@@ -43,7 +45,7 @@ TEST(script_graph, the_dispatcher_tests_later_keywords_against_the_condition_tex
 
 TEST(script_graph, label_search_wraps_to_the_first_match_after_the_jump) {
   const script_graph graph = graph_of({"@#A", "@GOTO@ @#A", "@#A", "@GOTO@ @#A"});
-  const std::uint32_t label = graph.label_ids.at("@#A");
+  const std::uint32_t label = find_label(graph.labels, "@#A");
   EXPECT_EQ(label_target(graph, label, 2), 3u);
   EXPECT_EQ(label_target(graph, label, 4), 1u);
 }
@@ -69,7 +71,9 @@ TEST(script_graph, an_endless_loop_is_found_with_its_steps) {
   const graph_walk walk = walk_graph(graph, 1);
   const std::vector<std::vector<std::uint32_t>> loops = endless_loops(graph, nodes_that_never_end(graph, walk));
   ASSERT_EQ(loops.size(), 1u);
-  EXPECT_EQ(loops[0], (std::vector<std::uint32_t>{2, 3}));
+  std::vector<std::uint32_t> lines;
+  for (std::uint32_t s : loops[0]) lines.push_back(graph.steps[s].line);
+  EXPECT_EQ(lines, (std::vector<std::uint32_t>{3, 4}));
 }
 
 TEST(script_graph, a_found_chain_hands_over_after_the_next_line) {

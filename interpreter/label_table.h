@@ -1,0 +1,30 @@
+// The texts that jumps search for, kept compactly: every text once in one
+// buffer, found again by an open-addressing index over the buffer. A label is
+// known by its id (the order it was first added in); texts are compared
+// exactly, the hash only chooses where to look.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::uint32_t no_label = UINT32_MAX;
+
+struct label_table {
+  std::string text;                     // the labels one after another
+  std::vector<std::uint32_t> start{0};  // label id -> its offset in text; then text's size
+  std::vector<std::uint32_t> slots;     // the index: label id + 1, or 0 for an empty slot
+};
+
+// The number of labels in the table.
+std::uint32_t label_count(const label_table& table);
+
+// The text of a label.
+std::string_view label_at(const label_table& table, std::uint32_t id);
+
+// The id of the label with exactly this text; no_label when there is none.
+std::uint32_t find_label(const label_table& table, std::string_view text);
+
+// The id of the label with this text, added when it is new.
+std::uint32_t add_label(label_table& table, std::string_view text);
