@@ -1,6 +1,8 @@
 // The label texts and their index.
 #include "interpreter/label_table.h"
 
+#include <utility>
+
 namespace {
 
 // FNV-1a: cheap, and good enough to spread the short texts of labels.
@@ -22,13 +24,19 @@ std::size_t slot_of(const label_table& table, std::string_view text) {
   }
 }
 
-// Doubles the index (at least 16 slots), so that at most half of it is in use.
+// Doubles the index (at least 16 slots), so that at most three quarters of it are in use.
 void grow(label_table& table) {
   std::vector<std::uint32_t> old = std::move(table.slots);
   table.slots.assign(old.empty() ? 16 : old.size() * 2, 0);
   for (std::uint32_t entry : old) {
     if (entry != 0) table.slots[slot_of(table, label_at(table, entry - 1))] = entry;
   }
+}
+
+// The bit of the length in label_table::lengths.
+std::pair<std::size_t, std::uint64_t> length_bit(std::size_t length) {
+  const std::size_t at = length < 255 ? length : 255;
+  return {at / 64, std::uint64_t{1} << (at % 64)};
 }
 
 }  // namespace
@@ -39,16 +47,24 @@ std::string_view label_at(const label_table& table, std::uint32_t id) {
   return std::string_view(table.text).substr(table.start[id], table.start[id + 1] - table.start[id]);
 }
 
+bool has_label_of_length(const label_table& table, std::size_t length) {
+  const auto [word, bit] = length_bit(length);
+  return (table.lengths[word] & bit) != 0;
+}
+
 std::uint32_t find_label(const label_table& table, std::string_view text) {
-  if (table.slots.empty()) return no_label;
+  // Most texts looked up are no label, and of another length than all.
+  if (!has_label_of_length(table, text.size())) return no_label;
   const std::uint32_t entry = table.slots[slot_of(table, text)];
   return entry == 0 ? no_label : entry - 1;
 }
 
 std::uint32_t add_label(label_table& table, std::string_view text) {
   if (const std::uint32_t id = find_label(table, text); id != no_label) return id;
-  if ((label_count(table) + 1) * 2 > table.slots.size()) grow(table);
+  if ((label_count(table) + 1) * 4 > table.slots.size() * 3) grow(table);
   const std::uint32_t id = label_count(table);
+  const auto [word, bit] = length_bit(text.size());
+  table.lengths[word] |= bit;
   table.text.append(text);
   table.start.push_back(static_cast<std::uint32_t>(table.text.size()));
   table.slots[slot_of(table, text)] = id + 1;

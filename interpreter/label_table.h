@@ -4,6 +4,7 @@
 // exactly, the hash only chooses where to look.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@ struct label_table {
   std::string text;                     // the labels one after another
   std::vector<std::uint32_t> start{0};  // label id -> its offset in text; then text's size
   std::vector<std::uint32_t> slots;     // the index: label id + 1, or 0 for an empty slot
+  std::array<std::uint64_t, 4> lengths{};  // a bit for each length of a label (255 for any longer)
 };
 
 // The number of labels in the table.
@@ -22,6 +24,9 @@ std::uint32_t label_count(const label_table& table);
 
 // The text of a label.
 std::string_view label_at(const label_table& table, std::uint32_t id);
+
+// True when some label has the length: a quick test before a text is made to look up.
+bool has_label_of_length(const label_table& table, std::size_t length);
 
 // The id of the label with exactly this text; no_label when there is none.
 std::uint32_t find_label(const label_table& table, std::string_view text);

@@ -21,6 +21,11 @@ TEST(label_table, adds_each_text_once_and_finds_it_exactly) {
   EXPECT_EQ(find_label(table, "@#a"), no_label);
   EXPECT_EQ(find_label(table, "@#"), no_label);
   EXPECT_EQ(label_at(table, 2), "@#A ");
+  EXPECT_TRUE(has_label_of_length(table, 4));
+  EXPECT_FALSE(has_label_of_length(table, 5));
+  add_label(table, std::string(300, 'X'));
+  EXPECT_EQ(find_label(table, std::string(300, 'X')), 3u);
+  EXPECT_EQ(find_label(table, std::string(256, 'X')), no_label);
 }
 
 TEST(label_table, keeps_every_text_through_growth) {
@@ -31,7 +36,7 @@ TEST(label_table, keeps_every_text_through_growth) {
     ASSERT_EQ(label_at(table, static_cast<std::uint32_t>(i)), "@#L" + std::to_string(i));
   }
   EXPECT_EQ(find_label(table, "@#L5000"), no_label);
-  EXPECT_LE(label_count(table) * 2, table.slots.size());
+  EXPECT_LE(label_count(table) * 4, table.slots.size() * 3);
 }
 
 }  // namespace

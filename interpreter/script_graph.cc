@@ -3,6 +3,7 @@
 #include "interpreter/script_graph.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "console/strings.h"
@@ -30,7 +31,7 @@ void add_jump(script_graph& graph, std::uint32_t step_index, jump_kind kind, con
   jump.step = step_index;
   jump.range = range;
   jump.first_label = static_cast<std::uint32_t>(graph.label_refs.size());
-  jump.label_count = static_cast<std::uint16_t>(labels.size());
+  jump.label_count = static_cast<std::uint8_t>(labels.size());
   for (const std::string& label : labels) graph.label_refs.push_back(intern_label(graph, label));
   if (kind == jump_kind::random) {
     for (std::uint32_t r = 1; r <= std::max<std::uint32_t>(range, 1); ++r) random_label(graph, r);
@@ -107,6 +108,28 @@ void add_effects(script_graph* graph, std::uint32_t step_index, script_step& ste
   }
 }
 
+// The bytes that keywords start with (upper case), from the keyword table.
+struct keyword_starts {
+  std::array<bool, 256> byte{};
+  bool empty_keyword = false;
+  keyword_starts() {
+    for (const keyword_test& test : keyword_tests()) {
+      if (test.keyword.empty()) empty_keyword = true;
+      if (!test.keyword.empty()) byte[static_cast<unsigned char>(test.keyword[0])] = true;
+    }
+  }
+};
+
+// False when no keyword test can pass on the text (upper-cased or not).
+bool may_start_keyword(std::string_view text) {
+  static const keyword_starts starts;
+  if (starts.empty_keyword) return true;
+  if (text.empty()) return false;
+  char c = text[0];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return starts.byte[static_cast<unsigned char>(c)];
+}
+
 // The steps of a line; with a graph, their jumps and chains are added to it
 // as if the steps were added from index first_index on.
 void read_steps(script_graph* graph, std::uint32_t first_index, std::string_view line, std::uint32_t number,
@@ -115,6 +138,11 @@ void read_steps(script_graph* graph, std::uint32_t first_index, std::string_view
   std::size_t column = 0;
   std::string_view text = line;
   for (;;) {
+    if (!may_start_keyword(text)) {
+      // No command: the text is shown (quickly told, since most lines are text).
+      out.push_back(script_step{number, static_cast<std::uint16_t>(column + 1), effect_text, UINT8_MAX, 0});
+      break;
+    }
     const std::string upper = upper_case(text);
     script_step step;
     step.line = number;
@@ -284,6 +312,9 @@ std::uint32_t chain_before(const script_graph& graph, std::uint32_t step_index) 
 
 std::vector<keyword_match> matching_keywords(std::string_view upper_text) {
   std::vector<keyword_match> matches;
+  // No test can pass when no keyword starts with the first byte (the working
+  // text moves only after a test passed).
+  if (!may_start_keyword(upper_text)) return matches;
   std::size_t offset = 0;
   for (const keyword_test& test : keyword_tests()) {
     const std::string_view working = upper_text.substr(offset);
@@ -348,13 +379,23 @@ void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view 
 void finish_graph(script_graph& graph) {
   graph_building& b = graph.building;
   if (graph.line_count > 0) b.lines.push_back(b.current);
+  graph.building.line = {};
+  graph.building.upper = {};
   apply_cuts(graph);
   index_label_lines(graph);
   graph.building = graph_building{};
+  // The graph stays as it is from here on: it keeps no room to grow.
+  graph.steps.shrink_to_fit();
+  graph.jumps.shrink_to_fit();
+  graph.chains.shrink_to_fit();
+  graph.label_refs.shrink_to_fit();
+  graph.labels.text.shrink_to_fit();
+  graph.labels.start.shrink_to_fit();
+  graph.random_labels.shrink_to_fit();
 }
 
 std::uint32_t label_of_line(const script_graph& graph, std::string_view text, std::string& upper) {
-  if (label_count(graph.labels) == 0) return no_label;
+  if (!has_label_of_length(graph.labels, text.size())) return no_label;
   upper.assign(text);
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -463,7 +504,6 @@ graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {
   walk.terminal_reached.assign(2 * capture_states, false);
   walk.chain_states.assign(graph.chains.size(), 0);
   const std::uint32_t terminals = end_node(graph, 0);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;  // (to, from)
   std::vector<std::uint32_t> work;
   auto visit = [&](std::uint32_t id) {
     if (id >= terminals) {
@@ -487,7 +527,6 @@ graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {
     work.pop_back();
     node_successors(graph, id, next);
     for (std::uint32_t to : next) {
-      edges.emplace_back(to, id);
       if (is_chain_node(graph, to)) {
         const std::uint32_t chain = chain_before(graph, node_of(id).step);
         if (chain != UINT32_MAX) walk.chain_states[chain] |= static_cast<std::uint8_t>(1u << terminal_state(graph, to));
@@ -495,11 +534,26 @@ graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {
       visit(to);
     }
   }
-  // The reverse edges, grouped by the node they lead to.
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  edges.shrink_to_fit();
-  walk.reverse_edges = std::move(edges);
+  work = {};
+  // The reverse edges, grouped by the node they lead to: counted first, so
+  // that they take no more room than they need.
+  auto each_edge = [&](auto&& take) {
+    for (std::uint32_t s = 0; s < walk.reached.size(); ++s) {
+      if (walk.reached[s] == 0) continue;
+      for (std::uint32_t bit = 0; bit < bits_per_step; ++bit) {
+        if ((walk.reached[s] & (1u << bit)) == 0) continue;
+        const std::uint32_t id = s * bits_per_step + bit;
+        node_successors(graph, id, next);
+        for (std::uint32_t to : next) take(to, id);
+      }
+    }
+  };
+  std::size_t count = 0;
+  each_edge([&](std::uint32_t, std::uint32_t) { ++count; });
+  walk.reverse_edges.reserve(count);
+  each_edge([&](std::uint32_t to, std::uint32_t from) { walk.reverse_edges.emplace_back(to, from); });
+  std::sort(walk.reverse_edges.begin(), walk.reverse_edges.end());
+  walk.reverse_edges.erase(std::unique(walk.reverse_edges.begin(), walk.reverse_edges.end()), walk.reverse_edges.end());
   return walk;
 }
 

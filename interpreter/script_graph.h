@@ -57,8 +57,8 @@ enum class jump_kind : std::uint8_t { label, yes_no, choices, random };
 struct script_jump {
   std::uint32_t step = 0;         // the step that jumps
   std::uint32_t first_label = 0;  // its labels: label_refs[first_label ...] (all but random)
-  std::uint16_t label_count = 0;
   std::uint16_t range = 0;        // random: draws 1 to range (a range of 0 draws 1)
+  std::uint8_t label_count = 0;   // a prompt's letters are at most as many as a line's characters
   jump_kind kind = jump_kind::label;
 };
 
