@@ -308,6 +308,14 @@ std::uint32_t chain_before(const script_graph& graph, std::uint32_t step_index) 
   return UINT32_MAX;
 }
 
+// The index of the first item whose field is at least the value, in items sorted by it.
+template <typename Item>
+std::uint32_t first_at_least(const std::vector<Item>& items, std::uint32_t value, std::uint32_t Item::*field) {
+  const auto at = std::lower_bound(items.begin(), items.end(), value,
+                                   [field](const Item& item, std::uint32_t v) { return item.*field < v; });
+  return static_cast<std::uint32_t>(at - items.begin());
+}
+
 }  // namespace
 
 std::vector<keyword_match> matching_keywords(std::string_view upper_text) {
@@ -424,16 +432,11 @@ std::uint32_t label_target(const script_graph& graph, std::uint32_t label, std::
 }
 
 const script_jump& jump_of(const script_graph& graph, std::uint32_t step) {
-  return *std::lower_bound(graph.jumps.begin(), graph.jumps.end(), step,
-                           [](const script_jump& jump, std::uint32_t s) { return jump.step < s; });
+  return graph.jumps[first_at_least(graph.jumps, step, &script_jump::step)];
 }
 
 std::uint32_t chain_index(const script_graph& graph, std::uint32_t step) {
-  return static_cast<std::uint32_t>(std::lower_bound(graph.chains.begin(), graph.chains.end(), step,
-                                                     [](const script_chain& chain, std::uint32_t s) {
-                                                       return chain.step < s;
-                                                     }) -
-                                    graph.chains.begin());
+  return first_at_least(graph.chains, step, &script_chain::step);
 }
 
 const script_chain& chain_of(const script_graph& graph, std::uint32_t step) {
@@ -441,11 +444,7 @@ const script_chain& chain_of(const script_graph& graph, std::uint32_t step) {
 }
 
 std::uint32_t first_step_of_line(const script_graph& graph, std::uint32_t line) {
-  return static_cast<std::uint32_t>(std::lower_bound(graph.steps.begin(), graph.steps.end(), line,
-                                                     [](const script_step& step, std::uint32_t l) {
-                                                       return step.line < l;
-                                                     }) -
-                                    graph.steps.begin());
+  return first_at_least(graph.steps, line, &script_step::line);
 }
 
 std::uint32_t last_line_of(const script_graph& graph, std::uint32_t step) {
