@@ -168,14 +168,42 @@ void read_steps(script_graph* graph, std::uint32_t first_index, std::string_view
 
 bool is_comment(std::string_view line) { return line.substr(0, 3) == "@;@"; }
 
-// The index in label_lines of the line a search for the label started at the line finds.
+// The further lines of a label (after its first), ascending.
+std::pair<const std::pair<std::uint32_t, std::uint32_t>*, const std::pair<std::uint32_t, std::uint32_t>*> more_lines(
+    const script_graph& graph, std::uint32_t label) {
+  const auto& more = graph.label_more_lines;
+  const auto first = std::lower_bound(more.begin(), more.end(), std::pair<std::uint32_t, std::uint32_t>{label, 0});
+  const auto last = std::upper_bound(first, more.end(), std::pair<std::uint32_t, std::uint32_t>{label, UINT32_MAX});
+  return {more.data() + (first - more.begin()), more.data() + (last - more.begin())};
+}
+
+// The entry of the line a search for the label started at the line finds; UINT32_MAX for none.
 std::uint32_t target_entry(const script_graph& graph, std::uint32_t label, std::uint32_t from) {
-  const std::uint32_t first = graph.label_line_start[label];
-  const std::uint32_t last = graph.label_line_start[label + 1];
-  if (first == last) return UINT32_MAX;
-  const auto begin = graph.label_lines.begin();
-  auto after = std::upper_bound(begin + first, begin + last, from);
-  return after != begin + last ? static_cast<std::uint32_t>(after - begin) : first;
+  const std::uint32_t first = graph.label_first_line[label];
+  if (first == 0) return UINT32_MAX;
+  if (first > from) return label;
+  const auto [begin, end] = more_lines(graph, label);
+  const auto after = std::upper_bound(begin, end, std::pair<std::uint32_t, std::uint32_t>{label, from});
+  if (after == end) return label;  // the search wraps to the start
+  return static_cast<std::uint32_t>(label_count(graph.labels) + (after - graph.label_more_lines.data()));
+}
+
+// The line of an entry.
+std::uint32_t entry_line(const script_graph& graph, std::uint32_t entry) {
+  const std::uint32_t labels = label_count(graph.labels);
+  return entry < labels ? graph.label_first_line[entry] : graph.label_more_lines[entry - labels].second;
+}
+
+// The first reading is over: its arrays keep no room to grow, and every
+// label is known, so that the lines can be matched.
+void end_first_reading(script_graph& graph) {
+  graph.jumps.shrink_to_fit();
+  graph.label_refs.shrink_to_fit();
+  graph.random_labels.shrink_to_fit();
+  graph.labels.text.shrink_to_fit();
+  graph.labels.start.shrink_to_fit();
+  graph.building.line = {};
+  graph.label_first_line.assign(label_count(graph.labels), 0);
 }
 
 // Moves the steps of the graph apart so that a run of plain lines starts at
@@ -193,7 +221,8 @@ void apply_cuts(script_graph& graph) {
   cut = 0;
   for (script_chain& chain : graph.chains) chain.step = moved(chain.step, cut);
   const std::size_t old_size = steps.size();
-  steps.reserve(old_size + b.cuts.size());
+  // Moved in place when the room is there; otherwise the room is made to measure.
+  if (steps.capacity() < old_size + b.cuts.size()) steps.reserve(old_size + b.cuts.size());
   steps.resize(old_size + b.cuts.size());
   std::size_t from = old_size;
   std::size_t cuts_left = b.cuts.size();
@@ -213,17 +242,10 @@ void apply_cuts(script_graph& graph) {
   }
 }
 
-// The lines equal to each label, grouped by label, and which of them a jump finds.
-void index_label_lines(script_graph& graph) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>>& found = graph.building.found;
-  const std::uint32_t labels = label_count(graph.labels);
-  graph.label_line_start.assign(labels + 1, 0);
-  for (const auto& [label, line] : found) ++graph.label_line_start[label + 1];
-  for (std::uint32_t id = 0; id < labels; ++id) graph.label_line_start[id + 1] += graph.label_line_start[id];
-  graph.label_lines.assign(found.size(), 0);
-  std::vector<std::uint32_t> next(graph.label_line_start.begin(), graph.label_line_start.end() - 1);
-  for (const auto& [label, line] : found) graph.label_lines[next[label]++] = line;
-  graph.label_line_used.assign(found.size(), false);
+// Which lines equal to a label a jump finds.
+void mark_used_labels(script_graph& graph) {
+  std::sort(graph.label_more_lines.begin(), graph.label_more_lines.end());
+  graph.label_line_used.assign(label_count(graph.labels) + graph.label_more_lines.size(), false);
   for (const script_jump& jump : graph.jumps) {
     const std::uint32_t from = graph.steps[jump.step].line;
     for (std::uint32_t label : jump_labels(graph, jump)) {
@@ -233,8 +255,6 @@ void index_label_lines(script_graph& graph) {
     }
   }
 }
-
-
 
 // The capture state after the step: closings come before openings in the test order.
 std::uint8_t state_after(const script_step& step, std::uint8_t state) {
@@ -363,6 +383,7 @@ void add_graph_line(script_graph& graph, std::string_view line) {
 
 void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view text) {
   graph_building& b = graph.building;
+  if (line == 1) end_first_reading(graph);
   while (b.cursor < graph.steps.size() && graph.steps[b.cursor].line < line) ++b.cursor;
   const bool starts = b.cursor < graph.steps.size() && graph.steps[b.cursor].line == line;
   // A jump that finds the line before lands on this one.
@@ -380,26 +401,24 @@ void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view 
   b.label_before = false;
   const std::uint32_t label = label_of_line(graph, text, b.upper);
   if (label == no_label) return;
-  b.found.emplace_back(label, line);
+  if (graph.label_first_line[label] == 0) {
+    graph.label_first_line[label] = line;
+  } else {
+    graph.label_more_lines.emplace_back(label, line);
+  }
   b.label_before = true;
 }
 
 void finish_graph(script_graph& graph) {
   graph_building& b = graph.building;
   if (graph.line_count > 0) b.lines.push_back(b.current);
-  graph.building.line = {};
+  if (graph.label_first_line.size() != label_count(graph.labels)) end_first_reading(graph);
   graph.building.upper = {};
   apply_cuts(graph);
-  index_label_lines(graph);
   graph.building = graph_building{};
-  // The graph stays as it is from here on: it keeps no room to grow.
-  graph.steps.shrink_to_fit();
-  graph.jumps.shrink_to_fit();
   graph.chains.shrink_to_fit();
-  graph.label_refs.shrink_to_fit();
-  graph.labels.text.shrink_to_fit();
-  graph.labels.start.shrink_to_fit();
-  graph.random_labels.shrink_to_fit();
+  graph.label_more_lines.shrink_to_fit();
+  mark_used_labels(graph);
 }
 
 std::uint32_t label_of_line(const script_graph& graph, std::string_view text, std::string& upper) {
@@ -421,14 +440,19 @@ std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_j
   return {graph.label_refs.begin() + jump.first_label, graph.label_refs.begin() + jump.first_label + jump.label_count};
 }
 
-std::span<const std::uint32_t> lines_of_label(const script_graph& graph, std::uint32_t label) {
-  const std::uint32_t first = graph.label_line_start[label];
-  return {graph.label_lines.data() + first, graph.label_line_start[label + 1] - first};
+bool label_found(const script_graph& graph, std::uint32_t label) { return graph.label_first_line[label] != 0; }
+
+std::uint32_t label_line_entry(const script_graph& graph, std::uint32_t label, std::uint32_t line) {
+  if (graph.label_first_line[label] == line) return label;
+  const auto [begin, end] = more_lines(graph, label);
+  const auto at = std::lower_bound(begin, end, std::pair<std::uint32_t, std::uint32_t>{label, line});
+  if (at == end || at->second != line) return UINT32_MAX;
+  return static_cast<std::uint32_t>(label_count(graph.labels) + (at - graph.label_more_lines.data()));
 }
 
 std::uint32_t label_target(const script_graph& graph, std::uint32_t label, std::uint32_t from) {
   const std::uint32_t entry = target_entry(graph, label, from);
-  return entry == UINT32_MAX ? 0 : graph.label_lines[entry];
+  return entry == UINT32_MAX ? 0 : entry_line(graph, entry);
 }
 
 const script_jump& jump_of(const script_graph& graph, std::uint32_t step) {
@@ -547,20 +571,31 @@ graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {
       }
     }
   };
+  // An edge to the next step in the same state is not kept: predecessors
+  // finds it again from the step before.
   std::size_t count = 0;
-  each_edge([&](std::uint32_t, std::uint32_t) { ++count; });
+  each_edge([&](std::uint32_t to, std::uint32_t from) { count += to == from + bits_per_step ? 0 : 1; });
   walk.reverse_edges.reserve(count);
-  each_edge([&](std::uint32_t to, std::uint32_t from) { walk.reverse_edges.emplace_back(to, from); });
+  each_edge([&](std::uint32_t to, std::uint32_t from) {
+    if (to != from + bits_per_step) walk.reverse_edges.emplace_back(to, from);
+  });
   std::sort(walk.reverse_edges.begin(), walk.reverse_edges.end());
   walk.reverse_edges.erase(std::unique(walk.reverse_edges.begin(), walk.reverse_edges.end()), walk.reverse_edges.end());
   return walk;
 }
 
-std::span<const std::pair<std::uint32_t, std::uint32_t>> predecessors(const graph_walk& walk, std::uint32_t id) {
+void predecessors(const script_graph& graph, const graph_walk& walk, std::uint32_t id, std::vector<std::uint32_t>& out) {
+  out.clear();
+  bool from_before = false;
+  if (id >= bits_per_step && node_reached(walk, id - bits_per_step)) {
+    node_successors(graph, id - bits_per_step, out);
+    from_before = std::find(out.begin(), out.end(), id) != out.end();
+    out.clear();
+  }
+  if (from_before) out.push_back(id - bits_per_step);
   const auto& edges = walk.reverse_edges;
   auto first = std::lower_bound(edges.begin(), edges.end(), std::pair<std::uint32_t, std::uint32_t>{id, 0});
-  auto last = std::lower_bound(first, edges.end(), std::pair<std::uint32_t, std::uint32_t>{id + 1, 0});
-  return {edges.data() + (first - edges.begin()), static_cast<std::size_t>(last - first)};
+  for (; first != edges.end() && first->first == id; ++first) out.push_back(first->second);
 }
 
 bool node_reached(const graph_walk& walk, std::uint32_t id) {
@@ -579,10 +614,12 @@ std::vector<bool> nodes_that_never_end(const script_graph& graph, const graph_wa
       work.push_back(terminals + t);
     }
   }
+  std::vector<std::uint32_t> before;
   while (!work.empty()) {
     const std::uint32_t id = work.back();
     work.pop_back();
-    for (const auto& [to, from] : predecessors(walk, id)) {
+    predecessors(graph, walk, id, before);
+    for (std::uint32_t from : before) {
       if (!can_end[from]) {
         can_end[from] = true;
         work.push_back(from);
@@ -694,10 +731,12 @@ std::vector<open_capture> unclosed_captures(const script_graph& graph, const gra
     // steps that opened it. A node is passed once for each of the two goals.
     auto spread = [&](std::vector<std::pair<std::uint32_t, std::uint32_t>>& work, std::vector<bool>& seen,
                       bool to_end) {
+      std::vector<std::uint32_t> before;
       while (!work.empty()) {
         const auto [id, origin] = work.back();
         work.pop_back();
-        for (const auto& [to, from] : predecessors(walk, id)) {
+        predecessors(graph, walk, id, before);
+        for (std::uint32_t from : before) {
           const walk_node node = node_of(from);
           if ((node.state & capture) == 0) {
             auto [at, added] = openers.try_emplace(node.step, found.size());

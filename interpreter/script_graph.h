@@ -94,7 +94,6 @@ struct graph_building {
   std::vector<std::uint32_t> cuts;  // lines inside runs where a jump lands (after a found line)
   std::vector<std::uint8_t> lines;  // step_lines of each line that starts a step, cuts included
   std::uint8_t current = 0;         // step_lines of the line group being read
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> found;  // (label id, line) in line order
   std::string upper;                // the line upper-cased
 };
 
@@ -107,9 +106,13 @@ struct script_graph {
   std::vector<std::uint32_t> label_refs;  // label ids of the jumps
   label_table labels;                     // the texts searched for (upper case)
   std::vector<std::uint32_t> random_labels;    // label id of "@##r" at r - 1
-  std::vector<std::uint32_t> label_line_start; // label id -> its first entry in label_lines; then their count
-  std::vector<std::uint32_t> label_lines;      // the lines equal to each label, ascending
-  std::vector<bool> label_line_used;           // per entry of label_lines: a jump of the script finds it
+  // The lines equal to each label: most labels have one, so the first line
+  // of each is kept by label id (0 for none), and every further line as a
+  // (label id, line) pair, sorted. A line's entry is its label id for a first
+  // line, the label count and its place among the pairs otherwise.
+  std::vector<std::uint32_t> label_first_line;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> label_more_lines;
+  std::vector<bool> label_line_used;           // per entry: a jump of the script finds the line
   bool last_line_condition = false;       // the last line starts with a condition
   graph_building building;
 };
@@ -142,8 +145,11 @@ std::uint32_t label_of_line(const script_graph& graph, std::string_view text, st
 // The labels a jump searches for (label ids).
 std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_jump& jump);
 
-// The lines equal to a label, ascending.
-std::span<const std::uint32_t> lines_of_label(const script_graph& graph, std::uint32_t label);
+// True when some line equals the label.
+bool label_found(const script_graph& graph, std::uint32_t label);
+
+// The entry of a line equal to the label (for label_line_used); UINT32_MAX when the line is none.
+std::uint32_t label_line_entry(const script_graph& graph, std::uint32_t label, std::uint32_t line);
 
 // The line a search for the label started at the line finds: the first line
 // equal to it after `from`, wrapping to the start; 0 when there is none.
@@ -183,7 +189,8 @@ void node_successors(const script_graph& graph, std::uint32_t id, std::vector<st
 // A walk from the first line: every node reached, and the edges between them.
 struct graph_walk {
   std::vector<std::uint8_t> reached;       // per step: a bit for each (state, chaining) pair
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> reverse_edges;  // (to, from), sorted
+  // (to, from), sorted: the edges but those to the next step in the same state.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> reverse_edges;
   std::vector<bool> terminal_reached;      // per terminal (ends, then handovers)
   std::vector<std::uint8_t> chain_states;  // per chain: the capture states it hands over
 };
@@ -191,8 +198,8 @@ struct graph_walk {
 // Walks the graph from the first line, entered in each capture state of the mask.
 graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states);
 
-// The predecessors of a node in the walk: a range of reverse_edges.
-std::span<const std::pair<std::uint32_t, std::uint32_t>> predecessors(const graph_walk& walk, std::uint32_t id);
+// The predecessors of a node in the walk, as ids.
+void predecessors(const script_graph& graph, const graph_walk& walk, std::uint32_t id, std::vector<std::uint32_t>& out);
 
 // True when the walk reached the node.
 bool node_reached(const graph_walk& walk, std::uint32_t id);

@@ -69,7 +69,7 @@ void check_jump(const script_graph& graph, std::uint32_t index, flow_report& rep
   const std::vector<std::uint32_t> labels = jump_labels(graph, jump);
   std::vector<std::uint32_t> missing;  // indexes into labels
   for (std::uint32_t i = 0; i < labels.size(); ++i) {
-    if (lines_of_label(graph, labels[i]).empty()) missing.push_back(i);
+    if (!label_found(graph, labels[i])) missing.push_back(i);
   }
   if (missing.empty()) return;
   std::string what;
@@ -270,10 +270,8 @@ bool unused_label(flow_report& report, std::uint32_t line, std::string_view text
   const script_graph& graph = *report.graph;
   const std::uint32_t label = label_of_line(graph, text, report.upper);
   if (label == no_label) return true;
-  const std::span<const std::uint32_t> lines = lines_of_label(graph, label);
-  const auto at = std::lower_bound(lines.begin(), lines.end(), line);
-  if (at == lines.end() || *at != line) return true;
-  return !graph.label_line_used[graph.label_line_start[label] + static_cast<std::size_t>(at - lines.begin())];
+  const std::uint32_t entry = label_line_entry(graph, label, line);
+  return entry == UINT32_MAX || !graph.label_line_used[entry];
 }
 
 void add_unreached(flow_report& report, std::vector<ranked_diagnostic>& out) {
