@@ -13,6 +13,10 @@ namespace {
 
 constexpr int bits_per_step = 8;  // capture state (4) x chaining (2)
 
+// What the bit fields of a step must hold.
+static_assert(keyword_tests().size() < no_keyword);
+static_assert(max_text + 1 < (1u << 9));
+
 std::uint32_t intern_label(script_graph& graph, const std::string& label) { return add_label(graph.labels, label); }
 
 // The label id of the line a draw of r jumps to.
@@ -140,7 +144,7 @@ void read_steps(script_graph* graph, std::uint32_t first_index, std::string_view
   for (;;) {
     if (!may_start_keyword(text)) {
       // No command: the text is shown (quickly told, since most lines are text).
-      out.push_back(script_step{number, static_cast<std::uint16_t>(column + 1), effect_text, UINT8_MAX, 0});
+      out.push_back(script_step{number, static_cast<std::uint32_t>(column + 1), effect_text, no_keyword, 0});
       break;
     }
     const std::string upper = upper_case(text);
@@ -197,7 +201,6 @@ std::uint32_t entry_line(const script_graph& graph, std::uint32_t entry) {
 // The first reading is over: its arrays keep no room to grow, and every
 // label is known, so that the lines can be matched.
 void end_first_reading(script_graph& graph) {
-  graph.jumps.shrink_to_fit();
   graph.label_refs.shrink_to_fit();
   graph.random_labels.shrink_to_fit();
   graph.labels.text.shrink_to_fit();
@@ -210,7 +213,7 @@ void end_first_reading(script_graph& graph) {
 // every cut, and hands out the step_lines noted for each line group.
 void apply_cuts(script_graph& graph) {
   graph_building& b = graph.building;
-  std::vector<script_step>& steps = graph.steps;
+  std::deque<script_step>& steps = graph.steps;
   // The jumps and chains move by the cuts before them.
   auto moved = [&](std::uint32_t step, std::size_t& cut) {
     while (cut < b.cuts.size() && b.cuts[cut] < steps[step].line) ++cut;
@@ -221,8 +224,6 @@ void apply_cuts(script_graph& graph) {
   cut = 0;
   for (script_chain& chain : graph.chains) chain.step = moved(chain.step, cut);
   const std::size_t old_size = steps.size();
-  // Moved in place when the room is there; otherwise the room is made to measure.
-  if (steps.capacity() < old_size + b.cuts.size()) steps.reserve(old_size + b.cuts.size());
   steps.resize(old_size + b.cuts.size());
   std::size_t from = old_size;
   std::size_t cuts_left = b.cuts.size();
@@ -231,7 +232,7 @@ void apply_cuts(script_graph& graph) {
     if (from > 0 && steps[from - 1].line > b.cuts[cuts_left - 1]) {
       steps[to] = steps[--from];
     } else {
-      steps[to] = script_step{b.cuts[--cuts_left], 1, 0, UINT8_MAX, 0};
+      steps[to] = script_step{b.cuts[--cuts_left], 1, 0, no_keyword, 0};
     }
   }
   std::size_t group = 0;
@@ -329,8 +330,8 @@ std::uint32_t chain_before(const script_graph& graph, std::uint32_t step_index) 
 }
 
 // The index of the first item whose field is at least the value, in items sorted by it.
-template <typename Item>
-std::uint32_t first_at_least(const std::vector<Item>& items, std::uint32_t value, std::uint32_t Item::*field) {
+template <typename Items, typename Item>
+std::uint32_t first_at_least(const Items& items, std::uint32_t value, std::uint32_t Item::*field) {
   const auto at = std::lower_bound(items.begin(), items.end(), value,
                                    [field](const Item& item, std::uint32_t v) { return item.*field < v; });
   return static_cast<std::uint32_t>(at - items.begin());
@@ -371,7 +372,7 @@ void add_graph_line(script_graph& graph, std::string_view line) {
   }
   if (plain) {
     // The line joins the run of plain lines before it, unless it must start a step.
-    if (!b.run_open || number == b.run_stops) graph.steps.push_back(script_step{number, 1, 0, UINT8_MAX, 0});
+    if (!b.run_open || number == b.run_stops) graph.steps.push_back(script_step{number, 1, 0, no_keyword, 0});
     b.run_open = true;
     return;
   }

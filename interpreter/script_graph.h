@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,13 +70,16 @@ enum step_lines : std::uint8_t {
   lines_last_comment = 2,          // its last line is a comment
 };
 
+// Eight bytes: a line holds at most 255 characters, the keyword table fewer than 255 keywords.
 struct script_step {
-  std::uint32_t line = 0;            // from 1; a run of plain lines starts here
-  std::uint16_t column = 1;          // from 1: where the step's text starts in the line
-  std::uint16_t effects = 0;         // none for a run of plain lines
-  std::uint8_t keyword = UINT8_MAX;  // index in the keyword table of the last keyword it passed
-  std::uint8_t lines = 0;            // step_lines bits of the first step of a line
+  std::uint32_t line = 0;             // from 1; a run of plain lines starts here
+  std::uint32_t column : 9 = 1;       // from 1: where the step's text starts in the line
+  std::uint32_t effects : 13 = 0;     // step_effect bits; none for a run of plain lines
+  std::uint32_t keyword : 8 = 255;    // index in the keyword table of the last keyword it passed; 255 for none
+  std::uint32_t lines : 2 = 0;        // step_lines bits of the first step of a line
 };
+static_assert(sizeof(script_step) == 8);
+inline constexpr std::uint32_t no_keyword = 255;
 
 // A chain command: the path it asks for, and whether the run would find it.
 struct script_chain {
@@ -100,8 +104,10 @@ struct graph_building {
 struct script_graph {
   std::string directory;                  // of the first script: chained paths start there
   std::uint32_t line_count = 0;
-  std::vector<script_step> steps;         // in line order; a condition's rest follows it
-  std::vector<script_jump> jumps;         // in step order
+  // In blocks, which grow without copying what is there (a copy of a long
+  // array would hold it twice at once).
+  std::deque<script_step> steps;          // in line order; a condition's rest follows it
+  std::deque<script_jump> jumps;          // in step order
   std::vector<script_chain> chains;       // in step order
   std::vector<std::uint32_t> label_refs;  // label ids of the jumps
   label_table labels;                     // the texts searched for (upper case)

@@ -36,7 +36,7 @@ void add(flow_report& report, std::uint32_t rank, std::uint64_t order, std::uint
 std::uint64_t next_order(const flow_report& report) { return report.found.size(); }
 
 std::string keyword_of_step(const script_step& step) {
-  return step.keyword == UINT8_MAX ? std::string() : std::string(keyword_tests()[step.keyword].keyword);
+  return step.keyword == no_keyword ? std::string() : std::string(keyword_tests()[step.keyword].keyword);
 }
 
 // Runs of consecutive numbers: "a to b" pieces.
@@ -127,7 +127,7 @@ std::vector<std::uint32_t> lines_found(const script_graph& graph, const graph_wa
 // lines; only the last line of a step can be reached by a search alone.
 void next_unreached(flow_report& report) {
   const script_graph& graph = *report.graph;
-  const std::vector<script_step>& steps = graph.steps;
+  const std::deque<script_step>& steps = graph.steps;
   std::uint32_t start = 0;
   bool only_comments = true;
   auto close = [&](std::uint32_t end) {
