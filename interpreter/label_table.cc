@@ -59,6 +59,11 @@ std::uint32_t find_label(const label_table& table, std::string_view text) {
   return entry == 0 ? no_label : entry - 1;
 }
 
+void forget_label_index(label_table& table) {
+  table.slots = std::vector<std::uint32_t>();  // frees the room (an empty list would keep it)
+  table.lengths = {};
+}
+
 std::uint32_t add_label(label_table& table, std::string_view text) {
   if (const std::uint32_t id = find_label(table, text); id != no_label) return id;
   if ((label_count(table) + 1) * 4 > table.slots.size() * 3) grow(table);

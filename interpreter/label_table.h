@@ -33,3 +33,6 @@ std::uint32_t find_label(const label_table& table, std::string_view text);
 
 // The id of the label with this text, added when it is new.
 std::uint32_t add_label(label_table& table, std::string_view text);
+
+// Frees the index: the texts stay, but find_label finds none of them from then on.
+void forget_label_index(label_table& table);

@@ -26,6 +26,11 @@ TEST(label_table, adds_each_text_once_and_finds_it_exactly) {
   add_label(table, std::string(300, 'X'));
   EXPECT_EQ(find_label(table, std::string(300, 'X')), 3u);
   EXPECT_EQ(find_label(table, std::string(256, 'X')), no_label);
+  forget_label_index(table);
+  EXPECT_EQ(find_label(table, "@#A"), no_label);
+  EXPECT_EQ(label_at(table, 2), "@#A ");
+  EXPECT_EQ(add_label(table, "@#B"), 4u);
+  EXPECT_EQ(find_label(table, "@#B"), 4u);
 }
 
 TEST(label_table, keeps_every_text_through_growth) {

@@ -15,6 +15,7 @@ constexpr int bits_per_step = 8;  // capture state (4) x chaining (2)
 
 // What the bit fields of a step must hold.
 static_assert(keyword_tests().size() < no_keyword);
+static_assert(lines_comments_before_last + lines_last_comment + lines_last_found < (1u << 3));
 static_assert(max_text + 1 < (1u << 9));
 
 std::uint32_t intern_label(script_graph& graph, const std::string& label) { return add_label(graph.labels, label); }
@@ -34,9 +35,13 @@ void add_jump(script_graph& graph, std::uint32_t step_index, jump_kind kind, con
   jump.kind = kind;
   jump.step = step_index;
   jump.range = range;
-  jump.first_label = static_cast<std::uint32_t>(graph.label_refs.size());
   jump.label_count = static_cast<std::uint8_t>(labels.size());
-  for (const std::string& label : labels) graph.label_refs.push_back(intern_label(graph, label));
+  if (kind == jump_kind::label) {
+    jump.first_label = intern_label(graph, labels[0]);  // most jumps name one label: kept in the jump
+  } else {
+    jump.first_label = static_cast<std::uint32_t>(graph.label_refs.size());
+    for (const std::string& label : labels) graph.label_refs.push_back(intern_label(graph, label));
+  }
   if (kind == jump_kind::random) {
     for (std::uint32_t r = 1; r <= std::max<std::uint32_t>(range, 1); ++r) random_label(graph, r);
   }
@@ -205,7 +210,7 @@ void end_first_reading(script_graph& graph) {
   graph.random_labels.shrink_to_fit();
   graph.labels.text.shrink_to_fit();
   graph.labels.start.shrink_to_fit();
-  graph.building.line = {};
+  graph.building.line = std::vector<script_step>();
   graph.label_first_line.assign(label_count(graph.labels), 0);
 }
 
@@ -243,15 +248,15 @@ void apply_cuts(script_graph& graph) {
   }
 }
 
-// Which lines equal to a label a jump finds.
+// Which lines equal to a label a jump finds: each ends its line group (the
+// jump lands on the next line), which is marked.
 void mark_used_labels(script_graph& graph) {
   std::sort(graph.label_more_lines.begin(), graph.label_more_lines.end());
-  graph.label_line_used.assign(label_count(graph.labels) + graph.label_more_lines.size(), false);
   for (const script_jump& jump : graph.jumps) {
     const std::uint32_t from = graph.steps[jump.step].line;
     for (std::uint32_t label : jump_labels(graph, jump)) {
-      if (const std::uint32_t entry = target_entry(graph, label, from); entry != UINT32_MAX) {
-        graph.label_line_used[entry] = true;
+      if (const std::uint32_t target = label_target(graph, label, from); target != 0) {
+        graph.steps[group_of_line(graph, target)].lines |= lines_last_found;
       }
     }
   }
@@ -414,7 +419,7 @@ void finish_graph(script_graph& graph) {
   graph_building& b = graph.building;
   if (graph.line_count > 0) b.lines.push_back(b.current);
   if (graph.label_first_line.size() != label_count(graph.labels)) end_first_reading(graph);
-  graph.building.upper = {};
+  graph.building.upper = std::string();
   apply_cuts(graph);
   graph.building = graph_building{};
   graph.chains.shrink_to_fit();
@@ -438,17 +443,15 @@ std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_j
     const std::uint32_t draws = std::max<std::uint32_t>(jump.range, 1);
     return {graph.random_labels.begin(), graph.random_labels.begin() + draws};
   }
+  if (jump.kind == jump_kind::label) return {jump.first_label};
   return {graph.label_refs.begin() + jump.first_label, graph.label_refs.begin() + jump.first_label + jump.label_count};
 }
 
 bool label_found(const script_graph& graph, std::uint32_t label) { return graph.label_first_line[label] != 0; }
 
-std::uint32_t label_line_entry(const script_graph& graph, std::uint32_t label, std::uint32_t line) {
-  if (graph.label_first_line[label] == line) return label;
-  const auto [begin, end] = more_lines(graph, label);
-  const auto at = std::lower_bound(begin, end, std::pair<std::uint32_t, std::uint32_t>{label, line});
-  if (at == end || at->second != line) return UINT32_MAX;
-  return static_cast<std::uint32_t>(label_count(graph.labels) + (at - graph.label_more_lines.data()));
+std::uint32_t group_of_line(const script_graph& graph, std::uint32_t line) {
+  const std::uint32_t after = first_step_of_line(graph, line + 1);
+  return first_step_of_line(graph, graph.steps[after - 1].line);
 }
 
 std::uint32_t label_target(const script_graph& graph, std::uint32_t label, std::uint32_t from) {
@@ -558,7 +561,7 @@ graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {
       visit(to);
     }
   }
-  work = {};
+  work = std::vector<std::uint32_t>();
   // The reverse edges, grouped by the node they lead to: counted first, so
   // that they take no more room than they need.
   auto each_edge = [&](auto&& take) {

@@ -57,7 +57,7 @@ enum class jump_kind : std::uint8_t { label, yes_no, choices, random };
 
 struct script_jump {
   std::uint32_t step = 0;         // the step that jumps
-  std::uint32_t first_label = 0;  // its labels: label_refs[first_label ...] (all but random)
+  std::uint32_t first_label = 0;  // "@GOTO@": its label; yes/no and choices: label_refs[first_label ...]
   std::uint16_t range = 0;        // random: draws 1 to range (a range of 0 draws 1)
   std::uint8_t label_count = 0;   // a prompt's letters are at most as many as a line's characters
   jump_kind kind = jump_kind::label;
@@ -68,18 +68,19 @@ struct script_jump {
 enum step_lines : std::uint8_t {
   lines_comments_before_last = 1,  // every line of the step but its last is a comment
   lines_last_comment = 2,          // its last line is a comment
+  lines_last_found = 4,            // its last line is a label that a jump of the script finds
 };
 
-// Eight bytes: a line holds at most 255 characters, the keyword table fewer than 255 keywords.
+// Eight bytes: a line holds at most 255 characters, the keyword table fewer than 127 keywords.
 struct script_step {
   std::uint32_t line = 0;             // from 1; a run of plain lines starts here
   std::uint32_t column : 9 = 1;       // from 1: where the step's text starts in the line
   std::uint32_t effects : 13 = 0;     // step_effect bits; none for a run of plain lines
-  std::uint32_t keyword : 8 = 255;    // index in the keyword table of the last keyword it passed; 255 for none
-  std::uint32_t lines : 2 = 0;        // step_lines bits of the first step of a line
+  std::uint32_t keyword : 7 = 127;    // index in the keyword table of the last keyword it passed; 127 for none
+  std::uint32_t lines : 3 = 0;        // step_lines bits of the first step of a line
 };
 static_assert(sizeof(script_step) == 8);
-inline constexpr std::uint32_t no_keyword = 255;
+inline constexpr std::uint32_t no_keyword = 127;
 
 // A chain command: the path it asks for, and whether the run would find it.
 struct script_chain {
@@ -109,7 +110,7 @@ struct script_graph {
   std::deque<script_step> steps;          // in line order; a condition's rest follows it
   std::deque<script_jump> jumps;          // in step order
   std::vector<script_chain> chains;       // in step order
-  std::vector<std::uint32_t> label_refs;  // label ids of the jumps
+  std::vector<std::uint32_t> label_refs;  // label ids of the jumps to answers
   label_table labels;                     // the texts searched for (upper case)
   std::vector<std::uint32_t> random_labels;    // label id of "@##r" at r - 1
   // The lines equal to each label: most labels have one, so the first line
@@ -118,7 +119,6 @@ struct script_graph {
   // line, the label count and its place among the pairs otherwise.
   std::vector<std::uint32_t> label_first_line;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> label_more_lines;
-  std::vector<bool> label_line_used;           // per entry: a jump of the script finds the line
   bool last_line_condition = false;       // the last line starts with a condition
   graph_building building;
 };
@@ -154,8 +154,9 @@ std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_j
 // True when some line equals the label.
 bool label_found(const script_graph& graph, std::uint32_t label);
 
-// The entry of a line equal to the label (for label_line_used); UINT32_MAX when the line is none.
-std::uint32_t label_line_entry(const script_graph& graph, std::uint32_t label, std::uint32_t line);
+// The first step of the line group that holds the line: the steps of the
+// line that starts it, or of the run of plain lines it is in.
+std::uint32_t group_of_line(const script_graph& graph, std::uint32_t line);
 
 // The line a search for the label started at the line finds: the first line
 // equal to it after `from`, wrapping to the start; 0 when there is none.

@@ -33,7 +33,7 @@ TEST(script_graph, a_condition_line_has_a_step_for_its_rest) {
   EXPECT_EQ(graph.steps[1].column, 11);
   EXPECT_EQ(graph.steps[2].column, 25);
   EXPECT_NE(graph.steps[2].effects & effect_jump, 0);
-  EXPECT_EQ(label_target(graph, graph.label_refs[0], 1), 2u);
+  EXPECT_EQ(label_target(graph, graph.jumps[0].first_label, 1), 2u);
 }
 
 TEST(script_graph, the_dispatcher_tests_later_keywords_against_the_condition_text) {
@@ -127,7 +127,7 @@ TEST(script_graph, steps_keep_their_jumps_and_chains_once_runs_are_cut) {
   ASSERT_EQ(graph.chains.size(), 1u);
   EXPECT_EQ(graph.steps[graph.chains[0].step].line, 4u);
   EXPECT_EQ(&jump_of(graph, graph.jumps[1].step), &graph.jumps[1]);
-  EXPECT_EQ(label_target(graph, graph.label_refs[1], 8), 5u);
+  EXPECT_EQ(label_target(graph, find_label(graph.labels, "@#C"), 8), 5u);
   EXPECT_TRUE(graph.last_line_condition);
   // Line 1 runs on to the chain: "a", "@#B" and "b" are reached, the rest after the switch is not.
   graph.chains[0].found = true;

@@ -53,6 +53,8 @@ bool read_script(checked_script& script) {
   } while (!text_at_end(reader) && number < script.graph.line_count);
   close_text(reader);
   finish_graph(script.graph);
+  // No text is looked up from here on (the report finds labels by their lines).
+  forget_label_index(script.graph.labels);
   return true;
 }
 

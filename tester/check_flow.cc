@@ -107,19 +107,21 @@ void check_jump(const script_graph& graph, std::uint32_t index, flow_report& rep
   }
 }
 
-// The lines that the searches of reached jumps find: the walk reaches them too.
-std::vector<std::uint32_t> lines_found(const script_graph& graph, const graph_walk& walk) {
-  std::vector<std::uint32_t> lines;
+// The line groups whose last line the search of a reached jump finds: the
+// walk reaches that line too. (A line a search finds ends its group: the
+// jump lands on the next one.)
+std::vector<bool> lines_found(const script_graph& graph, const graph_walk& walk) {
+  std::vector<bool> found(graph.steps.size(), false);
   for (const script_jump& jump : graph.jumps) {
     if (walk.reached[jump.step] == 0) continue;
     const std::uint32_t from = graph.steps[jump.step].line;
     for (std::uint32_t label : jump_labels(graph, jump)) {
-      if (const std::uint32_t target = label_target(graph, label, from); target != 0) lines.push_back(target);
+      const std::uint32_t target = label_target(graph, label, from);
+      if (target == 0) continue;
+      found[group_of_line(graph, target)] = true;
     }
   }
-  std::sort(lines.begin(), lines.end());
-  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  return lines;
+  return found;
 }
 
 // Finds the next range of lines never reached that holds more than comments
@@ -153,7 +155,7 @@ void next_unreached(flow_report& report) {
       continue;
     }
     if (last > first) open(first, (steps[group].lines & lines_comments_before_last) != 0);
-    if (std::binary_search(report.found_lines.begin(), report.found_lines.end(), last)) {
+    if (report.found_last[group]) {
       if (close(last - 1)) return;
     } else {
       open(last, (steps[group].lines & lines_last_comment) != 0);
@@ -265,13 +267,13 @@ bool before(const ranked_diagnostic& a, const ranked_diagnostic& b) {
   return std::tie(a.item.line, a.item.column, a.rank, a.order) < std::tie(b.item.line, b.item.column, b.rank, b.order);
 }
 
-// The "@#" line is a label no jump of the script finds.
-bool unused_label(flow_report& report, std::uint32_t line, std::string_view text) {
+// The "@#" line is a label no jump of the script finds: a line a jump finds
+// ends its group, which is marked.
+bool unused_label(const flow_report& report, std::uint32_t line) {
   const script_graph& graph = *report.graph;
-  const std::uint32_t label = label_of_line(graph, text, report.upper);
-  if (label == no_label) return true;
-  const std::uint32_t entry = label_line_entry(graph, label, line);
-  return entry == UINT32_MAX || !graph.label_line_used[entry];
+  const std::uint32_t next = first_step_of_line(graph, line + 1);
+  const bool ends_group = next == graph.steps.size() ? line == graph.line_count : graph.steps[next].line == line + 1;
+  return !ends_group || (graph.steps[group_of_line(graph, line)].lines & lines_last_found) == 0;
 }
 
 void add_unreached(flow_report& report, std::vector<ranked_diagnostic>& out) {
@@ -298,7 +300,7 @@ flow_report check_flow(const script_graph& graph, const graph_walk& walk) {
   std::sort(report.found.begin(), report.found.end(), before);
   std::sort(report.near.begin(), report.near.end(),
             [](const near_watch& a, const near_watch& b) { return std::tie(a.trimmed, a.order) < std::tie(b.trimmed, b.order); });
-  report.found_lines = lines_found(graph, walk);
+  report.found_last = lines_found(graph, walk);
   next_unreached(report);
   return report;
 }
@@ -323,7 +325,7 @@ void flow_diagnostics_at(flow_report& report, std::uint32_t line, std::string_vi
                      rank_jump, watch->order});
     }
   }
-  if (text.substr(0, 2) == "@#" && unused_label(report, line, text)) {
+  if (text.substr(0, 2) == "@#" && unused_label(report, line)) {
     out.push_back({{0, line, 1, severity::note, "no jump of the script finds this label", "unused-label"},
                    rank_unused_label, 0});
   }

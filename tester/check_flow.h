@@ -39,7 +39,7 @@ struct flow_report {
   std::vector<ranked_diagnostic> found;       // the rare ones, sorted by place, rank and order
   std::size_t next_found = 0;
   std::vector<near_watch> near;               // sorted by trimmed text
-  std::vector<std::uint32_t> found_lines;     // lines a reached jump finds, ascending
+  std::vector<bool> found_last;               // per step: the last line of its group is one a reached jump finds
   std::uint32_t next_group = 0;               // the first step of the next line group to look at
   std::pair<std::uint32_t, std::uint32_t> unreached{0, 0};  // the next range to report; 0 when none
   std::string upper;                          // a line upper-cased
