@@ -571,6 +571,9 @@ graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {
         if ((walk.reached[s] & (1u << bit)) == 0) continue;
         const std::uint32_t id = s * bits_per_step + bit;
         node_successors(graph, id, next);
+        // A draw or an answer whose label is missing ends the run like another: one edge.
+        std::sort(next.begin(), next.end());
+        next.erase(std::unique(next.begin(), next.end()), next.end());
         for (std::uint32_t to : next) take(to, id);
       }
     }

@@ -100,10 +100,67 @@ void check_jump(const script_graph& graph, std::uint32_t index, flow_report& rep
   }
   const std::uint64_t order = static_cast<std::uint64_t>(index) << 32;
   add(report, rank_jump, order, step.line, step.column, severity::error, what, "missing-label");
-  // The lines that differ from a missing label only in blanks are met in the last reading.
-  for (std::uint32_t i : missing) {
-    const std::string_view label = label_at(graph.labels, labels[i]);
-    report.near.push_back({std::string(trimmed(label)), labels[i], step.line, order + 1 + i});
+}
+
+// Orders label ids by their trimmed texts, and finds a text among them.
+struct by_trimmed_text {
+  const label_table& labels;
+  bool operator()(std::uint32_t label, std::string_view text) const { return trimmed(label_at(labels, label)) < text; }
+  bool operator()(std::string_view text, std::uint32_t label) const { return text < trimmed(label_at(labels, label)); }
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    return trimmed(label_at(labels, a)) < trimmed(label_at(labels, b));
+  }
+};
+
+// The labels that jumps name and no line is, sorted by their trimmed texts.
+std::vector<std::uint32_t> missing_labels(const script_graph& graph) {
+  std::vector<bool> named(label_count(graph.labels), false);
+  for (const script_jump& jump : graph.jumps) {
+    for (std::uint32_t label : jump_labels(graph, jump)) named[label] = named[label] || !label_found(graph, label);
+  }
+  std::vector<std::uint32_t> missing;
+  for (std::uint32_t label = 0; label < named.size(); ++label) {
+    if (named[label]) missing.push_back(label);
+  }
+  std::stable_sort(missing.begin(), missing.end(), by_trimmed_text{graph.labels});
+  return missing;
+}
+
+// The label-blanks reports of a line whose trimmed text is that of the
+// missing labels given: one for each jump that names one of them, in the
+// order of the jumps and of their labels.
+void add_near_lines(const flow_report& report, std::uint32_t line, const std::vector<std::uint32_t>& labels,
+                    std::vector<ranked_diagnostic>& out) {
+  const script_graph& graph = *report.graph;
+  std::vector<std::uint32_t> draws(labels.size(), 0);  // the draw each label is the target of, if any
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    const auto at = std::find(graph.random_labels.begin(), graph.random_labels.end(), labels[k]);
+    if (at != graph.random_labels.end()) draws[k] = static_cast<std::uint32_t>(at - graph.random_labels.begin()) + 1;
+  }
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> found;  // (order, label)
+  for (std::uint32_t j = 0; j < graph.jumps.size(); ++j) {
+    const script_jump& jump = graph.jumps[j];
+    const std::uint64_t order = (static_cast<std::uint64_t>(j) << 32) + 1;
+    found.clear();
+    if (jump.kind == jump_kind::random) {
+      for (std::size_t k = 0; k < labels.size(); ++k) {
+        if (draws[k] != 0 && draws[k] <= std::max<std::uint32_t>(jump.range, 1)) found.emplace_back(order + draws[k] - 1, labels[k]);
+      }
+    } else {
+      const std::vector<std::uint32_t> named = jump_labels(graph, jump);
+      for (std::uint32_t i = 0; i < named.size(); ++i) {
+        if (std::find(labels.begin(), labels.end(), named[i]) != labels.end()) found.emplace_back(order + i, named[i]);
+      }
+    }
+    std::sort(found.begin(), found.end());
+    for (const auto& [at, label] : found) {
+      out.push_back({{0, line, 1, severity::warning,
+                      "this line differs from " + quoted(label_at(graph.labels, label)) + " (the jump at line " +
+                          std::to_string(graph.steps[jump.step].line) +
+                          ") only in leading or trailing blanks, so the jump does not find it",
+                      "label-blanks"},
+                     rank_jump, at});
+    }
   }
 }
 
@@ -298,8 +355,7 @@ flow_report check_flow(const script_graph& graph, const graph_walk& walk) {
   check_chains(graph, walk, report);
   check_last_line(graph, report);
   std::sort(report.found.begin(), report.found.end(), before);
-  std::sort(report.near.begin(), report.near.end(),
-            [](const near_watch& a, const near_watch& b) { return std::tie(a.trimmed, a.order) < std::tie(b.trimmed, b.order); });
+  report.missing = missing_labels(graph);
   report.found_last = lines_found(graph, walk);
   next_unreached(report);
   return report;
@@ -311,19 +367,12 @@ void flow_diagnostics_at(flow_report& report, std::uint32_t line, std::string_vi
   while (report.next_found < report.found.size() && report.found[report.next_found].item.line <= line) {
     out.push_back(report.found[report.next_found++]);
   }
-  if (!report.near.empty()) {
+  if (!report.missing.empty()) {
     report.upper = upper_case(text);
     const std::string_view key = trimmed(report.upper);
-    auto watch = std::lower_bound(report.near.begin(), report.near.end(), key,
-                                  [](const near_watch& w, std::string_view k) { return w.trimmed < k; });
-    for (; watch != report.near.end() && watch->trimmed == key; ++watch) {
-      out.push_back({{0, line, 1, severity::warning,
-                      "this line differs from " + quoted(label_at(report.graph->labels, watch->label)) +
-                          " (the jump at line " + std::to_string(watch->jump_line) +
-                          ") only in leading or trailing blanks, so the jump does not find it",
-                      "label-blanks"},
-                     rank_jump, watch->order});
-    }
+    const auto [first, last] =
+        std::equal_range(report.missing.begin(), report.missing.end(), key, by_trimmed_text{report.graph->labels});
+    if (first != last) add_near_lines(report, line, std::vector<std::uint32_t>(first, last), out);
   }
   if (text.substr(0, 2) == "@#" && unused_label(report, line)) {
     out.push_back({{0, line, 1, severity::note, "no jump of the script finds this label", "unused-label"},

@@ -24,21 +24,15 @@ struct ranked_diagnostic {
   std::uint64_t order = 0;
 };
 
-// A label that a jump misses: lines equal to it but for blanks are reported.
-struct near_watch {
-  std::string trimmed;  // the label without leading and trailing blanks
-  std::uint32_t label = 0;
-  std::uint32_t jump_line = 0;
-  std::uint64_t order = 0;
-};
-
 // The flow diagnostics of one walked script, handed out in line order.
 struct flow_report {
   const script_graph* graph = nullptr;
   const graph_walk* walk = nullptr;
   std::vector<ranked_diagnostic> found;       // the rare ones, sorted by place, rank and order
   std::size_t next_found = 0;
-  std::vector<near_watch> near;               // sorted by trimmed text
+  // The labels some jump names and no line is, by their text without leading
+  // and trailing blanks: a line that differs from one only in blanks is reported.
+  std::vector<std::uint32_t> missing;
   std::vector<bool> found_last;               // per step: the last line of its group is one a reached jump finds
   std::uint32_t next_group = 0;               // the first step of the next line group to look at
   std::pair<std::uint32_t, std::uint32_t> unreached{0, 0};  // the next range to report; 0 when none
