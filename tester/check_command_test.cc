@@ -59,6 +59,8 @@ const check_case cases[] = {
      {"@goto@ @#there", "@#THERE", "@YESNO@", "@##y", "@##N", "@RANDOM@ 2", "@##1", "@##2", "@IF@ MALE @GOTO@ @#THERE"},
      "missing-label", {}},
     {"label_blanks_fires_on_the_near_line", {"@GOTO@ @#SHOP", "@#SHOP ", "@END@"}, "label-blanks", {2}},
+    {"label_blanks_fires_for_each_jump_and_draw_that_misses",
+     {"@RANDOM@ 3", "@##1", "@##2 ", "@GOTO@ @##2", " @##3", "@END@"}, "label-blanks", {3, 3, 5}},
     {"label_blanks_silent_when_the_label_exists", {"@GOTO@ @#SHOP", "@#SHOP", " @#SHOP", "@END@"}, "label-blanks", {}},
     {"unused_label_fires", {"@#NEVER", "@END@"}, "unused-label", {1}},
     {"unused_label_silent_for_random_and_condition_jumps",
@@ -144,6 +146,9 @@ TEST(check_command, messages_name_what_is_missing_compactly) {
        "run"},
       {{"@RANDOM@ 5", "@##2", "@##4"}, "\"@RANDOM@\" draws 1 to 5, but no line is @##1, @##3 or @##5: such a draw ends the run"},
       {{"@PROMPT@ ABC", "@##B"}, "no line is \"@##A\" or \"@##C\": that answer ends the run"},
+      {{"@RANDOM@ 3", "@##1", "@##2 ", "@GOTO@ @##2"},
+       "this line differs from \"@##2\" (the jump at line 4) only in leading or trailing blanks, so the jump does not "
+       "find it"},
       {{"x", "@#A", "y", "@GOTO@ @#A"}, "the run can never end from here: it goes round lines 2 to 4 for ever"},
       {{"@GOTO@ @#MID", "a", "b", "@#MID", "c", "@END@"}, "lines 2 to 3 are never reached"},
       {{"@#A", "a", "b", "@GOTO@ @#B", "x", "@#B", "@IF@ MALE @GOTO@ @#A", "@GOTO@ @#B"},
