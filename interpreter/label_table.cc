@@ -64,6 +64,22 @@ void forget_label_index(label_table& table) {
   table.lengths = {};
 }
 
+void keep_label_texts(label_table& table, const std::vector<bool>& keep) {
+  forget_label_index(table);
+  std::size_t size = 0;
+  for (std::uint32_t id = 0; id < label_count(table); ++id) size += keep[id] ? label_at(table, id).size() : 0;
+  std::string kept;
+  kept.reserve(size);
+  std::vector<std::uint32_t>& start = table.start;
+  for (std::uint32_t id = 0; id < label_count(table); ++id) {
+    const std::string_view text = label_at(table, id);  // before its start moves
+    start[id] = static_cast<std::uint32_t>(kept.size());
+    if (keep[id]) kept.append(text);
+  }
+  start.back() = static_cast<std::uint32_t>(kept.size());
+  table.text = std::move(kept);
+}
+
 std::uint32_t add_label(label_table& table, std::string_view text) {
   if (const std::uint32_t id = find_label(table, text); id != no_label) return id;
   if ((label_count(table) + 1) * 4 > table.slots.size() * 3) grow(table);

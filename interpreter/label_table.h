@@ -36,3 +36,7 @@ std::uint32_t add_label(label_table& table, std::string_view text);
 
 // Frees the index: the texts stay, but find_label finds none of them from then on.
 void forget_label_index(label_table& table);
+
+// Frees the index and the texts of the labels not kept (their texts become
+// empty); the ids stay.
+void keep_label_texts(label_table& table, const std::vector<bool>& keep);

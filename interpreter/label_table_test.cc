@@ -33,6 +33,20 @@ TEST(label_table, adds_each_text_once_and_finds_it_exactly) {
   EXPECT_EQ(find_label(table, "@#B"), 4u);
 }
 
+TEST(label_table, keeps_the_texts_asked_for_under_their_ids) {
+  label_table table;
+  for (const char* text : {"@#A", "@#BB", "", "@#CCC", "@#D"}) add_label(table, text);
+  keep_label_texts(table, {false, true, true, false, true});
+  EXPECT_EQ(label_count(table), 5u);
+  EXPECT_EQ(label_at(table, 0), "");
+  EXPECT_EQ(label_at(table, 1), "@#BB");
+  EXPECT_EQ(label_at(table, 2), "");
+  EXPECT_EQ(label_at(table, 3), "");
+  EXPECT_EQ(label_at(table, 4), "@#D");
+  EXPECT_EQ(table.text, "@#BB@#D");
+  EXPECT_EQ(find_label(table, "@#D"), no_label);
+}
+
 TEST(label_table, keeps_every_text_through_growth) {
   label_table table;
   for (int i = 0; i < 5000; ++i) EXPECT_EQ(add_label(table, "@#L" + std::to_string(i)), static_cast<std::uint32_t>(i));

@@ -447,6 +447,12 @@ std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_j
   return {graph.label_refs.begin() + jump.first_label, graph.label_refs.begin() + jump.first_label + jump.label_count};
 }
 
+void keep_missing_label_texts(script_graph& graph) {
+  std::vector<bool> missing(label_count(graph.labels));
+  for (std::uint32_t id = 0; id < missing.size(); ++id) missing[id] = !label_found(graph, id);
+  keep_label_texts(graph.labels, missing);
+}
+
 bool label_found(const script_graph& graph, std::uint32_t label) { return graph.label_first_line[label] != 0; }
 
 std::uint32_t group_of_line(const script_graph& graph, std::uint32_t line) {
@@ -633,8 +639,10 @@ std::vector<bool> nodes_that_never_end(const script_graph& graph, const graph_wa
       }
     }
   }
-  std::vector<bool> never(terminals, false);
-  for (std::uint32_t id = 0; id < terminals; ++id) never[id] = node_reached(walk, id) && !can_end[id];
+  // The same bits turned into the answer: reached and unable to end.
+  std::vector<bool>& never = can_end;
+  never.resize(terminals);
+  for (std::uint32_t id = 0; id < terminals; ++id) never[id] = node_reached(walk, id) && !never[id];
   return never;
 }
 

@@ -145,6 +145,10 @@ void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view 
 // Ends the building once every line was handed over again.
 void finish_graph(script_graph& graph);
 
+// Frees the label index and the texts of the labels some line is, for a
+// reader that looks no text up any more and shows only missing labels.
+void keep_missing_label_texts(script_graph& graph);
+
 // The label a line is the target of a search for (upper-cased into `upper`); no_label for none.
 std::uint32_t label_of_line(const script_graph& graph, std::string_view text, std::string& upper);
 

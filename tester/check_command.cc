@@ -38,23 +38,25 @@ struct check_run {
 // Reads the script twice to build its graph: the steps, then the lines its labels find.
 bool read_script(checked_script& script) {
   text_reader reader;
+  std::string spill;  // a line that the reader's block does not hold whole
   if (!open_text(reader, script.path, check_line_limit)) return false;
   do {
-    const std::string line = read_text_line(reader);
-    add_graph_line(script.graph, std::string_view(line).substr(0, max_text));
+    const std::string_view line = read_text_line_view(reader, spill);
+    add_graph_line(script.graph, line.substr(0, max_text));
   } while (!text_at_end(reader));
   close_text(reader);
 
   if (!open_text(reader, script.path, check_line_limit)) return false;
   std::uint32_t number = 0;
   do {
-    const std::string line = read_text_line(reader);
-    match_graph_line(script.graph, ++number, std::string_view(line).substr(0, max_text));
+    const std::string_view line = read_text_line_view(reader, spill);
+    match_graph_line(script.graph, ++number, line.substr(0, max_text));
   } while (!text_at_end(reader) && number < script.graph.line_count);
   close_text(reader);
   finish_graph(script.graph);
-  // No text is looked up from here on (the report finds labels by their lines).
-  forget_label_index(script.graph.labels);
+  // No text is looked up from here on (the report finds labels by their
+  // lines), and only missing labels are named.
+  keep_missing_label_texts(script.graph);
   return true;
 }
 
@@ -160,11 +162,10 @@ void report_script(const check_request& request, const checked_script& script, s
   std::vector<diagnostic> of_line;
   std::vector<ranked_diagnostic> of_flow;
   std::vector<script_step> steps;
-  std::string line;
+  std::string spill;
   for (std::uint32_t number = 1; number <= script.graph.line_count; ++number) {
-    line.clear();
-    if (reading) line = read_text_line(reader);
-    const std::string_view text = std::string_view(line).substr(0, max_text);
+    const std::string_view line = reading ? read_text_line_view(reader, spill) : std::string_view();
+    const std::string_view text = line.substr(0, max_text);
     of_line.clear();
     of_flow.clear();
     if (reading) check_line({number, text, line.size(), script.first}, steps, of_line);
