@@ -63,8 +63,8 @@ struct script_jump {
   jump_kind kind = jump_kind::label;
 };
 
-// What the checker notes of the lines of a step, for the report of lines
-// never reached: comments do nothing wherever they stand.
+// What is noted of the lines of a step for the reports of lines never
+// reached (comments do nothing wherever they stand) and of unused labels.
 enum step_lines : std::uint8_t {
   lines_comments_before_last = 1,  // every line of the step but its last is a comment
   lines_last_comment = 2,          // its last line is a comment
