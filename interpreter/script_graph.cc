@@ -382,7 +382,9 @@ void add_graph_line(script_graph& graph, std::string_view line) {
     return;
   }
   graph.steps.insert(graph.steps.end(), b.line.begin(), b.line.end());
-  b.run_open = false;
+  // The plain lines after a line that always jumps are reached only where a
+  // jump lands among them: until then they join the jump's step.
+  b.run_open = (b.line.front().effects & effect_jump) != 0;
   // The line after a chain runs while the run switches scripts: it is a step of its own.
   if (chains) b.run_stops = number + 2;
 }
@@ -398,7 +400,9 @@ void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view 
   const bool comment = is_comment(text);
   if (starts || cut || line == 1) {
     if (line > 1) b.lines.push_back(b.current);
-    b.current = static_cast<std::uint8_t>(lines_comments_before_last | (comment ? lines_last_comment : 0));
+    // A jump's own line is left out of what the lines after it in its step are.
+    const bool jump = starts && (graph.steps[b.cursor].effects & effect_jump) != 0;
+    b.current = static_cast<std::uint8_t>(lines_comments_before_last | (comment || jump ? lines_last_comment : 0));
   } else {
     const bool before_last = (b.current & lines_comments_before_last) != 0 && (b.current & lines_last_comment) != 0;
     b.current = static_cast<std::uint8_t>((before_last ? lines_comments_before_last : 0) |
@@ -479,6 +483,10 @@ const script_chain& chain_of(const script_graph& graph, std::uint32_t step) {
 
 std::uint32_t first_step_of_line(const script_graph& graph, std::uint32_t line) {
   return first_at_least(graph.steps, line, &script_step::line);
+}
+
+std::uint32_t last_run_line(const script_graph& graph, std::uint32_t step) {
+  return (graph.steps[step].effects & effect_jump) != 0 ? graph.steps[step].line : last_line_of(graph, step);
 }
 
 std::uint32_t last_line_of(const script_graph& graph, std::uint32_t step) {

@@ -7,8 +7,10 @@
 // A step is what the run does on a line (the line itself, and the rest of
 // each condition on it), except that a run of lines that only pass the run
 // on to the next line, and that no jump lands in, is one step: its first
-// line stands for all of them. So the graph keeps a few bytes for each jump,
-// label and command that steers the run, and nothing for plain lines.
+// line stands for all of them. Such lines after a line that always jumps
+// belong to the jump's step, which never runs them. So the graph keeps a few
+// bytes for each jump, label and command that steers the run, and nothing
+// for plain lines.
 //
 // The graph is built in two readings of the lines: add_graph_line in the
 // first (the steps, the jumps and the texts they search for), then
@@ -66,7 +68,7 @@ struct script_jump {
 // What is noted of the lines of a step for the reports of lines never
 // reached (comments do nothing wherever they stand) and of unused labels.
 enum step_lines : std::uint8_t {
-  lines_comments_before_last = 1,  // every line of the step but its last is a comment
+  lines_comments_before_last = 1,  // every line of the step but its last (and a jump's own) is a comment
   lines_last_comment = 2,          // its last line is a comment
   lines_last_found = 4,            // its last line is a label that a jump of the script finds
 };
@@ -176,6 +178,10 @@ std::uint32_t first_step_of_line(const script_graph& graph, std::uint32_t line);
 
 // The last line of a step: the run of plain lines it stands for ends there.
 std::uint32_t last_line_of(const script_graph& graph, std::uint32_t step);
+
+// The last line the run takes in a step: the last line, but a jump's own
+// line for a jump, whose step holds lines that are never run after it.
+std::uint32_t last_run_line(const script_graph& graph, std::uint32_t step);
 
 // A node of the walk: a step with the capture state before it, and whether
 // the step is the one that runs in the old script while a chain switches.

@@ -21,7 +21,7 @@ std::vector<std::uint32_t> run_lines(const script_graph& graph, const graph_walk
   std::vector<std::uint32_t> lines;
   for (std::uint32_t s = 0; s < graph.steps.size(); ++s) {
     if (walk.reached[s] == 0) continue;
-    for (std::uint32_t line = graph.steps[s].line; line <= last_line_of(graph, s); ++line) lines.push_back(line);
+    for (std::uint32_t line = graph.steps[s].line; line <= last_run_line(graph, s); ++line) lines.push_back(line);
   }
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   return lines;
@@ -97,8 +97,10 @@ TEST(script_graph, plain_lines_are_one_step_until_a_line_where_the_run_can_land)
     std::vector<std::uint32_t> steps;  // the first line of each step
   };
   const shape_case cases[] = {
-      // A jump lands after its label, in the middle of the run of plain lines.
-      {{"a", "b", "@GOTO@ @#X", "c", "@#x", "d", "e"}, {1, 3, 4, 6}},
+      // The lines after a jump join its step, up to where a jump lands (after its label).
+      {{"a", "b", "@GOTO@ @#X", "c", "@#x", "d", "e"}, {1, 3, 6}},
+      // A label in the middle of a run of plain lines cuts it.
+      {{"a", "@IF@ MALE @GOTO@ @#X", "b", "@#X", "c"}, {1, 2, 2, 3, 5}},
       // A condition whose rest only shows text passes the run on like text.
       {{"a", "@IF@ MALE text", "@IFNOT@ MALE", "b"}, {1}},
       // One whose rest steers the run is a step, and its rest another.
@@ -106,7 +108,7 @@ TEST(script_graph, plain_lines_are_one_step_until_a_line_where_the_run_can_land)
       // The line after a chain runs while the scripts switch: a step of its own.
       {{"@RUNZYN@ B.ZYN", "x", "y", "z"}, {1, 2, 3}},
       // A label on the last line: nothing can land after it.
-      {{"@GOTO@ @#END", "a", "@#END"}, {1, 2}},
+      {{"@GOTO@ @#END", "a", "@#END"}, {1}},
       // Duplicate labels: a jump lands after each.
       {{"@#A", "a", "@#A", "b", "@GOTO@ @#A"}, {1, 2, 4, 5}},
   };

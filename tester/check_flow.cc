@@ -181,45 +181,56 @@ std::vector<bool> lines_found(const script_graph& graph, const graph_walk& walk)
   return found;
 }
 
-// Finds the next range of lines never reached that holds more than comments
-// (report.unreached; {0, 0} when none is left). A step stands for all its
-// lines; only the last line of a step can be reached by a search alone.
+// Finds the next ranges of lines never reached that hold more than comments
+// (report.unreached; empty when none is left), a line group at a time. A
+// step stands for all its lines; only the last line of a group can be
+// reached by a search alone; a jump's step runs only the jump's line.
 void next_unreached(flow_report& report) {
   const script_graph& graph = *report.graph;
   const std::deque<script_step>& steps = graph.steps;
-  std::uint32_t start = 0;
-  bool only_comments = true;
   auto close = [&](std::uint32_t end) {
-    const bool report_it = start != 0 && !only_comments;
-    if (report_it) report.unreached = {start, end};
-    start = 0;
-    only_comments = true;
-    return report_it;
+    if (report.run_start != 0 && !report.run_comments) report.unreached.emplace_back(report.run_start, end);
+    report.run_start = 0;
+    report.run_comments = true;
   };
   auto open = [&](std::uint32_t line, bool comments) {
-    if (start == 0) start = line;
-    only_comments = only_comments && comments;
+    if (report.run_start == 0) report.run_start = line;
+    report.run_comments = report.run_comments && comments;
   };
-  while (report.next_group < steps.size()) {
+  while (report.unreached.empty() && report.next_group < steps.size()) {
     const std::uint32_t group = report.next_group;
     std::uint32_t next = group + 1;
     while (next < steps.size() && steps[next].line == steps[group].line) ++next;
     report.next_group = next;
     const std::uint32_t first = steps[group].line;
     const std::uint32_t last = next < steps.size() ? steps[next].line - 1 : graph.line_count;
-    if (report.walk->reached[group] != 0) {
-      if (close(first - 1)) return;
+    const bool reached = report.walk->reached[group] != 0;
+    const bool found = report.found_last[group];
+    const bool jump = (steps[group].effects & effect_jump) != 0;
+    std::uint32_t line = first;  // the first line of the group not yet looked at
+    if (jump) {
+      // The jump's own line, then the lines after it, which are never run.
+      if (reached || (found && last == first)) {
+        close(first - 1);
+      } else {
+        open(first, false);
+      }
+      line = first + 1;
+      if (line > last) continue;
+    } else if (reached) {
+      close(first - 1);
       continue;
     }
-    if (last > first) open(first, (steps[group].lines & lines_comments_before_last) != 0);
-    if (report.found_last[group]) {
-      if (close(last - 1)) return;
+    if (last > line) open(line, (steps[group].lines & lines_comments_before_last) != 0);
+    if (found) {
+      close(last - 1);
     } else {
       open(last, (steps[group].lines & lines_last_comment) != 0);
     }
   }
-  if (close(graph.line_count)) return;
-  report.unreached = {0, 0};
+  if (report.unreached.empty() && report.next_group >= steps.size() && report.run_start != 0) {
+    close(graph.line_count);
+  }
 }
 
 void check_never_ends(const script_graph& graph, const graph_walk& walk, flow_report& report) {
@@ -229,7 +240,7 @@ void check_never_ends(const script_graph& graph, const graph_walk& walk, flow_re
     std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
     for (std::uint32_t s : loop) {
       const script_step& step = graph.steps[s];
-      lines.emplace_back(step.line, last_line_of(graph, s));
+      lines.emplace_back(step.line, last_run_line(graph, s));
       // The label lines the loop's jumps find belong to it too.
       if ((step.effects & effect_jump) == 0) continue;
       for (std::uint32_t label : jump_labels(graph, jump_of(graph, s))) {
@@ -334,7 +345,8 @@ bool unused_label(const flow_report& report, std::uint32_t line) {
 }
 
 void add_unreached(flow_report& report, std::vector<ranked_diagnostic>& out) {
-  const auto [first, last] = report.unreached;
+  const auto [first, last] = report.unreached.front();
+  report.unreached.pop_front();
   out.push_back({{0, first, 1, severity::warning,
                   first == last ? "line " + std::to_string(first) + " is never reached"
                                 : "lines " + std::to_string(first) + " to " + std::to_string(last) + " are never reached",
@@ -378,7 +390,7 @@ void flow_diagnostics_at(flow_report& report, std::uint32_t line, std::string_vi
     out.push_back({{0, line, 1, severity::note, "no jump of the script finds this label", "unused-label"},
                    rank_unused_label, 0});
   }
-  while (report.unreached.first != 0 && report.unreached.first <= line) add_unreached(report, out);
+  while (!report.unreached.empty() && report.unreached.front().first <= line) add_unreached(report, out);
   std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                    [](const ranked_diagnostic& a, const ranked_diagnostic& b) { return before(a, b); });
 }
@@ -386,7 +398,7 @@ void flow_diagnostics_at(flow_report& report, std::uint32_t line, std::string_vi
 void remaining_flow_diagnostics(flow_report& report, std::vector<ranked_diagnostic>& out) {
   const std::size_t first = out.size();
   while (report.next_found < report.found.size()) out.push_back(report.found[report.next_found++]);
-  while (report.unreached.first != 0) add_unreached(report, out);
+  while (!report.unreached.empty()) add_unreached(report, out);
   std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                    [](const ranked_diagnostic& a, const ranked_diagnostic& b) { return before(a, b); });
 }

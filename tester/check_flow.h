@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,7 +36,9 @@ struct flow_report {
   std::vector<std::uint32_t> missing;
   std::vector<bool> found_last;               // per step: the last line of its group is one a reached jump finds
   std::uint32_t next_group = 0;               // the first step of the next line group to look at
-  std::pair<std::uint32_t, std::uint32_t> unreached{0, 0};  // the next range to report; 0 when none
+  std::uint32_t run_start = 0;                // the first line of the lines never reached being gathered; 0 for none
+  bool run_comments = true;                   // they are all comments
+  std::deque<std::pair<std::uint32_t, std::uint32_t>> unreached;  // the next ranges to report
   std::string upper;                          // a line upper-cased
 };
 
