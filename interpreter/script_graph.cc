@@ -175,7 +175,8 @@ void read_steps(script_graph* graph, std::uint32_t first_index, std::string_view
   }
 }
 
-bool is_comment(std::string_view line) { return line.substr(0, 3) == "@;@"; }
+// A comment line: one the comment keyword starts (it does nothing wherever it stands).
+bool is_comment(std::string_view line) { return starts_with_keyword(line, keyword_of(keyword_id::comment).keyword); }
 
 // The further lines of a label (after its first), ascending.
 std::pair<const std::pair<std::uint32_t, std::uint32_t>*, const std::pair<std::uint32_t, std::uint32_t>*> more_lines(
