@@ -213,10 +213,13 @@ void end_first_reading(script_graph& graph) {
   graph.labels.start.shrink_to_fit();
   graph.building.line = std::vector<script_step>();
   graph.label_first_line.assign(label_count(graph.labels), 0);
+  // A jump lands after each line a label is: mostly one line a label.
+  graph.building.cuts.reserve(label_count(graph.labels));
+  graph.building.cut_lines.reserve(label_count(graph.labels));
 }
 
 // Moves the steps of the graph apart so that a run of plain lines starts at
-// every cut, and hands out the step_lines noted for each line group.
+// every cut, with the step_lines noted for it.
 void apply_cuts(script_graph& graph) {
   graph_building& b = graph.building;
   std::deque<script_step>& steps = graph.steps;
@@ -238,14 +241,21 @@ void apply_cuts(script_graph& graph) {
     if (from > 0 && steps[from - 1].line > b.cuts[cuts_left - 1]) {
       steps[to] = steps[--from];
     } else {
-      steps[to] = script_step{b.cuts[--cuts_left], 1, 0, no_keyword, 0};
+      --cuts_left;
+      const std::uint32_t lines = cuts_left < b.cut_lines.size() ? b.cut_lines[cuts_left] : 0;
+      steps[to] = script_step{b.cuts[cuts_left], 1, 0, no_keyword, lines};
     }
   }
-  std::size_t group = 0;
-  for (std::size_t s = 0; s < steps.size(); ++s) {
-    if (s > 0 && steps[s].line == steps[s - 1].line) continue;
-    steps[s].lines = group < b.lines.size() ? b.lines[group] : 0;
-    ++group;
+}
+
+// Notes the step_lines of the line group read so far on its first step, or
+// apart for a cut, whose step is made at the end.
+void close_group(script_graph& graph) {
+  graph_building& b = graph.building;
+  if (b.group_cut) {
+    b.cut_lines.push_back(b.current);
+  } else if (b.group_step < graph.steps.size()) {
+    graph.steps[b.group_step].lines = b.current;
   }
 }
 
@@ -400,7 +410,9 @@ void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view 
   if (cut) b.cuts.push_back(line);
   const bool comment = is_comment(text);
   if (starts || cut || line == 1) {
-    if (line > 1) b.lines.push_back(b.current);
+    if (line > 1) close_group(graph);
+    b.group_cut = cut;
+    b.group_step = b.cursor;
     // A jump's own line is left out of what the lines after it in its step are.
     const bool jump = starts && (graph.steps[b.cursor].effects & effect_jump) != 0;
     b.current = static_cast<std::uint8_t>(lines_comments_before_last | (comment || jump ? lines_last_comment : 0));
@@ -421,8 +433,7 @@ void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view 
 }
 
 void finish_graph(script_graph& graph) {
-  graph_building& b = graph.building;
-  if (graph.line_count > 0) b.lines.push_back(b.current);
+  if (graph.line_count > 0) close_group(graph);
   if (graph.label_first_line.size() != label_count(graph.labels)) end_first_reading(graph);
   graph.building.upper = std::string();
   apply_cuts(graph);

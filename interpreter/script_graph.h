@@ -98,9 +98,11 @@ struct graph_building {
   std::uint32_t run_stops = 0;    // a line that must start a step (the one after a chain's next line)
   std::uint32_t cursor = 0;       // second reading: the first step not before the line
   bool label_before = false;      // second reading: the line before is one a search finds
-  std::vector<std::uint32_t> cuts;  // lines inside runs where a jump lands (after a found line)
-  std::vector<std::uint8_t> lines;  // step_lines of each line that starts a step, cuts included
-  std::uint8_t current = 0;         // step_lines of the line group being read
+  std::vector<std::uint32_t> cuts;      // lines inside runs where a jump lands (after a found line)
+  std::vector<std::uint8_t> cut_lines;  // the step_lines of the group each cut starts
+  std::uint8_t current = 0;             // step_lines of the line group being read
+  std::uint32_t group_step = 0;         // its first step, unless it starts at a cut
+  bool group_cut = false;               // it starts at the last cut
   std::string upper;                // the line upper-cased
 };
 
