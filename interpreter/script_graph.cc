@@ -204,13 +204,10 @@ std::uint32_t entry_line(const script_graph& graph, std::uint32_t entry) {
   return entry < labels ? graph.label_first_line[entry] : graph.label_more_lines[entry - labels].second;
 }
 
-// The first reading is over: its arrays keep no room to grow, and every
-// label is known, so that the lines can be matched.
+// The first reading is over: every label is known, so that the lines can be
+// matched. (Its arrays keep the room they grew: what is not written of it
+// takes no memory, and a copy to size would hold them twice at once.)
 void end_first_reading(script_graph& graph) {
-  graph.label_refs.shrink_to_fit();
-  graph.random_labels.shrink_to_fit();
-  graph.labels.text.shrink_to_fit();
-  graph.labels.start.shrink_to_fit();
   graph.building.line = std::vector<script_step>();
   graph.label_first_line.assign(label_count(graph.labels), 0);
   // A jump lands after each line a label is: mostly one line a label.
