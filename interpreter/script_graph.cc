@@ -3,6 +3,8 @@
 #include "interpreter/script_graph.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 
 #include "console/strings.h"
 #include "interpreter/line_rules.h"
@@ -11,14 +13,12 @@ namespace {
 
 constexpr int bits_per_step = 8;  // capture state (4) x chaining (2)
 
-std::uint32_t intern_label(script_graph& graph, const std::string& label) {
-  auto [it, added] = graph.label_ids.try_emplace(label, static_cast<std::uint32_t>(graph.labels.size()));
-  if (added) {
-    graph.labels.push_back(label);
-    graph.label_lines.emplace_back();
-  }
-  return it->second;
-}
+// What the bit fields of a step must hold.
+static_assert(keyword_tests().size() < no_keyword);
+static_assert(lines_comments_before_last + lines_last_comment + lines_last_found < (1u << 3));
+static_assert(max_text + 1 < (1u << 9));
+
+std::uint32_t intern_label(script_graph& graph, const std::string& label) { return add_label(graph.labels, label); }
 
 // The label id of the line a draw of r jumps to.
 std::uint32_t random_label(script_graph& graph, std::uint32_t r) {
@@ -29,20 +29,22 @@ std::uint32_t random_label(script_graph& graph, std::uint32_t r) {
   return graph.random_labels[r - 1];
 }
 
-void add_jump(script_graph& graph, script_step& step, jump_kind kind, const std::vector<std::string>& labels,
-              std::uint32_t range) {
+void add_jump(script_graph& graph, std::uint32_t step_index, jump_kind kind, const std::vector<std::string>& labels,
+              std::uint16_t range) {
   script_jump jump;
   jump.kind = kind;
-  jump.step = static_cast<std::uint32_t>(graph.steps.size());
+  jump.step = step_index;
   jump.range = range;
-  jump.first_label = static_cast<std::uint32_t>(graph.label_refs.size());
-  jump.label_count = static_cast<std::uint32_t>(labels.size());
-  for (const std::string& label : labels) graph.label_refs.push_back(intern_label(graph, label));
+  jump.label_count = static_cast<std::uint8_t>(labels.size());
+  if (kind == jump_kind::label) {
+    jump.first_label = intern_label(graph, labels[0]);  // most jumps name one label: kept in the jump
+  } else {
+    jump.first_label = static_cast<std::uint32_t>(graph.label_refs.size());
+    for (const std::string& label : labels) graph.label_refs.push_back(intern_label(graph, label));
+  }
   if (kind == jump_kind::random) {
     for (std::uint32_t r = 1; r <= std::max<std::uint32_t>(range, 1); ++r) random_label(graph, r);
   }
-  step.jump = static_cast<std::uint32_t>(graph.jumps.size());
-  step.effects |= effect_jump;
   graph.jumps.push_back(jump);
 }
 
@@ -60,8 +62,10 @@ std::vector<std::string> choice_labels(std::string_view keys) {
   return labels;
 }
 
-// Fills in what the keyword does in the step.
-void add_effects(script_graph& graph, script_step& step, const keyword_test& test, std::string_view working) {
+// Fills in what the keyword does in the step; with a graph, its jump and its
+// chain are added to it too (the step gets index step_index).
+void add_effects(script_graph* graph, std::uint32_t step_index, script_step& step, const keyword_test& test,
+                 std::string_view working) {
   const std::size_t position = test.operand_position;
   switch (test.flow) {
     case flow_kind::ends: step.effects |= effect_ends; break;
@@ -77,23 +81,28 @@ void add_effects(script_graph& graph, script_step& step, const keyword_test& tes
       }
       break;
     }
-    case flow_kind::jump:
+    case flow_kind::jump: {
+      // A prompt without letters can never be answered: no prompt, no jump.
+      if (test.id != keyword_id::goto_ && test.id != keyword_id::yesno && test.id != keyword_id::random &&
+          operand_at(working, position).empty()) {
+        break;
+      }
+      step.effects |= effect_jump;
+      if (graph == nullptr) break;
       if (test.id == keyword_id::goto_) {
-        add_jump(graph, step, jump_kind::label, {cut_text(operand_at(working, position))}, 0);
+        add_jump(*graph, step_index, jump_kind::label, {cut_text(operand_at(working, position))}, 0);
       } else if (test.id == keyword_id::yesno) {
-        add_jump(graph, step, jump_kind::yes_no, {answer_target('Y'), answer_target('N')}, 0);
+        add_jump(*graph, step_index, jump_kind::yes_no, {answer_target('Y'), answer_target('N')}, 0);
       } else if (test.id == keyword_id::random) {
-        add_jump(graph, step, jump_kind::random, {}, numeric_operand(working, position));
-      } else if (!operand_at(working, position).empty()) {
-        // A prompt without letters can never be answered: no prompt, no jump.
-        add_jump(graph, step, jump_kind::choices, choice_labels(operand_at(working, position)), 0);
+        add_jump(*graph, step_index, jump_kind::random, {}, numeric_operand(working, position));
+      } else {
+        add_jump(*graph, step_index, jump_kind::choices, choice_labels(operand_at(working, position)), 0);
       }
       break;
+    }
     case flow_kind::chain:
       step.effects |= effect_chain;
-      step.chain = static_cast<std::uint32_t>(graph.chains.size());
-      graph.chains.push_back({static_cast<std::uint32_t>(graph.steps.size()),
-                              chain_path(graph.directory, working, position), false});
+      if (graph != nullptr) graph->chains.push_back({step_index, chain_path(graph->directory, working, position), false});
       break;
     case flow_kind::next: break;
   }
@@ -108,7 +117,158 @@ void add_effects(script_graph& graph, script_step& step, const keyword_test& tes
   }
 }
 
-std::uint32_t first_step_of_line(const script_graph& graph, std::uint32_t line) { return graph.line_steps[line - 1]; }
+// The bytes that keywords start with (upper case), from the keyword table.
+struct keyword_starts {
+  std::array<bool, 256> byte{};
+  bool empty_keyword = false;
+  keyword_starts() {
+    for (const keyword_test& test : keyword_tests()) {
+      if (test.keyword.empty()) empty_keyword = true;
+      if (!test.keyword.empty()) byte[static_cast<unsigned char>(test.keyword[0])] = true;
+    }
+  }
+};
+
+// False when no keyword test can pass on the text (upper-cased or not).
+bool may_start_keyword(std::string_view text) {
+  static const keyword_starts starts;
+  if (starts.empty_keyword) return true;
+  if (text.empty()) return false;
+  char c = text[0];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return starts.byte[static_cast<unsigned char>(c)];
+}
+
+// The steps of a line; with a graph, their jumps and chains are added to it
+// as if the steps were added from index first_index on.
+void read_steps(script_graph* graph, std::uint32_t first_index, std::string_view line, std::uint32_t number,
+                std::vector<script_step>& out) {
+  out.clear();
+  std::size_t column = 0;
+  std::string_view text = line;
+  for (;;) {
+    if (!may_start_keyword(text)) {
+      // No command: the text is shown (quickly told, since most lines are text).
+      out.push_back(script_step{number, static_cast<std::uint32_t>(column + 1), effect_text, no_keyword, 0});
+      break;
+    }
+    const std::string upper = upper_case(text);
+    script_step step;
+    step.line = number;
+    step.column = static_cast<std::uint16_t>(column + 1);
+    std::size_t rest = std::string_view::npos;
+    const std::vector<keyword_match> matches = matching_keywords(upper);
+    const auto index = static_cast<std::uint32_t>(first_index + out.size());
+    for (const keyword_match& match : matches) {
+      add_effects(graph, index, step, *match.test, std::string_view(upper).substr(match.offset));
+      step.keyword = static_cast<std::uint8_t>(match.test - keyword_tests().data());
+      if (match.test->flow == flow_kind::condition && rest == std::string_view::npos) {
+        rest = condition_rest_start(text, match.test->operand_position);
+      }
+    }
+    if (matches.empty()) step.effects |= effect_text;
+    out.push_back(step);
+    const bool holds = (step.effects & effect_may_hold) != 0;
+    if (rest == std::string_view::npos || !holds || (step.effects & (effect_jump | effect_ends)) != 0) break;
+    column += rest;
+    text = text.substr(rest);
+  }
+}
+
+// A comment line: one the comment keyword starts (it does nothing wherever it stands).
+bool is_comment(std::string_view line) { return starts_with_keyword(line, keyword_of(keyword_id::comment).keyword); }
+
+// The further lines of a label (after its first), ascending.
+std::pair<const std::pair<std::uint32_t, std::uint32_t>*, const std::pair<std::uint32_t, std::uint32_t>*> more_lines(
+    const script_graph& graph, std::uint32_t label) {
+  const auto& more = graph.label_more_lines;
+  const auto first = std::lower_bound(more.begin(), more.end(), std::pair<std::uint32_t, std::uint32_t>{label, 0});
+  const auto last = std::upper_bound(first, more.end(), std::pair<std::uint32_t, std::uint32_t>{label, UINT32_MAX});
+  return {more.data() + (first - more.begin()), more.data() + (last - more.begin())};
+}
+
+// The entry of the line a search for the label started at the line finds; UINT32_MAX for none.
+std::uint32_t target_entry(const script_graph& graph, std::uint32_t label, std::uint32_t from) {
+  const std::uint32_t first = graph.label_first_line[label];
+  if (first == 0) return UINT32_MAX;
+  if (first > from) return label;
+  const auto [begin, end] = more_lines(graph, label);
+  const auto after = std::upper_bound(begin, end, std::pair<std::uint32_t, std::uint32_t>{label, from});
+  if (after == end) return label;  // the search wraps to the start
+  return static_cast<std::uint32_t>(label_count(graph.labels) + (after - graph.label_more_lines.data()));
+}
+
+// The line of an entry.
+std::uint32_t entry_line(const script_graph& graph, std::uint32_t entry) {
+  const std::uint32_t labels = label_count(graph.labels);
+  return entry < labels ? graph.label_first_line[entry] : graph.label_more_lines[entry - labels].second;
+}
+
+// The first reading is over: every label is known, so that the lines can be
+// matched. (Its arrays keep the room they grew: what is not written of it
+// takes no memory, and a copy to size would hold them twice at once.)
+void end_first_reading(script_graph& graph) {
+  graph.building.line = std::vector<script_step>();
+  graph.label_first_line.assign(label_count(graph.labels), 0);
+  // A jump lands after each line a label is: mostly one line a label.
+  graph.building.cuts.reserve(label_count(graph.labels));
+  graph.building.cut_lines.reserve(label_count(graph.labels));
+}
+
+// Moves the steps of the graph apart so that a run of plain lines starts at
+// every cut, with the step_lines noted for it.
+void apply_cuts(script_graph& graph) {
+  graph_building& b = graph.building;
+  std::deque<script_step>& steps = graph.steps;
+  // The jumps and chains move by the cuts before them.
+  auto moved = [&](std::uint32_t step, std::size_t& cut) {
+    while (cut < b.cuts.size() && b.cuts[cut] < steps[step].line) ++cut;
+    return static_cast<std::uint32_t>(step + cut);
+  };
+  std::size_t cut = 0;
+  for (script_jump& jump : graph.jumps) jump.step = moved(jump.step, cut);
+  cut = 0;
+  for (script_chain& chain : graph.chains) chain.step = moved(chain.step, cut);
+  const std::size_t old_size = steps.size();
+  steps.resize(old_size + b.cuts.size());
+  std::size_t from = old_size;
+  std::size_t cuts_left = b.cuts.size();
+  for (std::size_t to = steps.size(); cuts_left > 0;) {
+    --to;
+    if (from > 0 && steps[from - 1].line > b.cuts[cuts_left - 1]) {
+      steps[to] = steps[--from];
+    } else {
+      --cuts_left;
+      const std::uint32_t lines = cuts_left < b.cut_lines.size() ? b.cut_lines[cuts_left] : 0;
+      steps[to] = script_step{b.cuts[cuts_left], 1, 0, no_keyword, lines};
+    }
+  }
+}
+
+// Notes the step_lines of the line group read so far on its first step, or
+// apart for a cut, whose step is made at the end.
+void close_group(script_graph& graph) {
+  graph_building& b = graph.building;
+  if (b.group_cut) {
+    b.cut_lines.push_back(b.current);
+  } else if (b.group_step < graph.steps.size()) {
+    graph.steps[b.group_step].lines = b.current;
+  }
+}
+
+// Which lines equal to a label a jump finds: each ends its line group (the
+// jump lands on the next line), which is marked.
+void mark_used_labels(script_graph& graph) {
+  std::sort(graph.label_more_lines.begin(), graph.label_more_lines.end());
+  for (const script_jump& jump : graph.jumps) {
+    const std::uint32_t from = graph.steps[jump.step].line;
+    for (std::uint32_t label : jump_labels(graph, jump)) {
+      if (const std::uint32_t target = label_target(graph, label, from); target != 0) {
+        graph.steps[group_of_line(graph, target)].lines |= lines_last_found;
+      }
+    }
+  }
+}
 
 // The capture state after the step: closings come before openings in the test order.
 std::uint8_t state_after(const script_step& step, std::uint8_t state) {
@@ -130,14 +290,15 @@ std::uint8_t closed_by(const script_step& step) {
 void plain_successors(const script_graph& graph, std::uint32_t step_index, std::uint8_t state,
                       std::vector<std::uint32_t>& out) {
   const script_step& step = graph.steps[step_index];
-  const bool last = step.line == graph.line_count;
+  const std::uint32_t last_line = last_line_of(graph, step_index);
+  const bool last = last_line == graph.line_count;
   const std::uint8_t after = state_after(step, state);
   // The ending commands come after the closings and before the openings in
   // the test order, so they see the state once the closings are done.
   const auto at_ending = static_cast<std::uint8_t>(state & ~closed_by(step));
   const std::uint32_t end = end_node(graph, after);
   auto next_line = [&](std::vector<std::uint32_t>& into) {
-    into.push_back(last ? end : node_id({first_step_of_line(graph, step.line + 1), after, false}));
+    into.push_back(last ? end : node_id({first_step_of_line(graph, last_line + 1), after, false}));
   };
 
   if ((step.effects & effect_ends) != 0 && at_ending == 0) {
@@ -146,7 +307,7 @@ void plain_successors(const script_graph& graph, std::uint32_t step_index, std::
   }
   if ((step.effects & effect_may_end) != 0 && at_ending == 0) out.push_back(end);
   if ((step.effects & effect_jump) != 0) {
-    for (std::uint32_t label : jump_labels(graph, graph.jumps[step.jump])) {
+    for (std::uint32_t label : jump_labels(graph, jump_of(graph, step_index))) {
       const std::uint32_t target = label_target(graph, label, step.line);
       if (target == 0 || target == graph.line_count) {
         out.push_back(end);  // a missing label ends the run; so does a label on the last line
@@ -156,8 +317,8 @@ void plain_successors(const script_graph& graph, std::uint32_t step_index, std::
     }
     return;
   }
-  if ((step.effects & effect_chain) != 0 && graph.chains[step.chain].found) {
-    out.push_back(last ? end : node_id({first_step_of_line(graph, step.line + 1), after, true}));
+  if ((step.effects & effect_chain) != 0 && chain_of(graph, step_index).found) {
+    out.push_back(last ? end : node_id({first_step_of_line(graph, last_line + 1), after, true}));
     return;
   }
   if ((step.effects & effect_condition) != 0) {
@@ -176,15 +337,26 @@ std::uint32_t chain_before(const script_graph& graph, std::uint32_t step_index) 
   if (line < 2) return UINT32_MAX;
   for (std::uint32_t s = first_step_of_line(graph, line - 1); s < first_step_of_line(graph, line); ++s) {
     const script_step& step = graph.steps[s];
-    if ((step.effects & effect_chain) != 0 && graph.chains[step.chain].found) return step.chain;
+    if ((step.effects & effect_chain) != 0 && chain_of(graph, s).found) return chain_index(graph, s);
   }
   return UINT32_MAX;
+}
+
+// The index of the first item whose field is at least the value, in items sorted by it.
+template <typename Items, typename Item>
+std::uint32_t first_at_least(const Items& items, std::uint32_t value, std::uint32_t Item::*field) {
+  const auto at = std::lower_bound(items.begin(), items.end(), value,
+                                   [field](const Item& item, std::uint32_t v) { return item.*field < v; });
+  return static_cast<std::uint32_t>(at - items.begin());
 }
 
 }  // namespace
 
 std::vector<keyword_match> matching_keywords(std::string_view upper_text) {
   std::vector<keyword_match> matches;
+  // No test can pass when no keyword starts with the first byte (the working
+  // text moves only after a test passed).
+  if (!may_start_keyword(upper_text)) return matches;
   std::size_t offset = 0;
   for (const keyword_test& test : keyword_tests()) {
     const std::string_view working = upper_text.substr(offset);
@@ -196,39 +368,87 @@ std::vector<keyword_match> matching_keywords(std::string_view upper_text) {
   return matches;
 }
 
+void line_steps(std::string_view line, std::uint32_t number, std::vector<script_step>& out) {
+  read_steps(nullptr, 0, line, number, out);
+}
+
 void add_graph_line(script_graph& graph, std::string_view line) {
   const std::uint32_t number = ++graph.line_count;
-  graph.line_steps.push_back(static_cast<std::uint32_t>(graph.steps.size()));
-  if (line.substr(0, 2) == "@#") graph.label_like_lines.push_back(number);
-  std::size_t column = 0;
-  std::string_view text = line;
-  for (;;) {
-    const std::string upper = upper_case(text);
-    script_step step;
-    step.line = number;
-    step.column = static_cast<std::uint16_t>(column + 1);
-    std::size_t rest = std::string_view::npos;
-    const std::vector<keyword_match> matches = matching_keywords(upper);
-    for (const keyword_match& match : matches) {
-      add_effects(graph, step, *match.test, std::string_view(upper).substr(match.offset));
-      step.keyword = static_cast<std::uint8_t>(match.test - keyword_tests().data());
-      if (match.test->flow == flow_kind::condition && rest == std::string_view::npos) {
-        rest = condition_rest_start(text, match.test->operand_position);
-      }
-    }
-    if (matches.empty()) step.effects |= effect_text;
-    graph.steps.push_back(step);
-    const bool holds = (step.effects & effect_may_hold) != 0;
-    if (rest == std::string_view::npos || !holds || (step.effects & (effect_jump | effect_ends)) != 0) break;
-    column += rest;
-    text = text.substr(rest);
+  graph_building& b = graph.building;
+  read_steps(&graph, static_cast<std::uint32_t>(graph.steps.size()), line, number, b.line);
+  graph.last_line_condition = (b.line.front().effects & effect_condition) != 0;
+  bool plain = true;
+  bool chains = false;
+  for (const script_step& step : b.line) {
+    plain = plain && (step.effects & ~plain_effects) == 0;
+    chains = chains || (step.effects & effect_chain) != 0;
   }
+  if (plain) {
+    // The line joins the run of plain lines before it, unless it must start a step.
+    if (!b.run_open || number == b.run_stops) graph.steps.push_back(script_step{number, 1, 0, no_keyword, 0});
+    b.run_open = true;
+    return;
+  }
+  graph.steps.insert(graph.steps.end(), b.line.begin(), b.line.end());
+  // The plain lines after a line that always jumps are reached only where a
+  // jump lands among them: until then they join the jump's step.
+  b.run_open = (b.line.front().effects & effect_jump) != 0;
+  // The line after a chain runs while the run switches scripts: it is a step of its own.
+  if (chains) b.run_stops = number + 2;
 }
 
 void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view text) {
-  auto it = graph.label_ids.find(upper_case(text));
-  if (it == graph.label_ids.end()) return;
-  if (line_matches_label(text, graph.labels[it->second])) graph.label_lines[it->second].push_back(line);
+  graph_building& b = graph.building;
+  if (line == 1) end_first_reading(graph);
+  while (b.cursor < graph.steps.size() && graph.steps[b.cursor].line < line) ++b.cursor;
+  const bool starts = b.cursor < graph.steps.size() && graph.steps[b.cursor].line == line;
+  // A jump that finds the line before lands on this one.
+  const bool cut = !starts && b.label_before && line <= graph.line_count;
+  if (cut) b.cuts.push_back(line);
+  const bool comment = is_comment(text);
+  if (starts || cut || line == 1) {
+    if (line > 1) close_group(graph);
+    b.group_cut = cut;
+    b.group_step = b.cursor;
+    // A jump's own line is left out of what the lines after it in its step are.
+    const bool jump = starts && (graph.steps[b.cursor].effects & effect_jump) != 0;
+    b.current = static_cast<std::uint8_t>(lines_comments_before_last | (comment || jump ? lines_last_comment : 0));
+  } else {
+    const bool before_last = (b.current & lines_comments_before_last) != 0 && (b.current & lines_last_comment) != 0;
+    b.current = static_cast<std::uint8_t>((before_last ? lines_comments_before_last : 0) |
+                                          (comment ? lines_last_comment : 0));
+  }
+  b.label_before = false;
+  const std::uint32_t label = label_of_line(graph, text, b.upper);
+  if (label == no_label) return;
+  if (graph.label_first_line[label] == 0) {
+    graph.label_first_line[label] = line;
+  } else {
+    graph.label_more_lines.emplace_back(label, line);
+  }
+  b.label_before = true;
+}
+
+void finish_graph(script_graph& graph) {
+  if (graph.line_count > 0) close_group(graph);
+  if (graph.label_first_line.size() != label_count(graph.labels)) end_first_reading(graph);
+  graph.building.upper = std::string();
+  apply_cuts(graph);
+  graph.building = graph_building{};
+  graph.chains.shrink_to_fit();
+  graph.label_more_lines.shrink_to_fit();
+  mark_used_labels(graph);
+}
+
+std::uint32_t label_of_line(const script_graph& graph, std::string_view text, std::string& upper) {
+  if (!has_label_of_length(graph.labels, text.size())) return no_label;
+  upper.assign(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::uint32_t label = find_label(graph.labels, upper);
+  if (label == no_label || !line_matches_label(text, label_at(graph.labels, label))) return no_label;
+  return label;
 }
 
 std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_jump& jump) {
@@ -236,14 +456,52 @@ std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_j
     const std::uint32_t draws = std::max<std::uint32_t>(jump.range, 1);
     return {graph.random_labels.begin(), graph.random_labels.begin() + draws};
   }
+  if (jump.kind == jump_kind::label) return {jump.first_label};
   return {graph.label_refs.begin() + jump.first_label, graph.label_refs.begin() + jump.first_label + jump.label_count};
 }
 
+void keep_missing_label_texts(script_graph& graph) {
+  std::vector<bool> missing(label_count(graph.labels));
+  for (std::uint32_t id = 0; id < missing.size(); ++id) missing[id] = !label_found(graph, id);
+  keep_label_texts(graph.labels, missing);
+}
+
+bool label_found(const script_graph& graph, std::uint32_t label) { return graph.label_first_line[label] != 0; }
+
+std::uint32_t group_of_line(const script_graph& graph, std::uint32_t line) {
+  const std::uint32_t after = first_step_of_line(graph, line + 1);
+  return first_step_of_line(graph, graph.steps[after - 1].line);
+}
+
 std::uint32_t label_target(const script_graph& graph, std::uint32_t label, std::uint32_t from) {
-  const std::vector<std::uint32_t>& lines = graph.label_lines[label];
-  if (lines.empty()) return 0;
-  auto after = std::upper_bound(lines.begin(), lines.end(), from);
-  return after != lines.end() ? *after : lines.front();
+  const std::uint32_t entry = target_entry(graph, label, from);
+  return entry == UINT32_MAX ? 0 : entry_line(graph, entry);
+}
+
+const script_jump& jump_of(const script_graph& graph, std::uint32_t step) {
+  return graph.jumps[first_at_least(graph.jumps, step, &script_jump::step)];
+}
+
+std::uint32_t chain_index(const script_graph& graph, std::uint32_t step) {
+  return first_at_least(graph.chains, step, &script_chain::step);
+}
+
+const script_chain& chain_of(const script_graph& graph, std::uint32_t step) {
+  return graph.chains[chain_index(graph, step)];
+}
+
+std::uint32_t first_step_of_line(const script_graph& graph, std::uint32_t line) {
+  return first_at_least(graph.steps, line, &script_step::line);
+}
+
+std::uint32_t last_run_line(const script_graph& graph, std::uint32_t step) {
+  return (graph.steps[step].effects & effect_jump) != 0 ? graph.steps[step].line : last_line_of(graph, step);
+}
+
+std::uint32_t last_line_of(const script_graph& graph, std::uint32_t step) {
+  if (step + 1 >= graph.steps.size()) return graph.line_count;
+  const std::uint32_t next = graph.steps[step + 1].line;
+  return next > graph.steps[step].line ? next - 1 : graph.steps[step].line;
 }
 
 std::uint32_t node_id(const walk_node& node) {
@@ -296,7 +554,6 @@ graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {
   walk.terminal_reached.assign(2 * capture_states, false);
   walk.chain_states.assign(graph.chains.size(), 0);
   const std::uint32_t terminals = end_node(graph, 0);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;  // (to, from)
   std::vector<std::uint32_t> work;
   auto visit = [&](std::uint32_t id) {
     if (id >= terminals) {
@@ -320,7 +577,6 @@ graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {
     work.pop_back();
     node_successors(graph, id, next);
     for (std::uint32_t to : next) {
-      edges.emplace_back(to, id);
       if (is_chain_node(graph, to)) {
         const std::uint32_t chain = chain_before(graph, node_of(id).step);
         if (chain != UINT32_MAX) walk.chain_states[chain] |= static_cast<std::uint8_t>(1u << terminal_state(graph, to));
@@ -328,19 +584,48 @@ graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {
       visit(to);
     }
   }
-  // The reverse edges, grouped by the node they lead to.
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  edges.shrink_to_fit();
-  walk.reverse_edges = std::move(edges);
+  work = std::vector<std::uint32_t>();
+  // The reverse edges, grouped by the node they lead to: counted first, so
+  // that they take no more room than they need.
+  auto each_edge = [&](auto&& take) {
+    for (std::uint32_t s = 0; s < walk.reached.size(); ++s) {
+      if (walk.reached[s] == 0) continue;
+      for (std::uint32_t bit = 0; bit < bits_per_step; ++bit) {
+        if ((walk.reached[s] & (1u << bit)) == 0) continue;
+        const std::uint32_t id = s * bits_per_step + bit;
+        node_successors(graph, id, next);
+        // A draw or an answer whose label is missing ends the run like another: one edge.
+        std::sort(next.begin(), next.end());
+        next.erase(std::unique(next.begin(), next.end()), next.end());
+        for (std::uint32_t to : next) take(to, id);
+      }
+    }
+  };
+  // An edge to the next step in the same state is not kept: predecessors
+  // finds it again from the step before.
+  std::size_t count = 0;
+  each_edge([&](std::uint32_t to, std::uint32_t from) { count += to == from + bits_per_step ? 0 : 1; });
+  walk.reverse_edges.reserve(count);
+  each_edge([&](std::uint32_t to, std::uint32_t from) {
+    if (to != from + bits_per_step) walk.reverse_edges.emplace_back(to, from);
+  });
+  std::sort(walk.reverse_edges.begin(), walk.reverse_edges.end());
+  walk.reverse_edges.erase(std::unique(walk.reverse_edges.begin(), walk.reverse_edges.end()), walk.reverse_edges.end());
   return walk;
 }
 
-std::span<const std::pair<std::uint32_t, std::uint32_t>> predecessors(const graph_walk& walk, std::uint32_t id) {
+void predecessors(const script_graph& graph, const graph_walk& walk, std::uint32_t id, std::vector<std::uint32_t>& out) {
+  out.clear();
+  bool from_before = false;
+  if (id >= bits_per_step && node_reached(walk, id - bits_per_step)) {
+    node_successors(graph, id - bits_per_step, out);
+    from_before = std::find(out.begin(), out.end(), id) != out.end();
+    out.clear();
+  }
+  if (from_before) out.push_back(id - bits_per_step);
   const auto& edges = walk.reverse_edges;
   auto first = std::lower_bound(edges.begin(), edges.end(), std::pair<std::uint32_t, std::uint32_t>{id, 0});
-  auto last = std::lower_bound(first, edges.end(), std::pair<std::uint32_t, std::uint32_t>{id + 1, 0});
-  return {edges.data() + (first - edges.begin()), static_cast<std::size_t>(last - first)};
+  for (; first != edges.end() && first->first == id; ++first) out.push_back(first->second);
 }
 
 bool node_reached(const graph_walk& walk, std::uint32_t id) {
@@ -359,18 +644,22 @@ std::vector<bool> nodes_that_never_end(const script_graph& graph, const graph_wa
       work.push_back(terminals + t);
     }
   }
+  std::vector<std::uint32_t> before;
   while (!work.empty()) {
     const std::uint32_t id = work.back();
     work.pop_back();
-    for (const auto& [to, from] : predecessors(walk, id)) {
+    predecessors(graph, walk, id, before);
+    for (std::uint32_t from : before) {
       if (!can_end[from]) {
         can_end[from] = true;
         work.push_back(from);
       }
     }
   }
-  std::vector<bool> never(terminals, false);
-  for (std::uint32_t id = 0; id < terminals; ++id) never[id] = node_reached(walk, id) && !can_end[id];
+  // The same bits turned into the answer: reached and unable to end.
+  std::vector<bool>& never = can_end;
+  never.resize(terminals);
+  for (std::uint32_t id = 0; id < terminals; ++id) never[id] = node_reached(walk, id) && !never[id];
   return never;
 }
 
@@ -474,10 +763,12 @@ std::vector<open_capture> unclosed_captures(const script_graph& graph, const gra
     // steps that opened it. A node is passed once for each of the two goals.
     auto spread = [&](std::vector<std::pair<std::uint32_t, std::uint32_t>>& work, std::vector<bool>& seen,
                       bool to_end) {
+      std::vector<std::uint32_t> before;
       while (!work.empty()) {
         const auto [id, origin] = work.back();
         work.pop_back();
-        for (const auto& [to, from] : predecessors(walk, id)) {
+        predecessors(graph, walk, id, before);
+        for (std::uint32_t from : before) {
           const walk_node node = node_of(from);
           if ((node.state & capture) == 0) {
             auto [at, added] = openers.try_emplace(node.step, found.size());

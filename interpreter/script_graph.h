@@ -1,24 +1,33 @@
-// The control flow of one script as the run moves through it: every step the
-// run can take on a line (the line itself, and the rest of each condition on
-// it), with every edge the run can follow from it: the next line, a true or a
+// The control flow of one script as the run moves through it: its steps,
+// with every edge the run can follow from each: the next line, a true or a
 // false condition, each target of a jump, a chained script, the end of the
 // run. Steps are walked together with the state of the mail and news
 // captures, since ending commands do not act while a capture is open.
 //
-// The graph is built from the lines as the run reads them (add_graph_line),
-// then the lines are handed over a second time so that the jump targets can
-// be found by the run's label search (match_graph_line); it keeps a few bytes
-// per line, not the lines themselves.
+// A step is what the run does on a line (the line itself, and the rest of
+// each condition on it), except that a run of lines that only pass the run
+// on to the next line, and that no jump lands in, is one step: its first
+// line stands for all of them. Such lines after a line that always jumps
+// belong to the jump's step, which never runs them. So the graph keeps a few
+// bytes for each jump, label and command that steers the run, and nothing
+// for plain lines.
+//
+// The graph is built in two readings of the lines: add_graph_line in the
+// first (the steps, the jumps and the texts they search for), then
+// match_graph_line in the second (the lines those texts find, which cut the
+// runs of plain lines where a jump lands), then finish_graph.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "interpreter/keyword_table.h"
+#include "interpreter/label_table.h"
 
 // What a step does, as bits.
 enum step_effect : std::uint16_t {
@@ -37,30 +46,43 @@ enum step_effect : std::uint16_t {
   effect_text = 1 << 12,       // no command: the line is shown as text
 };
 
+// The effects of a line that only passes the run on to the next line.
+inline constexpr std::uint16_t plain_effects = effect_condition | effect_may_hold | effect_may_fail | effect_text;
+
 // Capture states: a bit for each open capture.
 inline constexpr std::uint8_t capture_mail = 1;
 inline constexpr std::uint8_t capture_news = 2;
 inline constexpr int capture_states = 4;
 
 // What a jump can search for.
-enum class jump_kind { label, yes_no, choices, random };
+enum class jump_kind : std::uint8_t { label, yes_no, choices, random };
 
 struct script_jump {
-  jump_kind kind = jump_kind::label;
   std::uint32_t step = 0;         // the step that jumps
-  std::uint32_t first_label = 0;  // its labels: label_refs[first_label ...] (all but random)
-  std::uint32_t label_count = 0;
-  std::uint32_t range = 0;        // random: draws 1 to range (a range of 0 draws 1)
+  std::uint32_t first_label = 0;  // "@GOTO@": its label; yes/no and choices: label_refs[first_label ...]
+  std::uint16_t range = 0;        // random: draws 1 to range (a range of 0 draws 1)
+  std::uint8_t label_count = 0;   // a prompt's letters are at most as many as a line's characters
+  jump_kind kind = jump_kind::label;
 };
 
-struct script_step {
-  std::uint32_t line = 0;       // from 1
-  std::uint16_t column = 1;     // from 1: where the step's text starts in the line
-  std::uint16_t effects = 0;
-  std::uint32_t jump = UINT32_MAX;   // index in jumps, when the step jumps
-  std::uint32_t chain = UINT32_MAX;  // index in chains, when the step chains
-  std::uint8_t keyword = UINT8_MAX;  // index in the keyword table of the last keyword it passed
+// What is noted of the lines of a step for the reports of lines never
+// reached (comments do nothing wherever they stand) and of unused labels.
+enum step_lines : std::uint8_t {
+  lines_comments_before_last = 1,  // every line of the step but its last (and a jump's own) is a comment
+  lines_last_comment = 2,          // its last line is a comment
+  lines_last_found = 4,            // its last line is a label that a jump of the script finds
 };
+
+// Eight bytes: a line holds at most 255 characters, the keyword table fewer than 127 keywords.
+struct script_step {
+  std::uint32_t line = 0;             // from 1; a run of plain lines starts here
+  std::uint32_t column : 9 = 1;       // from 1: where the step's text starts in the line
+  std::uint32_t effects : 13 = 0;     // step_effect bits; none for a run of plain lines
+  std::uint32_t keyword : 7 = 127;    // index in the keyword table of the last keyword it passed; 127 for none
+  std::uint32_t lines : 3 = 0;        // step_lines bits of the first step of a line
+};
+static_assert(sizeof(script_step) == 8);
+inline constexpr std::uint32_t no_keyword = 127;
 
 // A chain command: the path it asks for, and whether the run would find it.
 struct script_chain {
@@ -69,19 +91,40 @@ struct script_chain {
   bool found = false; // set by the caller once it has looked for the file
 };
 
+// What the graph holds only while it is built.
+struct graph_building {
+  std::vector<script_step> line;  // the steps of the line being added
+  bool run_open = false;          // the last step is a run of plain lines that the next one may join
+  std::uint32_t run_stops = 0;    // a line that must start a step (the one after a chain's next line)
+  std::uint32_t cursor = 0;       // second reading: the first step not before the line
+  bool label_before = false;      // second reading: the line before is one a search finds
+  std::vector<std::uint32_t> cuts;      // lines inside runs where a jump lands (after a found line)
+  std::vector<std::uint8_t> cut_lines;  // the step_lines of the group each cut starts
+  std::uint8_t current = 0;             // step_lines of the line group being read
+  std::uint32_t group_step = 0;         // its first step, unless it starts at a cut
+  bool group_cut = false;               // it starts at the last cut
+  std::string upper;                // the line upper-cased
+};
+
 struct script_graph {
   std::string directory;                  // of the first script: chained paths start there
   std::uint32_t line_count = 0;
-  std::vector<script_step> steps;         // in line order; a condition's rest follows it
-  std::vector<std::uint32_t> line_steps;  // first step of each line (index line - 1), then the step count
-  std::vector<script_jump> jumps;
-  std::vector<script_chain> chains;
-  std::vector<std::uint32_t> label_refs;  // label ids of the jumps
-  std::vector<std::string> labels;        // label id -> the text searched for (upper case)
-  std::unordered_map<std::string, std::uint32_t> label_ids;
-  std::vector<std::uint32_t> random_labels;  // label id of "@##r" at r - 1
-  std::vector<std::vector<std::uint32_t>> label_lines;  // label id -> lines equal to it, ascending
-  std::vector<std::uint32_t> label_like_lines;          // lines starting "@#"
+  // In blocks, which grow without copying what is there (a copy of a long
+  // array would hold it twice at once).
+  std::deque<script_step> steps;          // in line order; a condition's rest follows it
+  std::deque<script_jump> jumps;          // in step order
+  std::vector<script_chain> chains;       // in step order
+  std::vector<std::uint32_t> label_refs;  // label ids of the jumps to answers
+  label_table labels;                     // the texts searched for (upper case)
+  std::vector<std::uint32_t> random_labels;    // label id of "@##r" at r - 1
+  // The lines equal to each label: most labels have one, so the first line
+  // of each is kept by label id (0 for none), and every further line as a
+  // (label id, line) pair, sorted. A line's entry is its label id for a first
+  // line, the label count and its place among the pairs otherwise.
+  std::vector<std::uint32_t> label_first_line;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> label_more_lines;
+  bool last_line_condition = false;       // the last line starts with a condition
+  graph_building building;
 };
 
 // The keyword tests a step's text passes, in the dispatcher's order, with the
@@ -93,18 +136,54 @@ struct keyword_match {
 };
 std::vector<keyword_match> matching_keywords(std::string_view upper_text);
 
+// The steps of one line as the run takes them, with their effects and
+// columns, numbered with the line; no jump or chain is noted anywhere.
+void line_steps(std::string_view line, std::uint32_t number, std::vector<script_step>& out);
+
 // Adds the next line of the script (as the run reads it: at most 255 characters).
 void add_graph_line(script_graph& graph, std::string_view line);
 
-// Hands a line over again (line from 1), so that jumps can find it.
+// Hands a line over again (line from 1, in order), so that jumps can find it.
 void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view text);
+
+// Ends the building once every line was handed over again.
+void finish_graph(script_graph& graph);
+
+// Frees the label index and the texts of the labels some line is, for a
+// reader that looks no text up any more and shows only missing labels.
+void keep_missing_label_texts(script_graph& graph);
+
+// The label a line is the target of a search for (upper-cased into `upper`); no_label for none.
+std::uint32_t label_of_line(const script_graph& graph, std::string_view text, std::string& upper);
 
 // The labels a jump searches for (label ids).
 std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_jump& jump);
 
+// True when some line equals the label.
+bool label_found(const script_graph& graph, std::uint32_t label);
+
+// The first step of the line group that holds the line: the steps of the
+// line that starts it, or of the run of plain lines it is in.
+std::uint32_t group_of_line(const script_graph& graph, std::uint32_t line);
+
 // The line a search for the label started at the line finds: the first line
 // equal to it after `from`, wrapping to the start; 0 when there is none.
 std::uint32_t label_target(const script_graph& graph, std::uint32_t label, std::uint32_t from);
+
+// The jump of a step that jumps, the chain of one that chains.
+const script_jump& jump_of(const script_graph& graph, std::uint32_t step);
+const script_chain& chain_of(const script_graph& graph, std::uint32_t step);
+std::uint32_t chain_index(const script_graph& graph, std::uint32_t step);
+
+// The first step of a line that starts a step.
+std::uint32_t first_step_of_line(const script_graph& graph, std::uint32_t line);
+
+// The last line of a step: the run of plain lines it stands for ends there.
+std::uint32_t last_line_of(const script_graph& graph, std::uint32_t step);
+
+// The last line the run takes in a step: the last line, but a jump's own
+// line for a jump, whose step holds lines that are never run after it.
+std::uint32_t last_run_line(const script_graph& graph, std::uint32_t step);
 
 // A node of the walk: a step with the capture state before it, and whether
 // the step is the one that runs in the old script while a chain switches.
@@ -129,7 +208,8 @@ void node_successors(const script_graph& graph, std::uint32_t id, std::vector<st
 // A walk from the first line: every node reached, and the edges between them.
 struct graph_walk {
   std::vector<std::uint8_t> reached;       // per step: a bit for each (state, chaining) pair
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> reverse_edges;  // (to, from), sorted
+  // (to, from), sorted: the edges but those to the next step in the same state.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> reverse_edges;
   std::vector<bool> terminal_reached;      // per terminal (ends, then handovers)
   std::vector<std::uint8_t> chain_states;  // per chain: the capture states it hands over
 };
@@ -137,8 +217,8 @@ struct graph_walk {
 // Walks the graph from the first line, entered in each capture state of the mask.
 graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states);
 
-// The predecessors of a node in the walk: a range of reverse_edges.
-std::span<const std::pair<std::uint32_t, std::uint32_t>> predecessors(const graph_walk& walk, std::uint32_t id);
+// The predecessors of a node in the walk, as ids.
+void predecessors(const script_graph& graph, const graph_walk& walk, std::uint32_t id, std::vector<std::uint32_t>& out);
 
 // True when the walk reached the node.
 bool node_reached(const graph_walk& walk, std::uint32_t id);

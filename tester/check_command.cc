@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <map>
-#include <set>
 #include <unordered_map>
 
 #include "console/files.h"
@@ -24,10 +22,9 @@ struct checked_script {
   std::string shown;   // the name in the diagnostics
   std::string path;    // the file read
   bool first = false;  // given on the command line: the pre-check reads it
+  bool readable = true;
+  int read_error = 0;  // errno of a failed reading
   script_graph graph;
-  flow_notes notes;
-  std::vector<diagnostic> found;
-  std::map<std::uint32_t, std::vector<std::string>> ignored;  // line -> the checks silenced there
   std::uint8_t start_states = 0;
   std::uint8_t walked_states = 0;
   graph_walk walk;
@@ -38,34 +35,28 @@ struct check_run {
   std::unordered_map<std::string, std::uint32_t> index;  // path -> place in scripts
 };
 
-// Reads the script twice: the lines and their checks, then the labels.
+// Reads the script twice to build its graph: the steps, then the lines its labels find.
 bool read_script(checked_script& script) {
   text_reader reader;
+  std::string spill;  // a line that the reader's block does not hold whole
   if (!open_text(reader, script.path, check_line_limit)) return false;
-  std::uint32_t number = 0;
   do {
-    const std::string line = read_text_line(reader);
-    const std::string_view text = std::string_view(line).substr(0, max_text);
-    ++number;
-    add_graph_line(script.graph, text);
-    check_line(script.graph, {number, text, line.size(), script.first}, script.found);
-    note_line(script.notes, text);
-    if (std::vector<std::string> names = ignored_checks(text); !names.empty()) {
-      script.ignored[number + 1] = std::move(names);
-    }
+    const std::string_view line = read_text_line_view(reader, spill);
+    add_graph_line(script.graph, line.substr(0, max_text));
   } while (!text_at_end(reader));
   close_text(reader);
 
-  const std::vector<std::string> trimmed = trimmed_labels(script.graph);
   if (!open_text(reader, script.path, check_line_limit)) return false;
-  number = 0;
+  std::uint32_t number = 0;
   do {
-    const std::string line = read_text_line(reader);
-    const std::string_view text = std::string_view(line).substr(0, max_text);
-    match_graph_line(script.graph, ++number, text);
-    note_near_label(script.notes, trimmed, number, text);
+    const std::string_view line = read_text_line_view(reader, spill);
+    match_graph_line(script.graph, ++number, line.substr(0, max_text));
   } while (!text_at_end(reader) && number < script.graph.line_count);
   close_text(reader);
+  finish_graph(script.graph);
+  // No text is looked up from here on (the report finds labels by their
+  // lines), and only missing labels are named.
+  keep_missing_label_texts(script.graph);
   return true;
 }
 
@@ -125,42 +116,86 @@ void walk_scripts(check_run& run, const std::vector<std::vector<std::uint32_t>>&
   }
 }
 
-// The lines of a script that the diagnostics show, read once more.
-std::unordered_map<std::uint32_t, std::string> source_lines(const std::string& path,
-                                                            const std::set<std::uint32_t>& wanted) {
-  std::unordered_map<std::uint32_t, std::string> lines;
-  text_reader reader;
-  if (wanted.empty() || !open_text(reader, path, check_line_limit)) return lines;
-  std::uint32_t number = 0;
-  do {
-    std::string line = read_text_line(reader);
-    if (wanted.count(++number) != 0) lines[number] = line.substr(0, max_text);
-  } while (!text_at_end(reader) && number < *wanted.rbegin());
-  return lines;
-}
+// Hands the diagnostics of one script to the sink in the report's order.
+struct script_reporter {
+  const check_request& request;
+  const checked_script& script;
+  std::uint32_t file = 0;
+  const diagnostic_sink& sink;
+  std::vector<std::string> ignored;  // the checks silenced on the line being reported
 
-bool silenced(const checked_script& script, const diagnostic& item) {
-  auto it = script.ignored.find(item.line);
-  if (it == script.ignored.end()) return false;
-  for (const std::string& name : it->second) {
-    if (name == item.check) return true;
+  void emit(diagnostic item, std::string_view source) const {
+    for (const std::string& name : ignored) {
+      if (name == item.check) return;
+    }
+    item.file = file;
+    if (request.warnings_as_errors && item.level == severity::warning) item.level = severity::error;
+    sink(item, script.shown, source);
   }
-  return false;
+
+  // The checks of one line first where they share a column with the flow's.
+  void emit_line(std::vector<diagnostic>& of_line, std::vector<ranked_diagnostic>& of_flow, std::string_view source) {
+    std::stable_sort(of_line.begin(), of_line.end(),
+                     [](const diagnostic& a, const diagnostic& b) { return a.column < b.column; });
+    std::size_t j = 0;
+    for (const diagnostic& item : of_line) {
+      for (; j < of_flow.size() && of_flow[j].item.column < item.column; ++j) emit(std::move(of_flow[j].item), source);
+      emit(item, source);
+    }
+    for (; j < of_flow.size(); ++j) emit(std::move(of_flow[j].item), source);
+  }
+};
+
+// Reads the script a last time: the checks of each line as it comes, with
+// the flow's diagnostics of the line.
+void report_script(const check_request& request, const checked_script& script, std::uint32_t file,
+                   const diagnostic_sink& sink) {
+  script_reporter reporter{request, script, file, sink, {}};
+  if (!script.readable) {
+    reporter.emit({0, 1, 1, severity::error, "the script cannot be read: " + std::string(std::strerror(script.read_error)),
+                   "missing-script"},
+                  "");
+  }
+  flow_report flow = check_flow(script.graph, script.walk);
+  text_reader reader;
+  bool reading = script.readable && open_text(reader, script.path, check_line_limit);
+  std::vector<diagnostic> of_line;
+  std::vector<ranked_diagnostic> of_flow;
+  std::vector<script_step> steps;
+  std::string spill;
+  for (std::uint32_t number = 1; number <= script.graph.line_count; ++number) {
+    const std::string_view line = reading ? read_text_line_view(reader, spill) : std::string_view();
+    const std::string_view text = line.substr(0, max_text);
+    of_line.clear();
+    of_flow.clear();
+    if (reading) check_line({number, text, line.size(), script.first}, steps, of_line);
+    flow_diagnostics_at(flow, number, text, of_flow);
+    reporter.emit_line(of_line, of_flow, text);
+    reporter.ignored = ignored_checks(text);
+    if (reading && text_at_end(reader)) {
+      close_text(reader);
+      reading = false;
+    }
+  }
+  if (reading) close_text(reader);
+  of_flow.clear();
+  remaining_flow_diagnostics(flow, of_flow);
+  reporter.ignored.clear();
+  for (ranked_diagnostic& item : of_flow) reporter.emit(std::move(item.item), "");
 }
 
 }  // namespace
 
-check_outcome check_scripts(const check_request& request) {
+check_outcome stream_check(const check_request& request, const diagnostic_sink& sink) {
   check_outcome outcome;
   check_run run;
-  int status = 0;
   std::vector<std::vector<std::uint32_t>> targets;
   for (const std::string& argument : request.scripts) {
     const std::string path = file_exists(argument) ? argument : find_file_case(argument);
     text_reader probe;
     if (!open_text(probe, path, check_line_limit)) {
       error_line("zyntest: cannot read " + argument + ": " + std::strerror(errno));
-      status = 2;
+      outcome.status = 2;
       continue;
     }
     close_text(probe);
@@ -169,32 +204,20 @@ check_outcome check_scripts(const check_request& request) {
   }
   // Every script found is read and its chains looked for; new ones join the end.
   for (std::uint32_t at = 0; at < run.scripts.size(); ++at) {
-    if (!read_script(run.scripts[at])) {
-      run.scripts[at].found.push_back({0, 1, 1, severity::error,
-                                       std::string("the script cannot be read: ") + std::strerror(errno),
-                                       "missing-script"});
-      run.scripts[at].graph = script_graph{};
-      add_graph_line(run.scripts[at].graph, "");
+    checked_script& script = run.scripts[at];
+    if (!read_script(script)) {
+      script.readable = false;
+      script.read_error = errno;
+      script.graph = script_graph{};
+      add_graph_line(script.graph, "");
+      match_graph_line(script.graph, 1, "");
+      finish_graph(script.graph);
     }
     targets.emplace_back();
     find_chains(run, at, targets.back());
   }
   walk_scripts(run, targets);
-
-  std::vector<diagnostic> all;
-  for (std::uint32_t at = 0; at < run.scripts.size(); ++at) {
-    checked_script& script = run.scripts[at];
-    check_flow(script.graph, script.walk, script.notes, script.found);
-    for (diagnostic& item : script.found) {
-      if (silenced(script, item)) continue;
-      item.file = at;
-      if (request.warnings_as_errors && item.level == severity::warning) item.level = severity::error;
-      all.push_back(std::move(item));
-    }
-  }
-  sort_diagnostics(all);
-  outcome.diagnostics = std::move(all);
-  outcome.status = status;
+  for (std::uint32_t at = 0; at < run.scripts.size(); ++at) report_script(request, run.scripts[at], at, sink);
   for (const checked_script& script : run.scripts) {
     outcome.shown.push_back(script.shown);
     outcome.paths.push_back(script.path);
@@ -202,30 +225,32 @@ check_outcome check_scripts(const check_request& request) {
   return outcome;
 }
 
+check_outcome check_scripts(const check_request& request) {
+  std::vector<diagnostic> all;
+  check_outcome outcome =
+      stream_check(request, [&](const diagnostic& item, std::string_view, std::string_view) { all.push_back(item); });
+  outcome.diagnostics = std::move(all);
+  return outcome;
+}
+
 int run_check(const check_request& request) {
-  const check_outcome outcome = check_scripts(request);
-  const std::vector<diagnostic>& all = outcome.diagnostics;
   const bool colour = standard_output_colour(request.colour);
-  std::vector<std::unordered_map<std::uint32_t, std::string>> sources(outcome.paths.size());
-  if (colour) {
-    std::vector<std::set<std::uint32_t>> wanted(outcome.paths.size());
-    for (const diagnostic& item : all) wanted[item.file].insert(item.line);
-    for (std::uint32_t at = 0; at < outcome.paths.size(); ++at) sources[at] = source_lines(outcome.paths[at], wanted[at]);
-  }
   std::string out;
-  for (const diagnostic& item : all) {
-    out += diagnostic_line(item, outcome.shown[item.file], colour) + "\n";
-    if (colour) out += caret_lines(sources[item.file][item.line], item.column, colour);
-    if (out.size() > 65536) {
-      write_standard_output(out);
-      out.clear();
-    }
-  }
+  int errors = 0;
+  int warnings = 0;
+  const check_outcome outcome =
+      stream_check(request, [&](const diagnostic& item, std::string_view shown, std::string_view source) {
+        if (item.level == severity::error) ++errors;
+        if (item.level == severity::warning) ++warnings;
+        out += diagnostic_line(item, shown, colour) + "\n";
+        if (colour) out += caret_lines(source, item.column, colour);
+        if (out.size() > 65536) {
+          write_standard_output(out);
+          out.clear();
+        }
+      });
   write_standard_output(out);
-  error_line(count_line(all));
+  error_line(count_line(errors, warnings));
   if (outcome.status != 0) return outcome.status;
-  for (const diagnostic& item : all) {
-    if (item.level == severity::error) return 1;
-  }
-  return 0;
+  return errors > 0 ? 1 : 0;
 }

@@ -3,7 +3,9 @@
 // standard output and the count line on standard error.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/terminal.h"
@@ -22,6 +24,14 @@ struct check_outcome {
   std::vector<std::string> paths;  // the file read for each
   int status = 0;                  // 2 when a script given cannot be read
 };
+
+// Takes each diagnostic as it is found, in the report's order, with the name
+// of its script and its source line (as the run reads it).
+using diagnostic_sink = std::function<void(const diagnostic& item, std::string_view shown, std::string_view source)>;
+
+// Checks the scripts and their chains, handing the diagnostics to the sink
+// (the outcome's own list stays empty); writes nothing but read errors.
+check_outcome stream_check(const check_request& request, const diagnostic_sink& sink);
 
 // Checks the scripts and their chains, writing nothing.
 check_outcome check_scripts(const check_request& request);

@@ -59,6 +59,8 @@ const check_case cases[] = {
      {"@goto@ @#there", "@#THERE", "@YESNO@", "@##y", "@##N", "@RANDOM@ 2", "@##1", "@##2", "@IF@ MALE @GOTO@ @#THERE"},
      "missing-label", {}},
     {"label_blanks_fires_on_the_near_line", {"@GOTO@ @#SHOP", "@#SHOP ", "@END@"}, "label-blanks", {2}},
+    {"label_blanks_fires_for_each_jump_and_draw_that_misses",
+     {"@RANDOM@ 3", "@##1", "@##2 ", "@GOTO@ @##2", " @##3", "@END@"}, "label-blanks", {3, 3, 5}},
     {"label_blanks_silent_when_the_label_exists", {"@GOTO@ @#SHOP", "@#SHOP", " @#SHOP", "@END@"}, "label-blanks", {}},
     {"unused_label_fires", {"@#NEVER", "@END@"}, "unused-label", {1}},
     {"unused_label_silent_for_random_and_condition_jumps",
@@ -99,6 +101,20 @@ const check_case cases[] = {
     {"encoding_fires_on_tabs_and_utf8", {"a\tb", "Caf\xc3\xa9"}, "encoding", {1, 2}},
     {"encoding_silent_on_code_page_437", {"\xb0\xb1\xb2 box", "plain", "\xda\xc4\xc4\xbf", "\xc4\xbf \xb3"},
      "encoding", {}},
+    {"unreachable_inside_a_run_cut_by_a_label", {"@GOTO@ @#MID", "a", "b", "@#MID", "c", "@END@"}, "unreachable",
+     {2}},
+    {"unreachable_before_a_label_on_the_last_line", {"x", "@GOTO@ @#LAST", "skipped", "@#LAST"}, "unreachable", {3}},
+    {"unreachable_after_a_condition_that_ends", {"a", "@IF@ MALE @END@", "b", "@END@", "never", "@;@ c"},
+     "unreachable", {5}},
+    {"unreachable_silent_on_comments_before_a_found_label", {"@GOTO@ @#L", "@;@ a", "@;@ b", "@#L", "@END@"},
+     "unreachable", {}},
+    {"unreachable_keeps_the_text_before_comments", {"@GOTO@ @#L", "text", "@;@ b", "@#L", "@END@"}, "unreachable",
+     {2}},
+    {"unused_label_fires_on_the_duplicate_no_search_finds",
+     {"x", "@#A", "y", "@GOTO@ @#A", "@#A", "z", "@#A"}, "unused-label", {2, 7}},
+    {"never_ends_fires_on_a_search_that_wraps_to_the_first_line", {"@#A", "x", "@GOTO@ @#A", "y"}, "never-ends", {1}},
+    {"never_ends_silent_on_a_jump_to_the_first_line_that_leaves", {"@#TOP", "@IF@ MALE @GOTO@ @#TOP", "@END@"},
+     "never-ends", {}},
     {"ignore_comment_silences_the_next_line",
      {"@;@ zyntest: ignore unknown-command operand", "@NOPE@", "@NOPE@"}, "unknown-command", {3}},
 };
@@ -130,7 +146,13 @@ TEST(check_command, messages_name_what_is_missing_compactly) {
        "run"},
       {{"@RANDOM@ 5", "@##2", "@##4"}, "\"@RANDOM@\" draws 1 to 5, but no line is @##1, @##3 or @##5: such a draw ends the run"},
       {{"@PROMPT@ ABC", "@##B"}, "no line is \"@##A\" or \"@##C\": that answer ends the run"},
+      {{"@RANDOM@ 3", "@##1", "@##2 ", "@GOTO@ @##2"},
+       "this line differs from \"@##2\" (the jump at line 4) only in leading or trailing blanks, so the jump does not "
+       "find it"},
       {{"x", "@#A", "y", "@GOTO@ @#A"}, "the run can never end from here: it goes round lines 2 to 4 for ever"},
+      {{"@GOTO@ @#MID", "a", "b", "@#MID", "c", "@END@"}, "lines 2 to 3 are never reached"},
+      {{"@#A", "a", "b", "@GOTO@ @#B", "x", "@#B", "@IF@ MALE @GOTO@ @#A", "@GOTO@ @#B"},
+       "the run can never end from here: it goes round lines 1 to 4 and 6 to 8 for ever"},
   };
   for (const message_case& c : cases) {
     const check_outcome outcome = check_text(dir, script_of(c.lines));
@@ -162,6 +184,27 @@ TEST(check_command, a_chain_the_run_never_carries_out) {
   EXPECT_EQ(lines_of(check_text(dir, "@RUNZYN@ B.ZYN\r\n@END@\r\n"), "unreachable"), std::vector<std::uint32_t>{1});
   EXPECT_EQ(lines_of(check_text(dir, "x\r\n@RUNZYN@ B.ZYN\r\n"), "unreachable"), std::vector<std::uint32_t>{2});
   EXPECT_EQ(lines_of(check_text(dir, "@RUNZYN@ B.ZYN\r\n@;@ then B\r\n"), "unreachable"), std::vector<std::uint32_t>{});
+}
+
+TEST(check_command, the_line_after_a_found_chain_runs_and_the_rest_does_not) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/B.ZYN", "b\r\n");
+  struct chain_case {
+    std::string script;
+    std::vector<std::uint32_t> unreachable;
+  };
+  const chain_case cases[] = {
+      {"@RUNZYN@ B.ZYN\r\nnext\r\nafter\r\nmore\r\n", {3}},
+      {"a\r\n@RUNZYN@ B.ZYN\r\nnext\r\n@#L\r\nafter\r\n@GOTO@ @#L\r\n", {4}},
+      {"@IF@ MALE @RUNZYN@ B.ZYN\r\nnext\r\nafter\r\n", {}},
+  };
+  for (const chain_case& c : cases) {
+    const check_outcome outcome = check_text(dir, c.script);
+    EXPECT_EQ(lines_of(outcome, "unreachable"), c.unreachable) << describe(outcome);
+  }
+  const check_outcome outcome = check_text(dir, cases[0].script);
+  ASSERT_FALSE(outcome.diagnostics.empty());
+  EXPECT_EQ(outcome.diagnostics[0].message, "lines 3 to 4 are never reached") << describe(outcome);
 }
 
 TEST(check_command, chains_that_loop_back_are_checked_once) {

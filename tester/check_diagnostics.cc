@@ -95,6 +95,10 @@ std::string count_line(const std::vector<diagnostic>& diagnostics) {
     if (item.level == severity::error) ++errors;
     if (item.level == severity::warning) ++warnings;
   }
+  return count_line(errors, warnings);
+}
+
+std::string count_line(int errors, int warnings) {
   return plural(errors, "error") + ", " + plural(warnings, "warning");
 }
 

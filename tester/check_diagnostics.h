@@ -35,6 +35,9 @@ std::string caret_lines(std::string_view source, std::uint32_t column, bool colo
 // "1 error, 2 warnings": errors and warnings counted, notes not.
 std::string count_line(const std::vector<diagnostic>& diagnostics);
 
+// The same line from the counts.
+std::string count_line(int errors, int warnings);
+
 // The text between double quotes.
 std::string quoted(std::string_view text);
 

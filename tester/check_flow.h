@@ -1,39 +1,59 @@
 // The checks of zyntest --check that need the control flow of the script:
 // missing-label, label-blanks, unused-label, unreachable, never-ends,
 // capture, last-line and missing-script, all read off the script's graph.
+// The few diagnostics of the rare traps are found at once; those that can
+// come on any line (unreachable lines, unused labels, lines near a missing
+// label) are found line by line as the script is read a last time, so that
+// nothing is kept per line.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "interpreter/script_graph.h"
 #include "tester/check_diagnostics.h"
 
-// What the checker notes of the lines besides the graph.
-struct flow_notes {
-  std::vector<bool> comment;  // per line (index line - 1): a "@;@" line
-  // Lines equal to a label but for leading or trailing blanks: trimmed label -> lines.
-  std::unordered_map<std::string, std::vector<std::uint32_t>> near_lines;
+// A flow diagnostic with its place among those of the same line and column:
+// the checks report in a fixed order (rank), each in its own (order).
+struct ranked_diagnostic {
+  diagnostic item;
+  std::uint32_t rank = 0;
+  std::uint64_t order = 0;
 };
 
-// Notes the line (from 1) of the first reading.
-void note_line(flow_notes& notes, std::string_view text);
+// The flow diagnostics of one walked script, handed out in line order.
+struct flow_report {
+  const script_graph* graph = nullptr;
+  const graph_walk* walk = nullptr;
+  std::vector<ranked_diagnostic> found;       // the rare ones, sorted by place, rank and order
+  std::size_t next_found = 0;
+  // The labels some jump names and no line is, by their text without leading
+  // and trailing blanks: a line that differs from one only in blanks is reported.
+  std::vector<std::uint32_t> missing;
+  std::vector<bool> found_last;               // per step: the last line of its group is one a reached jump finds
+  std::uint32_t next_group = 0;               // the first step of the next line group to look at
+  std::uint32_t run_start = 0;                // the first line of the lines never reached being gathered; 0 for none
+  bool run_comments = true;                   // they are all comments
+  std::deque<std::pair<std::uint32_t, std::uint32_t>> unreached;  // the next ranges to report
+  std::string upper;                          // a line upper-cased
+};
 
-// Notes, in the second reading, a line that equals a label of the graph but
-// for blanks (before the graph's own labels are needed).
-void note_near_label(flow_notes& notes, const std::vector<std::string>& trimmed_labels, std::uint32_t line,
-                     std::string_view text);
+// Every check of the flow for the graph walked from its first line; the
+// graph and the walk must outlive the report.
+flow_report check_flow(const script_graph& graph, const graph_walk& walk);
 
-// The labels of the graph without their leading and trailing blanks, as the
-// second reading looks for them.
-std::vector<std::string> trimmed_labels(const script_graph& graph);
+// Appends the flow diagnostics of the line (lines in ascending order; the
+// text as the run reads it), sorted by column, rank and order.
+void flow_diagnostics_at(flow_report& report, std::uint32_t line, std::string_view text,
+                         std::vector<ranked_diagnostic>& out);
 
-// Every check of the flow for the graph walked from its first line.
-void check_flow(const script_graph& graph, const graph_walk& walk, const flow_notes& notes,
-                std::vector<diagnostic>& out);
+// Appends the flow diagnostics of the lines after the last line handed over.
+void remaining_flow_diagnostics(flow_report& report, std::vector<ranked_diagnostic>& out);
 
+// Ranges of lines (first, last), in any order and overlapping or not, as
 // "lines 3 to 5", "line 7", "lines 2, 4 and 7 to 9".
-std::string line_list(const std::vector<std::uint32_t>& lines);
+std::string line_range_list(std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges);

@@ -136,7 +136,7 @@ void check_step(const script_step& step, std::string_view line_text, bool preche
 
 }  // namespace
 
-void check_line(const script_graph& graph, const checked_line& line, std::vector<diagnostic>& out) {
+void check_line(const checked_line& line, std::vector<script_step>& steps, std::vector<diagnostic>& out) {
   bool precheck_reported = false;
   if (line.first_script) {
     const std::size_t before = out.size();
@@ -151,9 +151,8 @@ void check_line(const script_graph& graph, const checked_line& line, std::vector
         "line-length");
   }
   check_encoding(line.text, line.number, out);
-  for (std::uint32_t s = graph.line_steps[line.number - 1]; s < graph.steps.size(); ++s) {
-    check_step(graph.steps[s], line.text, precheck_reported, out);
-  }
+  line_steps(line.text, line.number, steps);
+  for (const script_step& step : steps) check_step(step, line.text, precheck_reported, out);
 }
 
 std::vector<std::string> ignored_checks(std::string_view line) {

@@ -24,8 +24,8 @@ struct checked_line {
 // The longest line the checker reads whole; a longer one is reported as at least this long.
 inline constexpr std::size_t check_line_limit = 65536;
 
-// Checks the line, whose steps are the last ones added to the graph.
-void check_line(const script_graph& graph, const checked_line& line, std::vector<diagnostic>& out);
+// Checks the line; `steps` is room for the steps of the line.
+void check_line(const checked_line& line, std::vector<script_step>& steps, std::vector<diagnostic>& out);
 
 // The check names of a "@;@ zyntest: ignore NAME..." comment; empty for any other line.
 std::vector<std::string> ignored_checks(std::string_view line);
