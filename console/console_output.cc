@@ -16,9 +16,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/cp437.h"
 #include "console/terminal.h"
@@ -115,6 +120,45 @@ constexpr bool word_tests_agree() {
   return true;
 }
 static_assert(word_tests_agree());
+
+// True when the byte shows as itself in every table and is no backtick:
+// printable ASCII (32..126) other than "`".
+constexpr bool plain_byte(unsigned char b) { return b >= 32 && b < 127 && b != '`'; }
+
+// Copies the leading plain bytes of in[0, size) to `out` and returns how many
+// there were. Sixteen bytes are looked at a time (eight without SSE2) and
+// stored whole before the first byte that is not plain is known, so `out`
+// needs room for 16 bytes more than it takes while 16 or more are left.
+std::size_t copy_plain_run(const unsigned char* in, std::size_t size, char* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i below_blank = _mm_set1_epi8(31);
+  const __m128i del = _mm_set1_epi8(127);
+  const __m128i backtick = _mm_set1_epi8('`');
+  while (size - i >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    // Compared as signed bytes: 128..255 are negative, so below 32 too.
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, below_blank), _mm_cmplt_epi8(bytes, del));
+    const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, backtick), printable);
+    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    if (others != 0) return i + static_cast<std::size_t>(std::countr_zero(others));
+    i += 16;
+  }
+#endif
+  while (size - i >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, sizeof word);
+    if (!all_printable_ascii(word) || has_byte(word, '`')) break;
+    std::memcpy(out + i, &word, sizeof word);
+    i += 8;
+  }
+  while (i < size && plain_byte(in[i])) {
+    out[i] = static_cast<char>(in[i]);
+    ++i;
+  }
+  return i;
+}
 
 bool recording() { return console().out_fd < 0; }
 
@@ -254,20 +298,26 @@ char* put_colour(console_io& c, char* out, int foreground, bool blink) {
 
 }  // namespace
 
-bool console_coded_text(std::string_view text, const code_colours& codes) {
+bool console_coded_text(std::string_view text, const code_colours& codes, bool end_line) {
   console_io& c = console();
   // A byte takes at most 3 bytes of output, a code of 2 bytes at most 9: the
-  // room for five a byte fits in one piece.
+  // room for five a byte fits in one piece, with the 16 bytes that a plain
+  // run may store past its end and the line end.
   constexpr std::size_t longest = text_piece / 2;
-  static_assert(longest * 5 + sizeof(sgr_text::bytes) <= max_render);
+  constexpr std::size_t slack = sizeof(sgr_text::bytes) + 16 + 2;
+  static_assert(longest * 5 + slack <= max_render);
   if (c.symbolic || recording() || text.size() > longest) return false;
   const utf8_glyph* table = c.utf8 ? cp437_utf8_table.data() : plain_table.data();
   const unsigned char* const in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  char* const start = output_room(n * 5 + sizeof(sgr_text::bytes));
+  char* const start = output_room(n * 5 + slack);
   char* out = start;
   std::size_t i = 0;
   while (i < n) {
+    const std::size_t run = copy_plain_run(in + i, n - i, out);
+    i += run;
+    out += run;
+    if (i == n) break;
     if (in[i] != '`') {
       const utf8_glyph& g = table[in[i]];
       std::memcpy(out, &g, sizeof g);
@@ -288,6 +338,12 @@ bool console_coded_text(std::string_view text, const code_colours& codes) {
     note_colour_sent();
     c.shown_foreground = foreground;
     c.shown_blink = blink;
+  }
+  if (end_line) {
+    out[0] = ' ';
+    out[1] = '\n';
+    out += 2;
+    ++c.lines_written;
   }
   commit(start, static_cast<std::size_t>(out - start));
   return true;

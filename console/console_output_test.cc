@@ -231,6 +231,47 @@ TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_plain_ru
   EXPECT_TRUE(got == expected);
 }
 
+// Plain text is copied many bytes at a time up to the first byte that needs
+// the table or is a code: every byte value at every place of a text longer
+// than two such blocks, with and without the line end, comes out as the
+// plain rules say.
+TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_plain_rules) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/bytes.out";
+  console_record("", false);
+  console().utf8 = true;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  console().out_fd = fd;
+  int shown = -1;
+  int shown_blink = -1;
+  std::string expected;
+  constexpr std::size_t size = 43;  // two blocks of 16, one of 8 and three single bytes
+  const std::string base = filler(size);
+  const std::uint64_t lines_before = console().lines_written;
+  std::uint64_t line_ends = 0;
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string text = base;
+      text[at] = static_cast<char>(b);
+      const bool end_line = at % 2 == 0;
+      expected += coded_by_the_rules(text, true, shown, shown_blink);
+      if (end_line) {
+        expected += " \n";
+        ++line_ends;
+      }
+      colour_write_chars(text, end_line ? 1 : 0);
+    }
+  }
+  EXPECT_EQ(console().lines_written - lines_before, line_ends);
+  console_flush();
+  close(fd);
+  console_record();
+  const std::string got = read_file(path);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
 TEST(console_output, buffered_output_reaches_the_descriptor_whole_and_in_order) {
   const std::string dir = make_temp_dir();
   const std::string path = dir + "/screen.out";
