@@ -213,6 +213,26 @@ std::span<const attribute_word> attribute_words() { return words; }
 
 namespace {
 
+// The number of change-operand names at the start of the table, checked to
+// be all of them, none empty and none longer than longest_operand_name.
+constexpr std::size_t count_operand_names() {
+  std::size_t count = 0;
+  while (count < std::size(words) && words[count].operand_name) ++count;
+  for (std::size_t i = 0; i < std::size(words); ++i) {
+    if (words[i].operand_name != (i < count)) return 0;
+    if (i < count && (words[i].word.empty() || words[i].word.size() > longest_operand_name)) return 0;
+  }
+  return count;
+}
+constexpr std::size_t operand_name_count = count_operand_names();
+static_assert(operand_name_count > 0, "the change-operand names come first, none empty or too long");
+
+}  // namespace
+
+std::span<const attribute_word> operand_name_words() { return {words, operand_name_count}; }
+
+namespace {
+
 constexpr std::size_t word_count = std::size(words);
 static_assert(word_count < 255);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "console/colour_writer.h"
 #include "console/strings.h"
@@ -84,27 +85,22 @@ std::size_t operand_name_position(std::string_view working, std::string_view nam
 }
 
 const attribute_word* operand_term_word(std::string_view working, std::uint8_t position) {
-  const attribute_word* chosen = nullptr;
-  // A word whose first character is nowhere in the text cannot be found in it.
-  // One bit for each byte value (four words to clear, not 256 flags).
-  std::array<std::uint64_t, 4> present{};
-  for (char c : working) {
-    const auto b = static_cast<unsigned char>(c);
-    present[b >> 6] |= std::uint64_t{1} << (b & 63);
+  // Whether a term can be made depends on the characters at the operand's
+  // place alone, not on the name or its value: the name lengths that make one
+  // are told first, and most operands ("+5") have none.
+  const std::span<const attribute_word> names = operand_name_words();
+  std::uint32_t term_lengths = 0;
+  for (std::size_t length = 1; length <= longest_operand_name; ++length) {
+    if (term_operator(working, position, length) != '\0') term_lengths |= std::uint32_t{1} << length;
   }
-  const auto is_present = [&present](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return (present[b >> 6] >> (b & 63) & 1) != 0;
-  };
-  for (const attribute_word& entry : attribute_words()) {
-    if (!entry.operand_name || entry.word.empty() || !is_present(entry.word[0])) continue;
-    // Whether a term can be made depends on the characters alone, not on the
-    // value, and is told before the name is looked for.
-    if (term_operator(working, position, entry.word.size()) == '\0') continue;
-    if (operand_name_position(working, entry.word) == std::string_view::npos) continue;
-    chosen = &entry;
+  if (term_lengths == 0) return nullptr;
+  // The last name of the list that occurs and makes a term.
+  for (std::size_t i = names.size(); i-- > 0;) {
+    const attribute_word& entry = names[i];
+    if ((term_lengths >> entry.word.size() & 1) == 0) continue;
+    if (operand_name_position(working, entry.word) != std::string_view::npos) return &entry;
   }
-  return chosen;
+  return nullptr;
 }
 
 operand_rewrite resolve_operand(const run_state& run, std::string_view working, std::uint8_t position) {
