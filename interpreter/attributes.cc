@@ -227,9 +227,17 @@ constexpr std::size_t count_operand_names() {
 constexpr std::size_t operand_name_count = count_operand_names();
 static_assert(operand_name_count > 0, "the change-operand names come first, none empty or too long");
 
+constexpr std::uint32_t lengths_of_operand_names() {
+  std::uint32_t lengths = 0;
+  for (std::size_t i = 0; i < operand_name_count; ++i) lengths |= std::uint32_t{1} << words[i].word.size();
+  return lengths;
+}
+
 }  // namespace
 
 std::span<const attribute_word> operand_name_words() { return {words, operand_name_count}; }
+
+std::uint32_t operand_name_lengths() { return lengths_of_operand_names(); }
 
 namespace {
 

@@ -89,10 +89,12 @@ const attribute_word* operand_term_word(std::string_view working, std::uint8_t p
   // place alone, not on the name or its value: the name lengths that make one
   // are told first, and most operands ("+5") have none.
   const std::span<const attribute_word> names = operand_name_words();
+  const std::uint32_t name_lengths = operand_name_lengths();
   std::uint32_t term_lengths = 0;
   for (std::size_t length = 1; length <= longest_operand_name; ++length) {
     if (term_operator(working, position, length) != '\0') term_lengths |= std::uint32_t{1} << length;
   }
+  term_lengths &= name_lengths;
   if (term_lengths == 0) return nullptr;
   // The last name of the list that occurs and makes a term.
   for (std::size_t i = names.size(); i-- > 0;) {
