@@ -1,8 +1,10 @@
 // Attribute arithmetic of the change commands.
 #include "interpreter/stat_change.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -57,6 +59,34 @@ std::string term_of(std::string_view working, std::size_t position, std::size_t 
     default: r = safe_divide(value, k); break;  // "/" and "\\"
   }
   return std::string(1, sign) + number_text(r);
+}
+
+// A text of at most max_text characters made in place: what does not fit is cut.
+struct message_room {
+  std::array<char, max_text> bytes;
+  std::size_t size = 0;
+  void add(std::string_view piece) {
+    const std::size_t n = std::min(piece.size(), bytes.size() - size);
+    std::memcpy(bytes.data() + size, piece.data(), n);
+    size += n;
+  }
+  std::string_view text() const { return {bytes.data(), size}; }
+};
+
+// The change message in `room`, made without an allocation.
+std::string_view make_change_message(message_room& room, std::string_view label, std::string_view plural,
+                                     std::int32_t amount, bool loss) {
+  std::int32_t magnitude = amount == int32_min ? 0 : (amount < 0 ? -amount : amount);
+  if (magnitude < 2) plural = "";
+  room.add("`0You ");
+  room.add(loss ? "LOSE" : "GAIN");
+  room.add(" `%");
+  room.add(thousands_text(magnitude));
+  room.add(" `0");
+  room.add(label);
+  room.add(plural);
+  room.add("!");
+  return room.text();
 }
 
 }  // namespace
@@ -155,7 +185,10 @@ std::int32_t stat_change(const run_state& run, std::int32_t current, std::string
   if (run.show_changes == 0) return result;
   if (message_due) {
     blank_line();
-    if (!label.empty()) colour_write_line(change_message(label, plural ? "s" : "", amount, loss));
+    if (!label.empty()) {
+      message_room room;
+      colour_write_line(make_change_message(room, label, plural ? "s" : "", amount, loss));
+    }
   }
   if (result >= maximum) {
     result = maximum;
@@ -167,10 +200,8 @@ std::int32_t stat_change(const run_state& run, std::int32_t current, std::string
 }
 
 std::string change_message(std::string_view label, std::string_view plural, std::int32_t amount, bool loss) {
-  std::int32_t magnitude = amount == int32_min ? 0 : (amount < 0 ? -amount : amount);
-  if (magnitude < 2) plural = "";
-  return cut_text("`0You " + std::string(loss ? "LOSE" : "GAIN") + " `%" + thousands_text(magnitude) + " `0" +
-                  std::string(label) + std::string(plural) + "!");
+  message_room room;
+  return std::string(make_change_message(room, label, plural, amount, loss));
 }
 
 void command_change(command_call& call) {
@@ -178,7 +209,13 @@ void command_change(command_call& call) {
   const change_command* change = change_command_of(call.keyword.id);
   const auto position = static_cast<std::uint8_t>(call.keyword.operand_position);
   operand_rewrite rewrite = resolve_operand(loop.run, call.working, position);
-  if (rewrite.rewritten) call.working = cut_text(std::string(call.keyword.keyword) + " " + rewrite.operand);
+  if (rewrite.rewritten) {
+    // Made in the working text's own room.
+    call.working.assign(call.keyword.keyword);
+    call.working += ' ';
+    call.working += rewrite.operand;
+    if (call.working.size() > max_text) call.working.resize(max_text);
+  }
   // A class counter of a player without a valid class changes nothing.
   if (change != nullptr) {
     if (std::optional<std::int32_t> current = field_value(loop.run, change->field)) {
