@@ -97,6 +97,16 @@ TEST(change_message, magnitude_and_plural) {
             "`0You GAIN `%2,147,483,647 `0Gems!");
 }
 
+// A message longer than a text keeps its first 255 characters, wherever the
+// cut falls: in the label, in its plural "s" or at the final "!".
+TEST(change_message, a_long_message_is_cut_at_255) {
+  const std::string head = "`0You GAIN `%12 `0";
+  for (std::size_t label_size : {200u, 235u, 236u, 237u, 238u, 300u}) {
+    const std::string label(label_size, 'x');
+    EXPECT_EQ(change_message(label, "s", 12, false), (head + label + "s!").substr(0, 255)) << label_size;
+  }
+}
+
 TEST(resolve_operand, names_become_terms) {
   run_state run;
   run.player.level = 5;
