@@ -130,9 +130,12 @@ void run_step(run_loop_state& loop) {
     // Lines passed over by a search are neither run nor shown, the label line included.
     if (line_matches_label(loop.current_line, loop.jump_label)) {
       if (loop.watch != nullptr) watch_line(*loop.watch, file, line);
-      trace_at(loop, loop.jump_file, loop.jump_line,
-               "label \"" + loop.jump_label + "\" found at line " + std::to_string(line) +
-                   (file == loop.jump_file ? "" : " of " + file));
+      // The trace's text is made only for a traced run.
+      if (loop.trace != nullptr) {
+        trace_at(loop, loop.jump_file, loop.jump_line,
+                 "label \"" + loop.jump_label + "\" found at line " + std::to_string(line) +
+                     (file == loop.jump_file ? "" : " of " + file));
+      }
       loop.searching = false;
       loop.jump_label.clear();
     }
