@@ -229,8 +229,14 @@ void expand_macros_in_place(run_state& run, std::string& text) {
   backticks found;
   find_backticks(text, found);
   if (found.codes == 0) return;
-  for (std::size_t i = 0; i < std::size(macros); ++i) {
-    if ((found.codes & (1u << i)) != 0) expand_macro(run, text, macros[i], found);
+  // The passes in order, from one code that occurs to the next: a pass can
+  // bring in codes of the passes after it, which the codes then show.
+  constexpr unsigned all_macros = (1u << std::size(macros)) - 1;
+  for (std::size_t i = 0;; ++i) {
+    const unsigned due = found.codes & all_macros & ~((1u << i) - 1);
+    if (due == 0) break;
+    i = static_cast<std::size_t>(std::countr_zero(due));
+    expand_macro(run, text, macros[i], found);
   }
   constexpr std::uint16_t continuation_bit = code_bit('l');
   if ((found.codes & continuation_bit) == 0) return;
