@@ -125,35 +125,65 @@ static_assert(word_tests_agree());
 // printable ASCII (32..126) other than "`".
 constexpr bool plain_byte(unsigned char b) { return b >= 32 && b < 127 && b != '`'; }
 
-// Copies the leading plain bytes of in[0, size) to `out` and returns how many
-// there were. Sixteen bytes are looked at a time (eight without SSE2) and
-// stored whole before the first byte that is not plain is known, so `out`
-// needs room for 16 bytes more than it takes while 16 or more are left.
-std::size_t copy_plain_run(const unsigned char* in, std::size_t size, char* out) {
+#if defined(__SSE2__)
+// The plain bytes of the 16 from `p` on, as bits (bit k: byte p[k]).
+unsigned plain_bits(const unsigned char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Compared as signed bytes: 128..255 are negative, so below 32 too.
+  const __m128i printable =
+      _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(31)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(127)));
+  const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('`')), printable);
+  return static_cast<unsigned>(_mm_movemask_epi8(plain));
+}
+#endif
+
+// Copies `size` bytes (fewer than 16) with at most two overlapping copies of
+// a fixed size.
+void copy_short(char* out, const unsigned char* in, std::size_t size) {
+  if (size >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + size - 8, in + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + size - 4, in + size - 4, 4);
+  } else {
+    for (std::size_t k = 0; k < size; ++k) out[k] = static_cast<char>(in[k]);
+  }
+}
+
+// Copies the plain bytes of text[from, size) up to the first byte that is not
+// plain to `out` and returns how many there were. Sixteen bytes are looked
+// at a time (eight without SSE2) and stored whole before the first byte that
+// is not plain is known, so `out` needs room for 16 bytes more than it takes
+// while 16 or more are left. Fewer than 16 left of a text of 16 or more are
+// looked at through the text's last 16 bytes.
+std::size_t copy_plain_run(const unsigned char* text, std::size_t size, std::size_t from, char* out) {
+  const unsigned char* const in = text + from;
+  const std::size_t left = size - from;
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i below_blank = _mm_set1_epi8(31);
-  const __m128i del = _mm_set1_epi8(127);
-  const __m128i backtick = _mm_set1_epi8('`');
-  while (size - i >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    // Compared as signed bytes: 128..255 are negative, so below 32 too.
-    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, below_blank), _mm_cmplt_epi8(bytes, del));
-    const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, backtick), printable);
-    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+  while (left - i >= 16) {
+    const unsigned others = ~plain_bits(in + i) & 0xFFFFu;
+    std::memcpy(out + i, in + i, 16);
     if (others != 0) return i + static_cast<std::size_t>(std::countr_zero(others));
     i += 16;
   }
+  if (i < left && size >= 16) {
+    const std::size_t rest = left - i;  // 1 to 15
+    const unsigned stops = ~(plain_bits(text + size - 16) >> (16 - rest)) & ((1u << rest) - 1);
+    const std::size_t plain = stops == 0 ? rest : static_cast<std::size_t>(std::countr_zero(stops));
+    copy_short(out + i, in + i, plain);
+    return i + plain;
+  }
 #endif
-  while (size - i >= 8) {
+  while (left - i >= 8) {
     std::uint64_t word;
     std::memcpy(&word, in + i, sizeof word);
     if (!all_printable_ascii(word) || has_byte(word, '`')) break;
     std::memcpy(out + i, &word, sizeof word);
     i += 8;
   }
-  while (i < size && plain_byte(in[i])) {
+  while (i < left && plain_byte(in[i])) {
     out[i] = static_cast<char>(in[i]);
     ++i;
   }
@@ -314,7 +344,7 @@ bool console_coded_text(std::string_view text, const code_colours& codes, bool e
   char* out = start;
   std::size_t i = 0;
   while (i < n) {
-    const std::size_t run = copy_plain_run(in + i, n - i, out);
+    const std::size_t run = copy_plain_run(in, n, i, out);
     i += run;
     out += run;
     if (i == n) break;

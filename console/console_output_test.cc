@@ -253,21 +253,24 @@ TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_plain
   int shown = -1;
   int shown_blink = -1;
   std::string expected;
-  constexpr std::size_t size = 43;  // two blocks of 16, one of 8 and three single bytes
-  const std::string base = filler(size);
   const std::uint64_t lines_before = console().lines_written;
   std::uint64_t line_ends = 0;
-  for (int b = 0; b < 256; ++b) {
-    for (std::size_t at = 0; at < size; ++at) {
-      std::string text = base;
-      text[at] = static_cast<char>(b);
-      const bool end_line = at % 2 == 0;
-      expected += coded_by_the_rules(text, true, shown, shown_blink);
-      if (end_line) {
-        expected += " \n";
-        ++line_ends;
+  // Shorter than a block, one block, a block and a byte, two blocks and the
+  // last bytes of the text seen through its last block.
+  for (std::size_t size : {5u, 15u, 16u, 17u, 31u, 43u}) {
+    const std::string base = filler(size);
+    for (int b = 0; b < 256; ++b) {
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string text = base;
+        text[at] = static_cast<char>(b);
+        const bool end_line = at % 2 == 0;
+        expected += coded_by_the_rules(text, true, shown, shown_blink);
+        if (end_line) {
+          expected += " \n";
+          ++line_ends;
+        }
+        colour_write_chars(text, end_line ? 1 : 0);
       }
-      colour_write_chars(text, end_line ? 1 : 0);
     }
   }
   EXPECT_EQ(console().lines_written - lines_before, line_ends);
