@@ -190,6 +190,35 @@ std::size_t copy_plain_run(const unsigned char* text, std::size_t size, std::siz
   return i;
 }
 
+// True when every byte of in[0, size) is printable ASCII (32..126). With
+// SSE2, a text of 16 bytes or more is looked at 16 bytes at a time, its last
+// 16 (which may overlap the ones before) last.
+bool printable_ascii_text(const unsigned char* in, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (size >= 16) {
+    const auto others = [](const unsigned char* p) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i printable =
+          _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(31)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(127)));
+      return ~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFFFu;
+    };
+    unsigned found = others(in + size - 16);
+    for (; size - i > 16; i += 16) found |= others(in + i);
+    return found == 0;
+  }
+#endif
+  for (; size - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, sizeof word);
+    if (!all_printable_ascii(word)) return false;
+  }
+  for (; i < size; ++i) {
+    if (in[i] < 32 || in[i] >= 127) return false;
+  }
+  return true;
+}
+
 bool recording() { return console().out_fd < 0; }
 
 // Room for `size` more bytes of output; commit() then takes what was written.
@@ -342,12 +371,18 @@ bool console_coded_text(std::string_view text, const code_colours& codes, bool e
   const std::size_t n = text.size();
   char* const start = output_room(n * 5 + slack);
   char* out = start;
+  // A text of printable ASCII alone (most script lines) is copied in runs
+  // between its codes; any other text byte by byte through the table, where
+  // looking for runs between glyphs would cost more than it saves.
+  const bool in_runs = printable_ascii_text(in, n);
   std::size_t i = 0;
   while (i < n) {
-    const std::size_t run = copy_plain_run(in, n, i, out);
-    i += run;
-    out += run;
-    if (i == n) break;
+    if (in_runs) {
+      const std::size_t run = copy_plain_run(in, n, i, out);
+      i += run;
+      out += run;
+      if (i == n) break;
+    }
     if (in[i] != '`') {
       const utf8_glyph& g = table[in[i]];
       std::memcpy(out, &g, sizeof g);
