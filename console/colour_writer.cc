@@ -36,11 +36,9 @@ constexpr code_colours make_code_colours(bool blinking_codes) {
 constexpr code_colours plain_codes = make_code_colours(false);
 constexpr code_colours blinking_code_colours = make_code_colours(true);
 
-// Writes the text, applying its colour codes; `blinking_codes` adds ")", "r" and "y".
-// A short text goes out in one pass; otherwise the text between two codes is
-// written in the same pass that finds the next one.
-void write_coded(std::string_view text, bool blinking_codes) {
-  if (console_coded_text(text, blinking_codes ? blinking_code_colours : plain_codes)) return;
+// Writes the text, applying its colour codes, piece by piece: the text
+// between two codes is written in the same pass that finds the next one.
+void write_coded_pieces(std::string_view text, bool blinking_codes) {
   std::size_t i = 0;
   while (i < text.size()) {
     i += console_text_until(text.substr(i), '`');
@@ -62,6 +60,13 @@ void write_coded(std::string_view text, bool blinking_codes) {
   }
 }
 
+// Writes the text, applying its colour codes; `blinking_codes` adds ")", "r"
+// and "y". A short text goes out in one pass.
+void write_coded(std::string_view text, bool blinking_codes) {
+  if (console_coded_text(text, blinking_codes ? blinking_code_colours : plain_codes)) return;
+  write_coded_pieces(text, blinking_codes);
+}
+
 }  // namespace
 
 int basic_code_colour(char code) { return code_colour(code); }
@@ -74,11 +79,10 @@ void colour_write_line(std::string_view text) {
 }
 
 void colour_write_chars(std::string_view text, int end_line) {
-  write_coded(text, true);
-  if (end_line == 1) {
-    console_text(" ");
-    console_end_line();
-  }
+  // A short text goes out with its blank and line end in the same pass.
+  if (console_coded_text(text, blinking_code_colours, end_line == 1)) return;
+  write_coded_pieces(text, true);
+  if (end_line == 1) blank_line();
 }
 
 void plain_write(std::string_view text) { console_text(text); }

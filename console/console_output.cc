@@ -16,9 +16,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/cp437.h"
 #include "console/terminal.h"
@@ -115,6 +120,104 @@ constexpr bool word_tests_agree() {
   return true;
 }
 static_assert(word_tests_agree());
+
+// True when the byte shows as itself in every table and is no backtick:
+// printable ASCII (32..126) other than "`".
+constexpr bool plain_byte(unsigned char b) { return b >= 32 && b < 127 && b != '`'; }
+
+#if defined(__SSE2__)
+// The plain bytes of the 16 from `p` on, as bits (bit k: byte p[k]).
+unsigned plain_bits(const unsigned char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Compared as signed bytes: 128..255 are negative, so below 32 too.
+  const __m128i printable =
+      _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(31)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(127)));
+  const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('`')), printable);
+  return static_cast<unsigned>(_mm_movemask_epi8(plain));
+}
+#endif
+
+// Copies `size` bytes (fewer than 16) with at most two overlapping copies of
+// a fixed size.
+void copy_short(char* out, const unsigned char* in, std::size_t size) {
+  if (size >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + size - 8, in + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + size - 4, in + size - 4, 4);
+  } else {
+    for (std::size_t k = 0; k < size; ++k) out[k] = static_cast<char>(in[k]);
+  }
+}
+
+// Copies the plain bytes of text[from, size) up to the first byte that is not
+// plain to `out` and returns how many there were. Sixteen bytes are looked
+// at a time (eight without SSE2) and stored whole before the first byte that
+// is not plain is known, so `out` needs room for 16 bytes more than it takes
+// while 16 or more are left. Fewer than 16 left of a text of 16 or more are
+// looked at through the text's last 16 bytes.
+std::size_t copy_plain_run(const unsigned char* text, std::size_t size, std::size_t from, char* out) {
+  const unsigned char* const in = text + from;
+  const std::size_t left = size - from;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  while (left - i >= 16) {
+    const unsigned others = ~plain_bits(in + i) & 0xFFFFu;
+    std::memcpy(out + i, in + i, 16);
+    if (others != 0) return i + static_cast<std::size_t>(std::countr_zero(others));
+    i += 16;
+  }
+  if (i < left && size >= 16) {
+    const std::size_t rest = left - i;  // 1 to 15
+    const unsigned stops = ~(plain_bits(text + size - 16) >> (16 - rest)) & ((1u << rest) - 1);
+    const std::size_t plain = stops == 0 ? rest : static_cast<std::size_t>(std::countr_zero(stops));
+    copy_short(out + i, in + i, plain);
+    return i + plain;
+  }
+#endif
+  while (left - i >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, sizeof word);
+    if (!all_printable_ascii(word) || has_byte(word, '`')) break;
+    std::memcpy(out + i, &word, sizeof word);
+    i += 8;
+  }
+  while (i < left && plain_byte(in[i])) {
+    out[i] = static_cast<char>(in[i]);
+    ++i;
+  }
+  return i;
+}
+
+// True when every byte of in[0, size) is printable ASCII (32..126). With
+// SSE2, a text of 16 bytes or more is looked at 16 bytes at a time, its last
+// 16 (which may overlap the ones before) last.
+bool printable_ascii_text(const unsigned char* in, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (size >= 16) {
+    const auto others = [](const unsigned char* p) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i printable =
+          _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(31)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(127)));
+      return ~static_cast<unsigned>(_mm_movemask_epi8(printable)) & 0xFFFFu;
+    };
+    unsigned found = others(in + size - 16);
+    for (; size - i > 16; i += 16) found |= others(in + i);
+    return found == 0;
+  }
+#endif
+  for (; size - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, sizeof word);
+    if (!all_printable_ascii(word)) return false;
+  }
+  for (; i < size; ++i) {
+    if (in[i] < 32 || in[i] >= 127) return false;
+  }
+  return true;
+}
 
 bool recording() { return console().out_fd < 0; }
 
@@ -254,20 +357,32 @@ char* put_colour(console_io& c, char* out, int foreground, bool blink) {
 
 }  // namespace
 
-bool console_coded_text(std::string_view text, const code_colours& codes) {
+bool console_coded_text(std::string_view text, const code_colours& codes, bool end_line) {
   console_io& c = console();
   // A byte takes at most 3 bytes of output, a code of 2 bytes at most 9: the
-  // room for five a byte fits in one piece.
+  // room for five a byte fits in one piece, with the 16 bytes that a plain
+  // run may store past its end and the line end.
   constexpr std::size_t longest = text_piece / 2;
-  static_assert(longest * 5 + sizeof(sgr_text::bytes) <= max_render);
+  constexpr std::size_t slack = sizeof(sgr_text::bytes) + 16 + 2;
+  static_assert(longest * 5 + slack <= max_render);
   if (c.symbolic || recording() || text.size() > longest) return false;
   const utf8_glyph* table = c.utf8 ? cp437_utf8_table.data() : plain_table.data();
   const unsigned char* const in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  char* const start = output_room(n * 5 + sizeof(sgr_text::bytes));
+  char* const start = output_room(n * 5 + slack);
   char* out = start;
+  // A text of printable ASCII alone (most script lines) is copied in runs
+  // between its codes; any other text byte by byte through the table, where
+  // looking for runs between glyphs would cost more than it saves.
+  const bool in_runs = printable_ascii_text(in, n);
   std::size_t i = 0;
   while (i < n) {
+    if (in_runs) {
+      const std::size_t run = copy_plain_run(in, n, i, out);
+      i += run;
+      out += run;
+      if (i == n) break;
+    }
     if (in[i] != '`') {
       const utf8_glyph& g = table[in[i]];
       std::memcpy(out, &g, sizeof g);
@@ -288,6 +403,12 @@ bool console_coded_text(std::string_view text, const code_colours& codes) {
     note_colour_sent();
     c.shown_foreground = foreground;
     c.shown_blink = blink;
+  }
+  if (end_line) {
+    out[0] = ' ';
+    out[1] = '\n';
+    out += 2;
+    ++c.lines_written;
   }
   commit(start, static_cast<std::size_t>(out - start));
   return true;

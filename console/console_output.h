@@ -24,9 +24,11 @@ using code_colours = std::array<std::int8_t, 256>;
 
 // Writes a short colour-coded text in one pass, as console_text_until and
 // console_set_colour would for its pieces and codes (a lone final "`" is
-// dropped); false, with nothing written, where that pass does not apply (a
-// recording, or a text too long for one piece of output).
-bool console_coded_text(std::string_view text, const code_colours& codes);
+// dropped), and with `end_line` then one blank and a line end as
+// console_text(" ") and console_end_line would; false, with nothing written,
+// where that pass does not apply (a recording, or a text too long for one
+// piece of output).
+bool console_coded_text(std::string_view text, const code_colours& codes, bool end_line = false);
 
 // Clears the screen and puts the cursor in the top-left corner.
 void console_clear_screen();

@@ -200,17 +200,31 @@ TEST(console_output, random_coded_texts_come_out_as_the_plain_rules_say) {
   }
 }
 
+// Sends the console's output (in UTF-8, not recorded) to a new file at
+// `path`; its descriptor, or -1.
+int output_to_file(const std::string& path) {
+  console_record("", false);
+  console().utf8 = true;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  console().out_fd = fd;
+  return fd;
+}
+
+// Flushes the output into the file, closes it and records again; what the file holds.
+std::string output_of_file(int fd, const std::string& path) {
+  console_flush();
+  close(fd);
+  console_record();
+  return read_file(path);
+}
+
 // Written to a real descriptor (where a short text goes out in one pass), the
 // same random coded texts, and some longer than one pass takes, come out as
 // the plain rules say, one after another with the colour carried over.
 TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_plain_rules_say) {
-  const std::string dir = make_temp_dir();
-  const std::string path = dir + "/coded.out";
-  console_record("", false);
-  console().utf8 = true;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string path = make_temp_dir() + "/coded.out";
+  const int fd = output_to_file(path);
   ASSERT_GE(fd, 0);
-  console().out_fd = fd;
   int shown = -1;
   int shown_blink = -1;
   std::string expected;
@@ -223,10 +237,44 @@ TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_plain_ru
       colour_write(text);
     }
   }
-  console_flush();
-  close(fd);
-  console_record();
-  const std::string got = read_file(path);
+  const std::string got = output_of_file(fd, path);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
+// Plain text is copied many bytes at a time up to the first byte that needs
+// the table or is a code: every byte value at every place of a text longer
+// than two such blocks, with and without the line end, comes out as the
+// plain rules say.
+TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_plain_rules) {
+  const std::string path = make_temp_dir() + "/bytes.out";
+  const int fd = output_to_file(path);
+  ASSERT_GE(fd, 0);
+  int shown = -1;
+  int shown_blink = -1;
+  std::string expected;
+  const std::uint64_t lines_before = console().lines_written;
+  std::uint64_t line_ends = 0;
+  // Shorter than a block, one block, a block and a byte, two blocks and the
+  // last bytes of the text seen through its last block.
+  for (std::size_t size : {5u, 15u, 16u, 17u, 31u, 43u}) {
+    const std::string base = filler(size);
+    for (int b = 0; b < 256; ++b) {
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string text = base;
+        text[at] = static_cast<char>(b);
+        const bool end_line = at % 2 == 0;
+        expected += coded_by_the_rules(text, true, shown, shown_blink);
+        if (end_line) {
+          expected += " \n";
+          ++line_ends;
+        }
+        colour_write_chars(text, end_line ? 1 : 0);
+      }
+    }
+  }
+  EXPECT_EQ(console().lines_written - lines_before, line_ends);
+  const std::string got = output_of_file(fd, path);
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
 }

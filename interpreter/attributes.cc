@@ -213,6 +213,34 @@ std::span<const attribute_word> attribute_words() { return words; }
 
 namespace {
 
+// The number of change-operand names at the start of the table, checked to
+// be all of them, none empty and none longer than longest_operand_name.
+constexpr std::size_t count_operand_names() {
+  std::size_t count = 0;
+  while (count < std::size(words) && words[count].operand_name) ++count;
+  for (std::size_t i = 0; i < std::size(words); ++i) {
+    if (words[i].operand_name != (i < count)) return 0;
+    if (i < count && (words[i].word.empty() || words[i].word.size() > longest_operand_name)) return 0;
+  }
+  return count;
+}
+constexpr std::size_t operand_name_count = count_operand_names();
+static_assert(operand_name_count > 0, "the change-operand names come first, none empty or too long");
+
+constexpr std::uint32_t lengths_of_operand_names() {
+  std::uint32_t lengths = 0;
+  for (std::size_t i = 0; i < operand_name_count; ++i) lengths |= std::uint32_t{1} << words[i].word.size();
+  return lengths;
+}
+
+}  // namespace
+
+std::span<const attribute_word> operand_name_words() { return {words, operand_name_count}; }
+
+std::uint32_t operand_name_lengths() { return lengths_of_operand_names(); }
+
+namespace {
+
 constexpr std::size_t word_count = std::size(words);
 static_assert(word_count < 255);
 
@@ -250,11 +278,63 @@ const attribute_word* next_token_word(const attribute_word& word) {
   return token_word_at(token_group_table.next[static_cast<std::size_t>(&word - words)]);
 }
 
-const attribute_word* find_attribute_word(std::string_view word) {
-  for (const attribute_word& entry : words) {
-    if (entry.word == word) return &entry;
+namespace {
+
+// The entries of a word table grouped by their first character, in table
+// order: the first of each character and, for each entry, the next one of
+// the same character (`count` ends a group).
+template <std::size_t count>
+struct word_groups {
+  std::array<std::uint8_t, 256> first{};
+  std::array<std::uint8_t, count> next{};
+};
+
+template <typename entry_type, std::size_t count>
+constexpr word_groups<count> make_word_groups(const entry_type (&table)[count]) {
+  static_assert(count < 255);
+  word_groups<count> groups;
+  groups.first.fill(static_cast<std::uint8_t>(count));
+  groups.next.fill(static_cast<std::uint8_t>(count));
+  for (std::size_t i = count; i-- > 0;) {
+    if (table[i].word.empty()) continue;
+    const auto c = static_cast<unsigned char>(table[i].word[0]);
+    groups.next[i] = groups.first[c];
+    groups.first[c] = static_cast<std::uint8_t>(i);
+  }
+  return groups;
+}
+
+// The first entry of the table (in its order) whose word is `word`, looked
+// for among those of its first character only; null when none is.
+template <typename entry_type, std::size_t count>
+const entry_type* find_in_groups(const entry_type (&table)[count], const word_groups<count>& groups,
+                                 std::string_view word) {
+  if (word.empty()) return nullptr;
+  for (std::size_t i = groups.first[static_cast<unsigned char>(word[0])]; i < count; i = groups.next[i]) {
+    if (table[i].word == word) return &table[i];
   }
   return nullptr;
+}
+
+constexpr word_groups<std::size(words)> attribute_word_groups = make_word_groups(words);
+constexpr word_groups<std::size(flags)> flag_word_groups = make_word_groups(flags);
+
+// No word of either table is empty: an empty word finds nothing in them.
+constexpr bool no_empty_words() {
+  for (const attribute_word& entry : words) {
+    if (entry.word.empty()) return false;
+  }
+  for (const flag_word& entry : flags) {
+    if (entry.word.empty()) return false;
+  }
+  return true;
+}
+static_assert(no_empty_words());
+
+}  // namespace
+
+const attribute_word* find_attribute_word(std::string_view word) {
+  return find_in_groups(words, attribute_word_groups, word);
 }
 
 std::optional<std::int32_t> condition_operand_value(const run_state& run, std::string_view word) {
@@ -314,8 +394,8 @@ std::string_view token_view(const run_state& run, const attribute_word& word, st
 std::span<const flag_word> flag_words() { return flags; }
 
 std::optional<bool> flag_word_value(const run_state& run, std::string_view word) {
-  for (const flag_word& entry : flags) {
-    if (entry.word != word) continue;
+  if (const flag_word* found = find_in_groups(flags, flag_word_groups, word)) {
+    const flag_word& entry = *found;
     switch (entry.test) {
       case flag_test::equals: return field_value(run, entry.field).value_or(0) == entry.value;
       case flag_test::is_set: return field_value(run, entry.field).value_or(0) != 0;
@@ -327,9 +407,24 @@ std::optional<bool> flag_word_value(const run_state& run, std::string_view word)
   return std::nullopt;
 }
 
+namespace {
+
+constexpr std::size_t keyword_count = std::size(keyword_table);
+
+// The change command of each keyword by its number: its place in `changes`,
+// or the number of changes for a keyword that is none.
+constexpr std::array<std::uint8_t, keyword_count> make_change_places() {
+  static_assert(std::size(changes) < 255);
+  std::array<std::uint8_t, keyword_count> places{};
+  places.fill(static_cast<std::uint8_t>(std::size(changes)));
+  for (std::size_t i = std::size(changes); i-- > 0;) places[static_cast<std::size_t>(changes[i].keyword)] = static_cast<std::uint8_t>(i);
+  return places;
+}
+constexpr std::array<std::uint8_t, keyword_count> change_places = make_change_places();
+
+}  // namespace
+
 const change_command* change_command_of(keyword_id keyword) {
-  for (const change_command& entry : changes) {
-    if (entry.keyword == keyword) return &entry;
-  }
-  return nullptr;
+  const std::size_t place = change_places[static_cast<std::size_t>(keyword)];
+  return place < std::size(changes) ? &changes[place] : nullptr;
 }

@@ -146,6 +146,16 @@ struct attribute_word {
 // which a change operand is searched for them.
 std::span<const attribute_word> attribute_words();
 
+// The change-operand names: the first words of the table, in the order in
+// which a change operand is searched for them; none is empty.
+std::span<const attribute_word> operand_name_words();
+
+// The length of the longest change-operand name.
+inline constexpr std::size_t longest_operand_name = 10;
+
+// The lengths of the change-operand names, as bits (bit n: a name of n characters).
+std::uint32_t operand_name_lengths();
+
 // The word of the table, or null.
 const attribute_word* find_attribute_word(std::string_view word);
 

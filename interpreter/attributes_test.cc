@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,75 @@ TEST(token_words, groups_by_first_character_keep_the_table_order) {
   }
   EXPECT_GT(grouped, 0);
   EXPECT_EQ(first_token_word('a'), nullptr);  // words are kept in capitals
+}
+
+}  // namespace
+
+namespace {
+
+// Words to look up: every word of both tables, each cut short, made longer
+// and in lower case, every single byte, the empty word and some that are none.
+std::vector<std::string> lookup_probes() {
+  std::vector<std::string> probes = {"", "GOLDX", "XGOLD", "GOL D", "SKILLUSES", "U", "VARIABLE", "VARIABLE6"};
+  std::vector<std::string> words;
+  for (const attribute_word& entry : attribute_words()) words.emplace_back(entry.word);
+  for (const flag_word& entry : flag_words()) words.emplace_back(entry.word);
+  for (const std::string& word : words) {
+    probes.push_back(word);
+    probes.push_back(word.substr(0, word.size() - 1));
+    probes.push_back(word + "S");
+    std::string lower = word;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    probes.push_back(lower);
+  }
+  for (int b = 0; b < 256; ++b) probes.emplace_back(1, static_cast<char>(b));
+  return probes;
+}
+
+// The lookups through the groups of a word's first character find what a
+// walk through the whole table finds: the first entry with the same word.
+TEST(word_lookups, find_the_first_entry_of_the_whole_table_with_the_word) {
+  run_state run;
+  run.player.sex = 5;
+  run.player.skill_class = 2;
+  run.player.horse = 1;
+  run.status.fairy = 3;
+  int found = 0;
+  for (const std::string& probe : lookup_probes()) {
+    const attribute_word* expected = nullptr;
+    for (const attribute_word& entry : attribute_words()) {
+      if (entry.word == probe) {
+        expected = &entry;
+        break;
+      }
+    }
+    EXPECT_EQ(find_attribute_word(probe), expected) << probe;
+    const flag_word* flag = nullptr;
+    for (const flag_word& entry : flag_words()) {
+      if (entry.word == probe) {
+        flag = &entry;
+        break;
+      }
+    }
+    const std::optional<bool> value = flag_word_value(run, probe);
+    ASSERT_EQ(value.has_value(), flag != nullptr) << probe;
+    if (flag != nullptr && flag->test == flag_test::equals) {
+      EXPECT_EQ(*value, field_value(run, flag->field).value_or(0) == flag->value) << probe;
+    }
+    found += (expected != nullptr) + (flag != nullptr);
+  }
+  EXPECT_GT(found, 70);
+}
+
+// Every attribute command, and only those, has its change command.
+TEST(word_lookups, each_attribute_command_has_its_change_command) {
+  for (const keyword_test& test : keyword_tests()) {
+    const change_command* change = change_command_of(test.id);
+    ASSERT_EQ(change != nullptr, test.operand == operand_kind::change) << test.keyword;
+    if (change != nullptr) {
+      EXPECT_EQ(change->keyword, test.id) << test.keyword;
+    }
+  }
 }
 
 }  // namespace

@@ -264,11 +264,11 @@ void command_newsline(command_call& call) {
   if (loop.trace != nullptr) trace_detail(loop, "news capture closed with the separator line");
 }
 
-void capture_text_line(run_loop_state& loop, const std::string& line) {
-  if (line.compare(0, continue_mark.size(), continue_mark) == 0) {
-    write_to_each(loop, line.substr(continue_mark.size()));
+void capture_text_line(run_loop_state& loop, std::string_view line) {
+  if (line.starts_with(continue_mark)) {
+    write_to_each(loop, std::string(line.substr(continue_mark.size())));
   } else {
-    write_to_each(loop, line + line_end);
+    write_to_each(loop, std::string(line) + line_end);
   }
 }
 

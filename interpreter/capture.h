@@ -19,7 +19,7 @@ void command_newsend(command_call& call);
 void command_newsline(command_call& call);
 
 // Writes one transformed text line to each open capture (mail first, then news).
-void capture_text_line(run_loop_state& loop, const std::string& line);
+void capture_text_line(run_loop_state& loop, std::string_view line);
 
 // "@CLEAR@" while capturing: a "`c" line to each open capture.
 void capture_clear(run_loop_state& loop);

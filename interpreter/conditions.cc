@@ -1,6 +1,7 @@
 // Conditions of "@IF@" and "@IFNOT@".
 #include "interpreter/conditions.h"
 
+#include <array>
 #include <optional>
 
 #include "console/strings.h"
@@ -9,14 +10,26 @@
 #include "interpreter/stat_change.h"
 
 comparison_split split_comparison(std::string_view word) {
+  // The first place of each operator, found in one pass from the end.
+  constexpr std::size_t none = std::string_view::npos;
+  std::size_t less = none;
+  std::size_t greater = none;
+  std::size_t equal = none;
+  std::size_t not_equal = none;
+  for (std::size_t i = word.size(); i-- > 0;) {
+    const char c = word[i];
+    if (c == '<') {
+      less = i;
+      if (i + 1 < word.size() && word[i + 1] == '>') not_equal = i;
+    }
+    if (c == '>') greater = i;
+    if (c == '=') equal = i;
+  }
   comparison_split split;
-  const bool has_less = word.find('<') != std::string_view::npos;
-  const bool has_greater = word.find('>') != std::string_view::npos;
-  const bool has_equal = word.find('=') != std::string_view::npos;
-  if (has_less && !has_greater) split = {comparison::less, word.find('<'), 1};
-  if (has_greater && !has_less) split = {comparison::greater, word.find('>'), 1};
-  if (word.find("<>") != std::string_view::npos) split = {comparison::not_equal, word.find("<>"), 2};
-  if (has_equal) split = {comparison::equal, word.find('='), 1};
+  if (less != none && greater == none) split = {comparison::less, less, 1};
+  if (greater != none && less == none) split = {comparison::greater, greater, 1};
+  if (not_equal != none) split = {comparison::not_equal, not_equal, 2};
+  if (equal != none) split = {comparison::equal, equal, 1};
   // A word with "<" and ">" apart and no "=" names no comparison.
   return split;
 }
@@ -63,12 +76,40 @@ std::int32_t operand_value(const run_state& run, std::string_view operand) {
   return has_operator(operand) ? expression_value(run, operand) : attribute_value(run, operand);
 }
 
-bool has_operator(std::string_view operand) { return operand.find_first_of("\\/*+-") != std::string_view::npos; }
+namespace {
+
+// The rank of an operator character among "\\", "/", "*", "+", "-" (0..4);
+// 5 for any other character; by byte value.
+constexpr std::array<std::uint8_t, 256> make_operator_ranks() {
+  std::array<std::uint8_t, 256> ranks{};
+  ranks.fill(5);
+  const char order[] = {'\\', '/', '*', '+', '-'};
+  for (std::size_t rank = 0; rank < std::size(order); ++rank) {
+    ranks[static_cast<unsigned char>(order[rank])] = static_cast<std::uint8_t>(rank);
+  }
+  return ranks;
+}
+constexpr std::array<std::uint8_t, 256> operator_ranks = make_operator_ranks();
+
+constexpr std::size_t operator_rank(char c) { return operator_ranks[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+bool has_operator(std::string_view operand) {
+  for (char c : operand) {
+    if (operator_rank(c) < 5) return true;
+  }
+  return false;
+}
 
 std::size_t expression_operator(std::string_view operand) {
-  for (char candidate : {'\\', '/', '*', '+', '-'}) {
-    const std::size_t at = operand.find(candidate);
-    if (at != std::string_view::npos) return at;
+  // The first place of each operator, found in one pass; the first operator
+  // of the order that occurs decides.
+  std::size_t first[6] = {std::string_view::npos, std::string_view::npos, std::string_view::npos,
+                          std::string_view::npos, std::string_view::npos, std::string_view::npos};
+  for (std::size_t i = operand.size(); i-- > 0;) first[operator_rank(operand[i])] = i;
+  for (std::size_t rank = 0; rank < 5; ++rank) {
+    if (first[rank] != std::string_view::npos) return first[rank];
   }
   return std::string_view::npos;
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "interpreter/run_state.h"
 
@@ -144,3 +147,61 @@ TEST(operands, values_of_terms_and_operations) {
   EXPECT_EQ(attribute_value(run, "-VARIABLE1"), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(expression_value(run, "GOLD-5*2"), 0);
 }
+
+namespace {
+
+// The comparison of a word by the plain rules, one search for each operator.
+comparison_split split_by_the_rules(std::string_view word) {
+  comparison_split split;
+  const bool has_less = word.find('<') != std::string_view::npos;
+  const bool has_greater = word.find('>') != std::string_view::npos;
+  if (has_less && !has_greater) split = {comparison::less, word.find('<'), 1};
+  if (has_greater && !has_less) split = {comparison::greater, word.find('>'), 1};
+  if (word.find("<>") != std::string_view::npos) split = {comparison::not_equal, word.find("<>"), 2};
+  if (word.find('=') != std::string_view::npos) split = {comparison::equal, word.find('='), 1};
+  return split;
+}
+
+// The operation's operator by the plain rules: a search for each operator in turn.
+std::size_t operator_by_the_rules(std::string_view operand) {
+  for (char candidate : {'\\', '/', '*', '+', '-'}) {
+    const std::size_t at = operand.find(candidate);
+    if (at != std::string_view::npos) return at;
+  }
+  return std::string_view::npos;
+}
+
+// Every word of up to four characters of an alphabet that holds every
+// operator, and longer random ones: the one-pass searches find what a search
+// for each operator finds.
+TEST(operands, one_pass_searches_agree_with_a_search_for_each_operator) {
+  const std::string alphabet = "<>=\\/*+-A1 ";
+  std::vector<std::string> words = {""};
+  for (std::size_t from = 0, length = 1; length <= 4; ++length) {
+    const std::size_t to = words.size();
+    for (std::size_t w = from; w < to; ++w) {
+      for (char c : alphabet) words.push_back(words[w] + c);
+    }
+    from = to;
+  }
+  std::uint32_t state = 7;
+  for (int n = 0; n < 5000; ++n) {
+    std::string word;
+    for (int k = 0; k < 12; ++k) {
+      state = state * 1664525u + 1013904223u;
+      word += alphabet[(state >> 8) % alphabet.size()];
+    }
+    words.push_back(word);
+  }
+  for (const std::string& word : words) {
+    const comparison_split got = split_comparison(word);
+    const comparison_split expected = split_by_the_rules(word);
+    ASSERT_EQ(got.kind, expected.kind) << word;
+    ASSERT_EQ(got.at, expected.at) << word;
+    ASSERT_EQ(got.width, expected.width) << word;
+    ASSERT_EQ(expression_operator(word), operator_by_the_rules(word)) << word;
+    ASSERT_EQ(has_operator(word), word.find_first_of("\\/*+-") != std::string_view::npos) << word;
+  }
+}
+
+}  // namespace

@@ -58,6 +58,22 @@ constexpr test_groups make_test_groups() {
 }
 constexpr test_groups groups = make_test_groups();
 
+// Every keyword as words for the test of a working text's head.
+constexpr std::array<keyword_words, test_count> make_keyword_words() {
+  std::array<keyword_words, test_count> all{};
+  for (std::size_t i = 0; i < test_count; ++i) all[i] = words_of(keyword_table[i].keyword);
+  return all;
+}
+constexpr std::array<keyword_words, test_count> test_words = make_keyword_words();
+
+constexpr bool every_keyword_fits_a_head() {
+  for (const keyword_test& test : keyword_table) {
+    if (test.keyword.size() > 16) return false;
+  }
+  return true;
+}
+static_assert(every_keyword_fits_a_head(), "a keyword is tested in the first 16 bytes of the working text");
+
 // The first test from number `from` on (counted from 0) that can match the
 // working text; test_count when none can.
 std::size_t next_candidate(const std::string& working, std::size_t from) {
@@ -121,12 +137,20 @@ void dispatch_command(run_loop_state& loop) {
   make_working(loop.current_line, working);
   // Every test is made in order, whether an earlier one matched or not: a
   // condition leaves its condition text for the later tests. The tests that
-  // cannot match the working text as it is are passed over.
-  for (std::size_t i = next_candidate(working, 0); i < test_count; i = next_candidate(working, i + 1)) {
-    const keyword_test& test = keyword_table[i];
-    if (!starts_with_keyword(working, test.keyword)) continue;
-    command_call call{loop, working, test};
+  // cannot match the working text as it is are passed over: while no handler
+  // has run, the next one is the next of the same group; after a handler
+  // the text may have changed, and so its head and its group.
+  text_head head = head_of(working);
+  std::size_t i = next_candidate(working, 0);
+  while (i < test_count) {
+    if (!head_starts_with(head, test_words[i])) {
+      i = groups.next[i];
+      continue;
+    }
+    command_call call{loop, working, keyword_table[i]};
     handlers[i](call);
+    head = head_of(working);
+    i = next_candidate(working, i + 1);
   }
 }
 

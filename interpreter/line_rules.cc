@@ -1,6 +1,8 @@
 // The readings of script lines that the run and the checker share.
 #include "interpreter/line_rules.h"
 
+#include <cstring>
+
 #include "console/strings.h"
 
 std::string_view operand_at(std::string_view text, std::size_t position) {
@@ -20,6 +22,14 @@ bool starts_with_keyword(std::string_view working, std::string_view keyword) {
     if (working[i] != keyword[i]) return false;
   }
   return true;
+}
+
+text_head head_of(std::string_view text) {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, text.data(), text.size() < 16 ? text.size() : 16);
+  text_head head{{0, 0}, text.size()};
+  std::memcpy(head.words, bytes, sizeof bytes);
+  return head;
 }
 
 std::size_t condition_rest_start(std::string_view line, std::size_t position) {

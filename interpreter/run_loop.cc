@@ -92,14 +92,13 @@ constexpr std::string_view continue_start{"\0\0", 2};
 }  // namespace
 
 void write_text_line(run_loop_state& loop) {
-  std::string& text = loop.text;
-  transform_text_line(loop.run, loop.current_line, text);
+  const std::string_view text = transform_text_line(loop.run, loop.current_line, loop.text);
   char last = text.empty() ? '\0' : text.back();
   loop.run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
   if (loop.capturing) {
     capture_text_line(loop, text);
-  } else if (std::string_view(text).starts_with(continue_start)) {
-    colour_write_chars(std::string_view(text).substr(continue_start.size()), 0);
+  } else if (text.starts_with(continue_start)) {
+    colour_write_chars(text.substr(continue_start.size()), 0);
   } else {
     colour_write_chars(text, 1);
   }
@@ -130,9 +129,12 @@ void run_step(run_loop_state& loop) {
     // Lines passed over by a search are neither run nor shown, the label line included.
     if (line_matches_label(loop.current_line, loop.jump_label)) {
       if (loop.watch != nullptr) watch_line(*loop.watch, file, line);
-      trace_at(loop, loop.jump_file, loop.jump_line,
-               "label \"" + loop.jump_label + "\" found at line " + std::to_string(line) +
-                   (file == loop.jump_file ? "" : " of " + file));
+      // The trace's text is made only for a traced run.
+      if (loop.trace != nullptr) {
+        trace_at(loop, loop.jump_file, loop.jump_line,
+                 "label \"" + loop.jump_label + "\" found at line " + std::to_string(line) +
+                     (file == loop.jump_file ? "" : " of " + file));
+      }
       loop.searching = false;
       loop.jump_label.clear();
     }

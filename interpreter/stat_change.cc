@@ -1,9 +1,12 @@
 // Attribute arithmetic of the change commands.
 #include "interpreter/stat_change.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <span>
 
 #include "console/colour_writer.h"
 #include "console/strings.h"
@@ -58,6 +61,34 @@ std::string term_of(std::string_view working, std::size_t position, std::size_t 
   return std::string(1, sign) + number_text(r);
 }
 
+// A text of at most max_text characters made in place: what does not fit is cut.
+struct message_room {
+  std::array<char, max_text> bytes;
+  std::size_t size = 0;
+  void add(std::string_view piece) {
+    const std::size_t n = std::min(piece.size(), bytes.size() - size);
+    std::memcpy(bytes.data() + size, piece.data(), n);
+    size += n;
+  }
+  std::string_view text() const { return {bytes.data(), size}; }
+};
+
+// The change message in `room`, made without an allocation.
+std::string_view make_change_message(message_room& room, std::string_view label, std::string_view plural,
+                                     std::int32_t amount, bool loss) {
+  std::int32_t magnitude = amount == int32_min ? 0 : (amount < 0 ? -amount : amount);
+  if (magnitude < 2) plural = "";
+  room.add("`0You ");
+  room.add(loss ? "LOSE" : "GAIN");
+  room.add(" `%");
+  room.add(thousands_text(magnitude));
+  room.add(" `0");
+  room.add(label);
+  room.add(plural);
+  room.add("!");
+  return room.text();
+}
+
 }  // namespace
 
 std::int32_t safe_divide(std::int32_t dividend, std::int32_t divisor) {
@@ -84,27 +115,24 @@ std::size_t operand_name_position(std::string_view working, std::string_view nam
 }
 
 const attribute_word* operand_term_word(std::string_view working, std::uint8_t position) {
-  const attribute_word* chosen = nullptr;
-  // A word whose first character is nowhere in the text cannot be found in it.
-  // One bit for each byte value (four words to clear, not 256 flags).
-  std::array<std::uint64_t, 4> present{};
-  for (char c : working) {
-    const auto b = static_cast<unsigned char>(c);
-    present[b >> 6] |= std::uint64_t{1} << (b & 63);
+  // Whether a term can be made depends on the characters at the operand's
+  // place alone, not on the name or its value: the name lengths that make one
+  // are told first, and most operands ("+5") have none.
+  const std::span<const attribute_word> names = operand_name_words();
+  const std::uint32_t name_lengths = operand_name_lengths();
+  std::uint32_t term_lengths = 0;
+  for (std::size_t length = 1; length <= longest_operand_name; ++length) {
+    if (term_operator(working, position, length) != '\0') term_lengths |= std::uint32_t{1} << length;
   }
-  const auto is_present = [&present](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return (present[b >> 6] >> (b & 63) & 1) != 0;
-  };
-  for (const attribute_word& entry : attribute_words()) {
-    if (!entry.operand_name || entry.word.empty() || !is_present(entry.word[0])) continue;
-    // Whether a term can be made depends on the characters alone, not on the
-    // value, and is told before the name is looked for.
-    if (term_operator(working, position, entry.word.size()) == '\0') continue;
-    if (operand_name_position(working, entry.word) == std::string_view::npos) continue;
-    chosen = &entry;
+  term_lengths &= name_lengths;
+  if (term_lengths == 0) return nullptr;
+  // The last name of the list that occurs and makes a term.
+  for (std::size_t i = names.size(); i-- > 0;) {
+    const attribute_word& entry = names[i];
+    if ((term_lengths >> entry.word.size() & 1) == 0) continue;
+    if (operand_name_position(working, entry.word) != std::string_view::npos) return &entry;
   }
-  return chosen;
+  return nullptr;
 }
 
 operand_rewrite resolve_operand(const run_state& run, std::string_view working, std::uint8_t position) {
@@ -157,7 +185,10 @@ std::int32_t stat_change(const run_state& run, std::int32_t current, std::string
   if (run.show_changes == 0) return result;
   if (message_due) {
     blank_line();
-    if (!label.empty()) colour_write_line(change_message(label, plural ? "s" : "", amount, loss));
+    if (!label.empty()) {
+      message_room room;
+      colour_write_line(make_change_message(room, label, plural ? "s" : "", amount, loss));
+    }
   }
   if (result >= maximum) {
     result = maximum;
@@ -169,10 +200,8 @@ std::int32_t stat_change(const run_state& run, std::int32_t current, std::string
 }
 
 std::string change_message(std::string_view label, std::string_view plural, std::int32_t amount, bool loss) {
-  std::int32_t magnitude = amount == int32_min ? 0 : (amount < 0 ? -amount : amount);
-  if (magnitude < 2) plural = "";
-  return cut_text("`0You " + std::string(loss ? "LOSE" : "GAIN") + " `%" + thousands_text(magnitude) + " `0" +
-                  std::string(label) + std::string(plural) + "!");
+  message_room room;
+  return std::string(make_change_message(room, label, plural, amount, loss));
 }
 
 void command_change(command_call& call) {
@@ -180,7 +209,13 @@ void command_change(command_call& call) {
   const change_command* change = change_command_of(call.keyword.id);
   const auto position = static_cast<std::uint8_t>(call.keyword.operand_position);
   operand_rewrite rewrite = resolve_operand(loop.run, call.working, position);
-  if (rewrite.rewritten) call.working = cut_text(std::string(call.keyword.keyword) + " " + rewrite.operand);
+  if (rewrite.rewritten) {
+    // Made in the working text's own room.
+    call.working.assign(call.keyword.keyword);
+    call.working += ' ';
+    call.working += rewrite.operand;
+    if (call.working.size() > max_text) call.working.resize(max_text);
+  }
   // A class counter of a player without a valid class changes nothing.
   if (change != nullptr) {
     if (std::optional<std::int32_t> current = field_value(loop.run, change->field)) {

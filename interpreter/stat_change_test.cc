@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "test_support.h"
+#include "interpreter/attributes.h"
 #include "interpreter/run_state.h"
 
 namespace {
@@ -93,6 +97,16 @@ TEST(change_message, magnitude_and_plural) {
             "`0You GAIN `%2,147,483,647 `0Gems!");
 }
 
+// A message longer than a text keeps its first 255 characters, wherever the
+// cut falls: in the label, in its plural "s" or at the final "!".
+TEST(change_message, a_long_message_is_cut_at_255) {
+  const std::string head = "`0You GAIN `%12 `0";
+  for (std::size_t label_size : {200u, 235u, 236u, 237u, 238u, 300u}) {
+    const std::string label(label_size, 'x');
+    EXPECT_EQ(change_message(label, "s", 12, false), (head + label + "s!").substr(0, 255)) << label_size;
+  }
+}
+
 TEST(resolve_operand, names_become_terms) {
   run_state run;
   run.player.level = 5;
@@ -141,6 +155,57 @@ TEST(resolve_operand, names_become_terms) {
     EXPECT_EQ(result.rewritten, row.rewritten) << row.working;
     EXPECT_EQ(result.operand, row.operand) << row.working;
   }
+}
+
+// The term word by the plain rule: of the change-operand names in table
+// order, the last that occurs in the working text past its first three
+// characters and is followed, at the operand's place, by an arithmetic
+// operator (or by the text's end, which reads as "*1").
+const attribute_word* term_word_by_the_rule(std::string_view working, std::size_t position) {
+  const attribute_word* chosen = nullptr;
+  for (const attribute_word& entry : attribute_words()) {
+    if (!entry.operand_name) continue;
+    const std::size_t found = working.find(entry.word);
+    if (found == std::string_view::npos || found < 3) continue;
+    const std::size_t end = position + entry.word.size();
+    if (position == 0 || end > working.size()) continue;
+    const char op = end == working.size() ? '*' : working[end];
+    if (std::string_view("+-*/\\%").find(op) == std::string_view::npos) continue;
+    chosen = &entry;
+  }
+  return chosen;
+}
+
+// Every operand name, and pieces that are none, at the operand's place and
+// after it, followed by each operator and by other characters: the term word found through the
+// name lengths that make a term is the one the plain rule finds.
+TEST(resolve_operand, the_term_word_is_the_one_the_plain_rule_finds) {
+  std::vector<std::string> heads = {"", "X", "LEVE", "GOLDBANK", "U", "VARIABLE", "EXPERIENC"};
+  for (const attribute_word& entry : attribute_words()) heads.emplace_back(entry.word);
+  const std::string keywords[] = {"@GEMS@ ", "@EXPERIENCE@ ", "@GOLD@ "};
+  std::size_t terms = 0;
+  for (const std::string& keyword : keywords) {
+    for (const std::string& head : heads) {
+      for (const char* sign : {"+", "=", ""}) {
+        for (char c : std::string_view("+-*/\\%=<>@ A5.\x01\xFF")) {
+          for (const char* tail : {"", "5", "LEVEL", "2 GOLD"}) {
+            const std::string working = keyword + sign + head + std::string(1, c) + tail;
+            for (std::size_t position : {keyword.size() + 1, keyword.size(), std::size_t{0}, working.size()}) {
+              const attribute_word* expected = term_word_by_the_rule(working, position);
+              ASSERT_EQ(operand_term_word(working, static_cast<std::uint8_t>(position)), expected)
+                  << working << " at " << position;
+              if (expected != nullptr) ++terms;
+            }
+            const std::string ending = keyword + sign + head;
+            ASSERT_EQ(operand_term_word(ending, static_cast<std::uint8_t>(keyword.size() + 1)),
+                      term_word_by_the_rule(ending, keyword.size() + 1))
+                << ending;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(terms, 1000u);  // the cases reach the terms, not only their absence
 }
 
 TEST(arithmetic, wraps_and_guards_division) {

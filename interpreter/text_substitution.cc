@@ -111,7 +111,7 @@ constexpr std::array<std::uint16_t, 256> make_code_bits() {
 constexpr std::array<std::uint16_t, 256> code_bits = make_code_bits();
 
 // The codes after the backticks found, as bits of code_bit.
-std::uint16_t codes_after(const std::string& text, const backticks& found) {
+std::uint16_t codes_after(std::string_view text, const backticks& found) {
   std::uint16_t codes = 0;
   for (std::size_t k = 0; k < found.count; ++k) {
     const std::size_t next = found.at[k] + 1u;
@@ -142,7 +142,7 @@ constexpr bool backtick_marks_agree() {
 static_assert(backtick_marks_agree());
 
 // Adds the backticks of text[from, to) to the list, in order; eight bytes at a time.
-void add_backticks(const std::string& text, std::size_t from, std::size_t to, backticks& found) {
+void add_backticks(std::string_view text, std::size_t from, std::size_t to, backticks& found) {
   const char* const base = text.data();
   std::size_t count = found.count;
   std::size_t i = from;
@@ -162,7 +162,7 @@ void add_backticks(const std::string& text, std::size_t from, std::size_t to, ba
 }
 
 // Finds the backticks of the text (at most a text's length).
-void find_backticks(const std::string& text, backticks& found) {
+void find_backticks(std::string_view text, backticks& found) {
   found.count = 0;
   add_backticks(text, 0, std::min(text.size(), max_text), found);
   found.codes = codes_after(text, found);
@@ -222,15 +222,19 @@ bool expand_macro(run_state& run, std::string& text, const macro_entry& entry, b
   return replaced;
 }
 
-// The macros and the final "`l" in place. A pass whose code does not occur is
-// passed over; the codes are looked for again after every replacement, since
-// a replacement can bring in a code.
-void expand_macros_in_place(run_state& run, std::string& text) {
-  backticks found;
-  find_backticks(text, found);
+// The macros and the final "`l" in place, from the backticks found in the
+// text. A pass whose code does not occur is passed over; the codes are looked
+// for again after every replacement, since a replacement can bring in a code.
+void expand_macros_in_place(run_state& run, std::string& text, backticks& found) {
   if (found.codes == 0) return;
-  for (std::size_t i = 0; i < std::size(macros); ++i) {
-    if ((found.codes & (1u << i)) != 0) expand_macro(run, text, macros[i], found);
+  // The passes in order, from one code that occurs to the next: a pass can
+  // bring in codes of the passes after it, which the codes then show.
+  constexpr unsigned all_macros = (1u << std::size(macros)) - 1;
+  for (std::size_t i = 0;; ++i) {
+    const unsigned due = found.codes & all_macros & ~((1u << i) - 1);
+    if (due == 0) break;
+    i = static_cast<std::size_t>(std::countr_zero(due));
+    expand_macro(run, text, macros[i], found);
   }
   constexpr std::uint16_t continuation_bit = code_bit('l');
   if ((found.codes & continuation_bit) == 0) return;
@@ -267,7 +271,7 @@ const attribute_word* token_at(std::string_view text, std::size_t after) {
 
 // The first "@*@" that starts at `from` or later, found by its "*", the
 // rarest of its characters in a text; npos when there is none.
-std::size_t find_token_marker(const std::string& text, std::size_t from) {
+std::size_t find_token_marker(std::string_view text, std::size_t from) {
   std::size_t star = from + 1;
   while (star + 1 < text.size()) {
     const void* found = std::memchr(text.data() + star, '*', text.size() - 1 - star);
@@ -320,7 +324,9 @@ std::string trim_leading_blanks(std::string_view text) {
 
 std::string expand_macros(run_state& run, std::string_view text) {
   std::string result = cut_text(text);
-  expand_macros_in_place(run, result);
+  backticks found;
+  find_backticks(result, found);
+  expand_macros_in_place(run, result, found);
   return result;
 }
 
@@ -330,10 +336,16 @@ std::string substitute_variables(const run_state& run, std::string_view text) {
   return result;
 }
 
-void transform_text_line(run_state& run, std::string_view line, std::string& text) {
+std::string_view transform_text_line(run_state& run, std::string_view line, std::string& text) {
   std::size_t n = line.size();
   while (n > 0 && line[n - 1] == ' ') --n;
-  text.assign(line.substr(0, std::min(n, max_text)));
-  expand_macros_in_place(run, text);
+  const std::string_view trimmed = line.substr(0, std::min(n, max_text));
+  // A line without a macro, a final "`l" or a token stays as it is.
+  backticks found;
+  find_backticks(trimmed, found);
+  if (found.codes == 0 && find_token_marker(trimmed, 0) == std::string_view::npos) return trimmed;
+  text.assign(trimmed);
+  expand_macros_in_place(run, text, found);
   substitute_in_place(run, text);
+  return text;
 }

@@ -24,6 +24,8 @@ std::string expand_macros(run_state& run, std::string_view text);
 std::string substitute_variables(const run_state& run, std::string_view text);
 
 // The three transforms of a text line in order (trailing blanks, macros,
-// tokens), into `text`: the same as substitute_variables(expand_macros(
-// trim_trailing_blanks(line))), in one buffer whose room is reused.
-void transform_text_line(run_state& run, std::string_view line, std::string& text);
+// tokens): the same as substitute_variables(expand_macros(
+// trim_trailing_blanks(line))). The result is a view of the line itself when
+// the transforms change no more than its end, else of `text`, one buffer
+// whose room is reused; it holds while both stay unchanged.
+std::string_view transform_text_line(run_state& run, std::string_view line, std::string& text);

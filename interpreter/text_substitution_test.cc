@@ -276,9 +276,14 @@ TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
 }
 
 TEST_F(text_substitution_test, the_line_transform_in_one_buffer_equals_the_three_steps) {
+  // Lines that the transforms change, and lines that they leave as they are
+  // but for the end (a view of the line is returned): colour codes only, a
+  // code or a backtick at the very end, lone markers, overlong lines.
   const std::vector<std::string> lines = {
       std::string(250, 'x') + "`n   ", "Hello! `s   ", "`%Gold: @*@GOLD@*@ `n`l", "", "   ", "plain text",
-      "@*@gold@*@ and @*@NOSUCH@*@ `u", "A. `[ `] `< `>",
+      "@*@gold@*@ and @*@NOSUCH@*@ `u", "A. `[ `] `< `>", "`1colour `%only `)codes  ", "ends in a code `n",
+      "ends in a backtick `", "@*", "*@", "@ * @", "@*@", std::string(300, 'y'), std::string(254, 'z') + "`n",
+      std::string(253, 'z') + "`n", "0123456789abcde`n", "`l", "`ll", "x`l  ", "not a token @*@ nor *@*",
   };
   std::string buffer = std::string(300, '#');  // room left from a longer line
   for (const std::string& line : lines) {
@@ -287,8 +292,7 @@ TEST_F(text_substitution_test, the_line_transform_in_one_buffer_equals_the_three
     const std::string expected = substitute_variables(run, expand_macros(run, trim_trailing_blanks(line)));
     const int flag = run.sentence_ended;
     run.sentence_ended = 1;
-    transform_text_line(run, line, buffer);
-    EXPECT_EQ(buffer, expected);
+    EXPECT_EQ(transform_text_line(run, line, buffer), expected);
     EXPECT_EQ(run.sentence_ended, flag);
   }
 }
