@@ -73,8 +73,9 @@ mawk_cmd() { cmd=(mawk -f bench/per_line.awk "$1"); }
 tintview_cmd() { cmd=("$build/tintview" --no-delay --color=always "$1"); }
 iconv_cmd() { cmd=(iconv -f CP437 -t UTF-8 "$1"); }
 cat_cmd() { cmd=(cat "$1"); }
-# --check exits 1 when it finds errors; only a crash or a bad read (2) fails.
-check_cmd() { cmd=(bash -c '"$0" --check "$1"; [ $? -le 1 ]' "$build/zyntest" "$1"); }
+# --check exits 1 when it finds errors; only a crash or a bad read (2) fails. Its
+# closing count on standard error is left out of the table.
+check_cmd() { cmd=(bash -c '"$0" --check "$1" 2>/dev/null; [ $? -le 1 ]' "$build/zyntest" "$1"); }
 
 # --- Checks: a run that stopped early would measure nothing -------------------
 
@@ -245,34 +246,70 @@ size_rows tintview tintview_cmd bytes 1000000 MB \
 # --- The explorer --------------------------------------------------------------
 
 # explore_rows: zyntest --explore on examples/tavern.zyn, one run per seed, with
-# 1, 2, 4 ... workers up to the cores: runs per second, per worker, and the
-# share of the one-worker rate that each worker keeps (1.00: linear scaling).
-# The busier the machine is with other work, the lower the figures.
+# 1, 2, 4 ... workers up to the cores (30,000 runs per worker): runs per second,
+# per worker, and the share of the one-worker rate that each worker keeps
+# (1.00: linear scaling). The worker counts take turns in rounds ($pairs
+# rounds, medians), as the ratio rows pair their runs, so that a stretch in
+# which the machine runs faster or slower falls on every count alike. The last
+# row runs as many one-worker explorations side by side as there are cores:
+# the share that each keeps is what this machine gives to independent
+# processes, the ceiling for the pool's scaling.
+explore_time() {
+  local w=$1 runs=$2 start end report
+  start=${EPOCHREALTIME/./}
+  report=$(ZYNTEST_WORKERS=$w "$build/zyntest" --explore="$runs" --seeds=1-"$runs" examples/tavern.zyn </dev/null) ||
+    fail "zyntest --explore with $w workers failed"
+  end=${EPOCHREALTIME/./}
+  grep -q "^Exploration of examples/tavern.zyn: $(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$runs") runs played" <<<"$report" ||
+    fail "zyntest --explore with $w workers did not play its $runs runs"
+  echo $((end - start))
+}
+
+# side_by_side_time N: microseconds until N one-worker explorations of 30,000
+# runs, started together, have all ended.
+side_by_side_time() {
+  local n=$1 i start end pids=()
+  start=${EPOCHREALTIME/./}
+  for ((i = 0; i < n; i++)); do
+    ZYNTEST_WORKERS=1 "$build/zyntest" --explore=30000 --seeds=1-30000 examples/tavern.zyn </dev/null >/dev/null &
+    pids+=($!)
+  done
+  for i in "${pids[@]}"; do wait "$i" || fail "a one-worker exploration run side by side failed"; done
+  end=${EPOCHREALTIME/./}
+  echo $((end - start))
+}
+
 explore_rows() {
-  local w runs start end us rate per_core base="" report
+  local w r us per_core base
   local counts=(1)
   for ((w = 2; w < $(nproc); w *= 2)); do counts+=("$w"); done
   [ "$(nproc)" -gt 1 ] && counts+=("$(nproc)")
+  declare -A times=()
+  explore_time 1 30000 >/dev/null  # warm-up
+  for ((r = 0; r < pairs; r++)); do
+    for w in "${counts[@]}"; do times[$w]+="$(explore_time "$w" $((30000 * w))) "; done
+    [ "$(nproc)" -gt 1 ] && times[side]+="$(side_by_side_time "$(nproc)") "
+  done
   echo
   printf "$row_format" "zyntest --explore, tavern.zyn" "runs" "time" "runs/s/core" "goal"
-  for w in "${counts[@]}"; do
-    runs=$((30000 * w))
-    start=${EPOCHREALTIME/./}
-    report=$(ZYNTEST_WORKERS=$w "$build/zyntest" --explore="$runs" --seeds=1-"$runs" examples/tavern.zyn </dev/null) ||
-      fail "zyntest --explore with $w workers failed"
-    end=${EPOCHREALTIME/./}
-    grep -q "^Exploration of examples/tavern.zyn: $(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$runs") runs played" <<<"$report" ||
-      fail "zyntest --explore with $w workers did not play its $runs runs"
-    us=$((end - start))
-    rate=$(mawk -v r="$runs" -v u="$us" 'BEGIN { printf "%.0f", r / (u / 1e6) }')
-    per_core=$(mawk -v r="$rate" -v w="$w" 'BEGIN { printf "%.0f", r / w }')
-    [ -z "$base" ] && base=$per_core
+  for w in "${counts[@]}" side; do
+    [ -n "${times[$w]:-}" ] || continue
+    us=$(printf '%s\n' ${times[$w]} | median)
+    if [ "$w" = side ]; then
+      per_core=$(mawk -v u="$us" 'BEGIN { printf "%.0f", 30000 / (u / 1e6) }')
+      printf "$row_format" "$(nproc) x 1 worker, side by side" "$((30000 * $(nproc)))" \
+        "$(mawk -v u="$us" 'BEGIN { printf "%.3f s", u / 1e6 }')" "$per_core" \
+        "share $(mawk -v p="$per_core" -v b="$base" 'BEGIN { printf "%.2f", p / b }') (the machine's ceiling)"
+      continue
+    fi
+    per_core=$(mawk -v r=$((30000 * w)) -v u="$us" -v w="$w" 'BEGIN { printf "%.0f", r / (u / 1e6) / w }')
     if [ "$w" -eq 1 ]; then
-      printf "$row_format" "1 worker" "$runs" "$(mawk -v u="$us" 'BEGIN { printf "%.3f s", u / 1e6 }')" "$per_core" \
+      base=$per_core
+      printf "$row_format" "1 worker" 30000 "$(mawk -v u="$us" 'BEGIN { printf "%.3f s", u / 1e6 }')" "$per_core" \
         ">= 20000  $(verdict 20000 "$per_core")"
     else
-      printf "$row_format" "$w workers" "$runs" "$(mawk -v u="$us" 'BEGIN { printf "%.3f s", u / 1e6 }')" "$per_core" \
-        "scaling $(mawk -v p="$per_core" -v b="$base" 'BEGIN { printf "%.2f", p / b }') (1.00: linear)"
+      printf "$row_format" "$w workers" "$((30000 * w))" "$(mawk -v u="$us" 'BEGIN { printf "%.3f s", u / 1e6 }')" \
+        "$per_core" "scaling $(mawk -v p="$per_core" -v b="$base" 'BEGIN { printf "%.2f", p / b }') (1.00: linear)"
     fi
   done
 }
