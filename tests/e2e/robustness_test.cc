@@ -16,8 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -80,6 +81,17 @@ int monotonic_ms() {
 
 void add_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// In the child of run_with: says on its standard error why the program could
+// not start (a failure to look at is then more than a bare 127), and ends.
+[[noreturn]] void cannot_start(const char* call) {
+  const char* error = std::strerror(errno);
+  std::string why = "run_with: ";
+  why.append(call).append(": ").append(error).append("\n");
+  ssize_t ignored = write(STDERR_FILENO, why.data(), why.size());
+  (void)ignored;
+  _exit(127);
+}
+
 // Runs the program in `dir` as `setup` says, reading its standard output and
 // error until it ends or the time limit has passed.
 run_result run_with(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
@@ -104,16 +116,16 @@ run_result run_with(const std::string& program, const std::vector<std::string>& 
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
-    if (chdir(dir.c_str()) != 0) _exit(127);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
+    if (chdir(dir.c_str()) != 0) cannot_start("chdir");
     if (setup.input == input_kind::closed) {
       close(STDIN_FILENO);
     } else {
       dup2(setup.input == input_kind::null_device ? null_fd : in_pipe[0], STDIN_FILENO);
     }
     execve(program.c_str(), argv.data(), environ);
-    _exit(127);
+    cannot_start("execve");
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
@@ -382,6 +394,26 @@ std::string zyntest() { return ZYNTEST_BIN; }
 std::string tintview() { return TINTVIEW_BIN; }
 
 // zyntest ---------------------------------------------------------------------
+
+// The runner itself: a program that cannot be started, or a folder that is
+// not there, ends its child with 127 and says which call failed and why.
+TEST(robustness, a_run_that_cannot_start_says_why) {
+  scratch_folder dir;
+  ASSERT_FALSE(dir.path.empty());
+  const struct {
+    std::string program;
+    std::string folder;
+    std::string said;
+  } cases[] = {
+      {dir.path + "/no-such-program", dir.path, "run_with: execve: No such file or directory"},
+      {zyntest(), dir.path + "/no-such-folder", "run_with: chdir: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run_piped(c.program, {"--version"}, c.folder, "", true);
+    EXPECT_EQ(r.exit_code, 127) << c.said;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
+}
 
 TEST(robustness, random_keyword_scripts_end_by_themselves) {
   scratch_folder dir;
