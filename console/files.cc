@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -240,24 +241,22 @@ std::string find_file_case_on_disk(const std::string& name) {
   return dir_part + matches.front();
 }
 
-}  // namespace
-
-bool file_exists(const std::string& name) {
-  if (!file_snapshot_on()) return file_exists_on_disk(name);
-  auto& known = files_snapshot().exists;
+// The disk's answer for the name: while the snapshot is on, asked once and
+// then taken from what the snapshot keeps.
+template <typename answer>
+answer look_up(const std::string& name, answer (*on_disk)(const std::string&),
+               std::unordered_map<std::string, answer>& known) {
+  if (!file_snapshot_on()) return on_disk(name);
   if (const auto found = known.find(name); found != known.end()) return found->second;
-  const bool exists = file_exists_on_disk(name);
-  known.emplace(name, exists);
-  return exists;
+  return known.emplace(name, on_disk(name)).first->second;
 }
 
+}  // namespace
+
+bool file_exists(const std::string& name) { return look_up(name, file_exists_on_disk, files_snapshot().exists); }
+
 std::string find_file_case(const std::string& name) {
-  if (!file_snapshot_on()) return find_file_case_on_disk(name);
-  auto& known = files_snapshot().cased;
-  if (const auto found = known.find(name); found != known.end()) return found->second;
-  std::string on_disk = find_file_case_on_disk(name);
-  known.emplace(name, on_disk);
-  return on_disk;
+  return look_up(name, find_file_case_on_disk, files_snapshot().cased);
 }
 
 void copy_file(const std::string& source, const std::string& destination) {

@@ -520,10 +520,6 @@ std::uint32_t chain_node(const script_graph& graph, std::uint8_t state) {
   return end_node(graph, 0) + capture_states + state;
 }
 
-bool is_end_node(const script_graph& graph, std::uint32_t id) {
-  return id >= end_node(graph, 0) && id < end_node(graph, 0) + capture_states;
-}
-
 bool is_chain_node(const script_graph& graph, std::uint32_t id) { return id >= chain_node(graph, 0); }
 
 std::uint8_t terminal_state(const script_graph& graph, std::uint32_t id) {

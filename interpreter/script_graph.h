@@ -198,7 +198,6 @@ std::uint32_t node_id(const walk_node& node);
 walk_node node_of(std::uint32_t id);
 std::uint32_t end_node(const script_graph& graph, std::uint8_t state);
 std::uint32_t chain_node(const script_graph& graph, std::uint8_t state);
-bool is_end_node(const script_graph& graph, std::uint32_t id);
 bool is_chain_node(const script_graph& graph, std::uint32_t id);
 std::uint8_t terminal_state(const script_graph& graph, std::uint32_t id);
 

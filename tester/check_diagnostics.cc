@@ -2,6 +2,7 @@
 #include "tester/check_diagnostics.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "console/cp437.h"
 
@@ -11,14 +12,19 @@ constexpr std::string_view bold = "\033[01m";
 constexpr std::string_view reset = "\033[m";
 constexpr std::string_view caret_colour = "\033[01;32m";
 
-std::string_view level_colour(severity level) {
-  switch (level) {
-    case severity::error: return "\033[01;31m";
-    case severity::warning: return "\033[01;35m";
-    case severity::note: return "\033[01;36m";
-  }
-  return "";
-}
+// Each severity's name and colour, in the order of the enum.
+struct severity_look {
+  std::string_view name;
+  std::string_view colour;
+};
+constexpr severity_look severity_looks[] = {
+    {"error", "\033[01;31m"},
+    {"warning", "\033[01;35m"},
+    {"note", "\033[01;36m"},
+};
+static_assert(static_cast<std::size_t>(severity::note) + 1 == std::size(severity_looks));
+
+std::string_view level_colour(severity level) { return severity_looks[static_cast<std::size_t>(level)].colour; }
 
 // Levenshtein distance, given up once it exceeds the limit.
 std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t limit) {
@@ -52,22 +58,7 @@ std::string printable(std::string_view text) {
 
 }  // namespace
 
-void sort_diagnostics(std::vector<diagnostic>& diagnostics) {
-  std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const diagnostic& a, const diagnostic& b) {
-    if (a.file != b.file) return a.file < b.file;
-    if (a.line != b.line) return a.line < b.line;
-    return a.column < b.column;
-  });
-}
-
-std::string_view severity_name(severity level) {
-  switch (level) {
-    case severity::error: return "error";
-    case severity::warning: return "warning";
-    case severity::note: return "note";
-  }
-  return "";
-}
+std::string_view severity_name(severity level) { return severity_looks[static_cast<std::size_t>(level)].name; }
 
 std::string diagnostic_line(const diagnostic& item, std::string_view file_name, bool colour) {
   const std::string place =

@@ -19,9 +19,6 @@ struct diagnostic {
   std::string check;         // the check's name
 };
 
-// Sorts by file, line and column, keeping the order of equal places.
-void sort_diagnostics(std::vector<diagnostic>& diagnostics);
-
 // "error", "warning" or "note".
 std::string_view severity_name(severity level);
 
