@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "console/strings.h"
+#include "interpreter/char_groups.h"
 
 namespace {
 
@@ -244,27 +245,15 @@ namespace {
 constexpr std::size_t word_count = std::size(words);
 static_assert(word_count < 255);
 
-// The words with a token reading grouped by their first character: the first
-// of each character and, for each word, the next one of the same character
-// (in table order; word_count ends a group).
-struct token_groups {
-  std::array<std::uint8_t, 256> first{};
-  std::array<std::uint8_t, word_count> next{};
-};
-
-constexpr token_groups make_token_groups() {
-  token_groups groups;
-  groups.first.fill(static_cast<std::uint8_t>(word_count));
-  groups.next.fill(static_cast<std::uint8_t>(word_count));
-  for (std::size_t i = word_count; i-- > 0;) {
-    if (words[i].token == token_reading::none || words[i].word.empty()) continue;
-    const auto c = static_cast<unsigned char>(words[i].word[0]);
-    groups.next[i] = groups.first[c];
-    groups.first[c] = static_cast<std::uint8_t>(i);
-  }
-  return groups;
+// The character an entry of a word table is grouped under: its first; -1
+// for an empty word, which no lookup finds.
+constexpr int first_character(std::string_view word) {
+  return word.empty() ? -1 : int{static_cast<unsigned char>(word[0])};
 }
-constexpr token_groups token_group_table = make_token_groups();
+
+// The words with a token reading grouped by their first character.
+constexpr char_groups<word_count> token_group_table = make_char_groups<word_count>(
+    [](std::size_t i) { return words[i].token == token_reading::none ? -1 : first_character(words[i].word); });
 
 const attribute_word* token_word_at(std::size_t index) { return index < word_count ? &words[index] : nullptr; }
 
@@ -280,34 +269,16 @@ const attribute_word* next_token_word(const attribute_word& word) {
 
 namespace {
 
-// The entries of a word table grouped by their first character, in table
-// order: the first of each character and, for each entry, the next one of
-// the same character (`count` ends a group).
-template <std::size_t count>
-struct word_groups {
-  std::array<std::uint8_t, 256> first{};
-  std::array<std::uint8_t, count> next{};
-};
-
+// The entries of a word table grouped by their first character.
 template <typename entry_type, std::size_t count>
-constexpr word_groups<count> make_word_groups(const entry_type (&table)[count]) {
-  static_assert(count < 255);
-  word_groups<count> groups;
-  groups.first.fill(static_cast<std::uint8_t>(count));
-  groups.next.fill(static_cast<std::uint8_t>(count));
-  for (std::size_t i = count; i-- > 0;) {
-    if (table[i].word.empty()) continue;
-    const auto c = static_cast<unsigned char>(table[i].word[0]);
-    groups.next[i] = groups.first[c];
-    groups.first[c] = static_cast<std::uint8_t>(i);
-  }
-  return groups;
+constexpr char_groups<count> make_word_groups(const entry_type (&table)[count]) {
+  return make_char_groups<count>([&table](std::size_t i) { return first_character(table[i].word); });
 }
 
 // The first entry of the table (in its order) whose word is `word`, looked
 // for among those of its first character only; null when none is.
 template <typename entry_type, std::size_t count>
-const entry_type* find_in_groups(const entry_type (&table)[count], const word_groups<count>& groups,
+const entry_type* find_in_groups(const entry_type (&table)[count], const char_groups<count>& groups,
                                  std::string_view word) {
   if (word.empty()) return nullptr;
   for (std::size_t i = groups.first[static_cast<unsigned char>(word[0])]; i < count; i = groups.next[i]) {
@@ -316,8 +287,8 @@ const entry_type* find_in_groups(const entry_type (&table)[count], const word_gr
   return nullptr;
 }
 
-constexpr word_groups<std::size(words)> attribute_word_groups = make_word_groups(words);
-constexpr word_groups<std::size(flags)> flag_word_groups = make_word_groups(flags);
+constexpr char_groups<std::size(words)> attribute_word_groups = make_word_groups(words);
+constexpr char_groups<std::size(flags)> flag_word_groups = make_word_groups(flags);
 
 // No word of either table is empty: an empty word finds nothing in them.
 constexpr bool no_empty_words() {

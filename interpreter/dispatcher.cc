@@ -9,6 +9,7 @@
 
 #include "console/strings.h"
 #include "interpreter/capture.h"
+#include "interpreter/char_groups.h"
 #include "interpreter/flow_commands.h"
 #include "interpreter/line_rules.h"
 #include "interpreter/player_events.h"
@@ -36,27 +37,10 @@ constexpr bool every_keyword_starts_with_at() {
 }
 static_assert(every_keyword_starts_with_at(), "the dispatcher passes over lines that do not start with \"@\"");
 
-// The keyword tests grouped by the character after the "@": the first test of
-// each character and, for each test, the next one of the same character (in
-// the table's order; test_count ends a group). Only a test of the working
-// text's second character can match it.
-struct test_groups {
-  std::array<std::uint8_t, 256> first{};
-  std::array<std::uint8_t, test_count> next{};
-};
-
-constexpr test_groups make_test_groups() {
-  static_assert(test_count < 255);
-  test_groups groups;
-  groups.first.fill(static_cast<std::uint8_t>(test_count));
-  for (std::size_t i = test_count; i-- > 0;) {
-    const auto c = static_cast<unsigned char>(keyword_table[i].keyword[1]);
-    groups.next[i] = groups.first[c];
-    groups.first[c] = static_cast<std::uint8_t>(i);
-  }
-  return groups;
-}
-constexpr test_groups groups = make_test_groups();
+// The keyword tests grouped by the character after the "@". Only a test of
+// the working text's second character can match it.
+constexpr char_groups<test_count> groups =
+    make_char_groups<test_count>([](std::size_t i) { return int{static_cast<unsigned char>(keyword_table[i].keyword[1])}; });
 
 // Every keyword as words for the test of a working text's head.
 constexpr std::array<keyword_words, test_count> make_keyword_words() {
