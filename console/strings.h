@@ -11,6 +11,11 @@ constexpr std::size_t max_text = 255;
 // The text cut to at most `limit` characters.
 std::string cut_text(std::string_view text, std::size_t limit = max_text);
 
+// Cuts the text in its own room to at most `limit` characters.
+inline void cut_in_place(std::string& text, std::size_t limit = max_text) {
+  if (text.size() > limit) text.resize(limit);
+}
+
 // Decimal text of the value, "-" for negatives.
 std::string number_text(std::int32_t value);
 

@@ -214,7 +214,7 @@ void command_change(command_call& call) {
     call.working.assign(call.keyword.keyword);
     call.working += ' ';
     call.working += rewrite.operand;
-    if (call.working.size() > max_text) call.working.resize(max_text);
+    cut_in_place(call.working);
   }
   // A class counter of a player without a valid class changes nothing.
   if (change != nullptr) {

@@ -213,7 +213,7 @@ bool expand_macro(run_state& run, std::string& text, const macro_entry& entry, b
     if (run.sentence_ended != 0 && entry.capitalised && !value.empty() && value[0] >= 'a' && value[0] <= 'z') {
       text[at] = static_cast<char>(value[0] - 'a' + 'A');
     }
-    if (text.size() > max_text) text.resize(max_text);
+    cut_in_place(text);
     search = at + value.size();
     replaced = true;
     update_backticks(text, at, value.size(), found);
@@ -242,7 +242,7 @@ void expand_macros_in_place(run_state& run, std::string& text, backticks& found)
   if (continuation != std::string::npos && continuation + 2 == text.size()) {
     text.resize(continuation);
     text.insert(0, continue_mark);
-    if (text.size() > max_text) text.resize(max_text);
+    cut_in_place(text);
   }
 }
 
@@ -301,7 +301,7 @@ void substitute_in_place(const run_state& run, std::string& text) {
     }
     const std::size_t token_length = token_marker.size() * 2 + entry->word.size();
     text.replace(at, token_length, value);
-    if (text.size() > max_text) text.resize(max_text);
+    cut_in_place(text);
     search = at + value.size();
   }
 }
