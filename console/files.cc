@@ -480,7 +480,7 @@ std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
   return {begin, size};
 }
 
-bool text_at_end(text_reader& reader) {
+bool text_at_end_of_block(text_reader& reader) {
   if (!is_open(reader) || reader.ctrl_z_seen) return true;
   if (reader.pos >= reader.block.size() && !fill_buffer(reader)) return true;
   if (reader.block[reader.pos] == ctrl_z) {

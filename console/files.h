@@ -84,8 +84,17 @@ void read_text_line_into(text_reader& reader, std::string& line);
 // view holds until the next read from the reader or a change of `spill`.
 std::string_view read_text_line_view(text_reader& reader, std::string& spill);
 
-// True when nothing is left to read.
-bool text_at_end(text_reader& reader);
+// The whole test of text_at_end, which may read the next block.
+bool text_at_end_of_block(text_reader& reader);
+
+// True when nothing is left to read: a byte in the block that is no byte 26
+// answers at once; anything else (the end of the block, a byte 26, a closed
+// reader) takes text_at_end_of_block.
+inline bool text_at_end(text_reader& reader) {
+  constexpr char end_of_file = 26;
+  if (reader.pos < reader.block.size() && !reader.ctrl_z_seen && reader.block[reader.pos] != end_of_file) return false;
+  return text_at_end_of_block(reader);
+}
 
 // Closes the file.
 void close_text(text_reader& reader);

@@ -44,7 +44,7 @@ struct dispatcher : testing::Test {
   // Dispatches one line with the given keys waiting.
   void run(const std::string& line, const std::string& keys = "") {
     record_console(keys);
-    loop.current_line = line;
+    hold_line(loop, line);
     loop.line_handled = false;
     dispatch_command(loop);
   }

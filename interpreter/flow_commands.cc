@@ -45,10 +45,12 @@ void condition(command_call& call, bool sense) {
     // The rest after the condition word, as written; a rest with no blank
     // leaves the whole condition text, upper-cased as it was tested.
     const std::size_t rest = condition_rest_start(loop.current_line, position);
+    // Held in the loop's room: the next step runs it without a read, and
+    // the reader's block may be refilled before.
     if (rest + 1 == position) {
-      loop.current_line = call.working;
+      hold_line(loop, call.working);
     } else {
-      loop.current_line.erase(0, rest);
+      hold_line(loop, loop.current_line.substr(rest));
     }
     loop.reuse_line = true;
   } else {
@@ -112,7 +114,7 @@ void command_randomu1(command_call& call) {
 void command_comment(command_call& call) {
   run_state& run = call.loop.run;
   const std::string& working = call.working;
-  const std::string& line = call.loop.current_line;
+  const std::string_view line = call.loop.current_line;
   // Every header line starts so: a plain comment is passed over on one test.
   if (!starts_with_keyword(working, "@;@@")) {
     mark(call);

@@ -2,6 +2,7 @@
 #include "interpreter/run_loop.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include "console/colour_writer.h"
 #include "console/files.h"
@@ -108,7 +109,7 @@ void run_step(run_loop_state& loop) {
   end_if_signalled();  // a run that never waits still ends by a held Ctrl-C
   loop.line_handled = false;
   if (!loop.reuse_line) {
-    read_text_line_into(loop.script_file, loop.current_line);
+    loop.current_line = read_text_line_view(loop.script_file, loop.line_room);
     ++loop.line_number;
   }
   loop.reuse_line = false;
@@ -119,6 +120,7 @@ void run_step(run_loop_state& loop) {
   const std::uint32_t line = loop.line_number;
 
   if (!loop.pending_script.empty()) {
+    hold_line(loop, loop.current_line);  // the old file's block goes with the switch
     chained_from = loop.script_path;
     file_of_line = &chained_from;
     switch_to_pending(loop);
@@ -160,6 +162,20 @@ void run_step(run_loop_state& loop) {
   }
 }
 
+void hold_line(run_loop_state& loop, std::string_view text) {
+  const auto room = reinterpret_cast<std::uintptr_t>(loop.line_room.data());
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  if (at >= room && at <= room + loop.line_room.size()) {
+    // Already in the room: its head is cut off, in place.
+    const std::size_t head = at - room;
+    loop.line_room.erase(0, head);
+    loop.line_room.resize(text.size());
+  } else {
+    loop.line_room.assign(text);
+  }
+  loop.current_line = loop.line_room;
+}
+
 void trace_detail(run_loop_state& loop, std::string_view text) {
   trace_at(loop, loop.step_file, loop.step_line, text);
 }
@@ -175,6 +191,7 @@ run_outcome run_script(run_state& run, const run_request& request) {
   loop.watch = request.watch;
   loop.capture.sync = !request.scratch_capture;
   loop.capture.memory = request.capture_memory;
+  loop.line_room.reserve(max_text);  // a held line never needs more
   if (request.capture_memory != nullptr) request.capture_memory->clear();  // its room is kept
   run_outcome outcome;
   try {

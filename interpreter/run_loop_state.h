@@ -47,7 +47,11 @@ struct run_loop_state {
   std::string step_file;          // where the line of the step being run was read
   bool step_file_is_path = false; // step_file holds script_path (since it was last opened)
   std::uint32_t step_line = 0;
-  std::string current_line;
+  // The line of the step: a view into the reader's block while it is as read,
+  // else into line_room (a line across two blocks, a condition's rest, a line
+  // kept across a switch of files). Valid until the next read of script_file.
+  std::string_view current_line;
+  std::string line_room;
   std::string working;            // the dispatcher's upper-cased copy of current_line (its room is reused)
   std::string text;               // a text line after its transforms (its room is reused)
   bool line_handled = false;
@@ -80,6 +84,9 @@ struct command_call {
   std::string& working;
   const keyword_test& keyword;
 };
+
+// Makes `text` the step's line, held in the loop's own room (it may lie in that room already).
+void hold_line(run_loop_state& loop, std::string_view text);
 
 // Traces a detail of the current step ("FILE:LINE:   TEXT"), when the run is traced.
 void trace_detail(run_loop_state& loop, std::string_view text);

@@ -190,13 +190,13 @@ TEST_F(run_loop, yes_no_and_prompt_jumps) {
 TEST_F(run_loop, text_line_continues_after_the_continue_mark) {
   run_loop_state loop{state};
   record_console();
-  loop.current_line = continue_mark + "Hi";
+  hold_line(loop, continue_mark + "Hi");
   write_text_line(loop);
-  loop.current_line = "there.";
+  hold_line(loop, "there.");
   write_text_line(loop);
   EXPECT_EQ(recorded_output(), "Hithere. \n");
   EXPECT_EQ(state.sentence_ended, 1);
-  loop.current_line = "";
+  hold_line(loop, "");
   write_text_line(loop);
   EXPECT_EQ(state.sentence_ended, 0);
 }
@@ -308,4 +308,38 @@ TEST_F(run_loop, a_failed_first_read_of_the_script_is_reported_with_the_snapshot
   EXPECT_EQ(recorded_output(), "one \ntwo \n" + more);
   EXPECT_NE(snapshot_contents(dir + "a.zyn"), nullptr);
   stop_file_snapshot();
+}
+
+// A line that ends at, just before or just after the end of a read block: a
+// holding condition's rest still runs whole in the next step, and a line read
+// just before a chain still runs once the other script is open.
+TEST_F(run_loop, lines_at_a_block_end_stay_whole) {
+  constexpr std::size_t block = 64 * 1024;
+  const std::string filler = "`1" + std::string(61, 'x') + "\r\n";  // 65 bytes
+  for (const std::string end : {"\r\n", "\r", "\n"}) {
+    for (int shift = -4; shift <= 4; ++shift) {
+      // `shift` bytes off the end of the block that ends at `end_of_block`.
+      const auto off = [shift](std::size_t end_of_block) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(end_of_block) + shift);
+      };
+      const std::string condition = "@IF@ GOLD>0 `2the rest" + end;
+      std::string script;
+      while (script.size() + filler.size() + condition.size() + end.size() + 8 < block) script += filler;
+      // The condition line (with its line end) ends `shift` bytes off the block's end.
+      script += std::string(off(block) - (script.size() + end.size() + condition.size()), 'p') + end + condition;
+      ASSERT_EQ(script.size(), off(block));
+      const std::string chain = "@RUNZYN@ B.ZYN" + end;
+      // The chain's line ends as far off the next block's end; a long comment fills the gap.
+      script += "@;@" + std::string(off(2 * block) - script.size() - 3 - end.size() - chain.size(), 'q') + end;
+      script += chain;
+      ASSERT_EQ(script.size(), off(2 * block));
+      script += "`3read before the chain" + end + "never" + end;
+      write_file(dir + "B.ZYN", "`4other\r\n");
+      const std::string out = run(script);
+      const std::string label = "line end " + std::to_string(end.size()) + ", shift " + std::to_string(shift);
+      EXPECT_NE(out.find("{2}the rest \n"), std::string::npos) << label;
+      EXPECT_NE(out.find("{3}read before the chain \n{4}other \n"), std::string::npos) << label;
+      EXPECT_EQ(out.find("never"), std::string::npos) << label;
+    }
+  }
 }
