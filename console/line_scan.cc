@@ -30,34 +30,32 @@ void mark_plain(const char* p, std::size_t size, std::uint64_t* words) {
 // A byte is at most 26 when the unsigned minimum of it and 26 is the byte.
 void mark_sse2(const char* p, std::size_t size, std::uint64_t* words) {
   const __m128i top = _mm_set1_epi8(ctrl_z);
-  std::size_t w = 0;
-  for (; (w + 1) * chunk <= size; ++w) {
-    const char* const q = p + w * chunk;
+  const char* const whole_end = p + (size - size % chunk);
+  for (; p != whole_end; p += chunk, ++words) {
     std::uint64_t bits = 0;
     for (std::size_t k = 0; k < chunk; k += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k));
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, top), bytes);
       bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(low))) << k;
     }
-    words[w] = bits;
+    *words = bits;
   }
-  if (w * chunk < size) words[w] = plain_word(p + w * chunk, size - w * chunk);
+  if (size % chunk != 0) *words = plain_word(p, size % chunk);
 }
 
 __attribute__((target("avx2"))) void mark_avx2(const char* p, std::size_t size, std::uint64_t* words) {
   const __m256i top = _mm256_set1_epi8(ctrl_z);
-  std::size_t w = 0;
-  for (; (w + 1) * chunk <= size; ++w) {
-    const char* const q = p + w * chunk;
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+  const char* const whole_end = p + (size - size % chunk);
+  for (; p != whole_end; p += chunk, ++words) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     const unsigned low_first =
         static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(first, top), first)));
     const unsigned low_second =
         static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(second, top), second)));
-    words[w] = std::uint64_t{low_first} | std::uint64_t{low_second} << 32;
+    *words = std::uint64_t{low_first} | std::uint64_t{low_second} << 32;
   }
-  if (w * chunk < size) words[w] = plain_word(p + w * chunk, size - w * chunk);
+  if (size % chunk != 0) *words = plain_word(p, size % chunk);
 }
 
 bool has_avx2() {
@@ -102,4 +100,21 @@ void mark_low_bytes(const char* p, std::size_t size, std::uint64_t* words) {
 #else
   mark_plain(p, size, words);
 #endif
+}
+
+std::size_t first_line_end(const char* p, std::size_t size) {
+  std::uint64_t words[line_scan_detail::segment / chunk];
+  for (std::size_t from = 0; from < size; from += line_scan_detail::segment) {
+    const std::size_t part = std::min(line_scan_detail::segment, size - from);
+    mark_low_bytes(p + from, part, words);
+    for (std::size_t w = 0; w * chunk < part; ++w) {
+      for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+        const std::size_t at = from + w * chunk + static_cast<std::size_t>(std::countr_zero(bits));
+        if (p[at] == line_scan_detail::carriage_return || p[at] == line_scan_detail::line_feed || p[at] == ctrl_z) {
+          return at;
+        }
+      }
+    }
+  }
+  return size;
 }

@@ -51,8 +51,7 @@ constexpr std::size_t segment = 4096;   // bytes marked before their lines are l
 constexpr char carriage_return = '\r';
 constexpr char line_feed = '\n';
 constexpr char ctrl_z = 26;
-constexpr std::size_t none = static_cast<std::size_t>(-1);  // no marked line open
-constexpr std::size_t spilled = none - 1;                   // the open marked line began in an earlier block
+constexpr std::size_t none = static_cast<std::size_t>(-1);  // no limit
 
 // What the byte leaves for the next one.
 inline line_scan::after after_byte(char c) {
@@ -68,6 +67,9 @@ inline void spill_more(line_scan& scan, const char* p, std::size_t size, std::si
 
 }  // namespace line_scan_detail
 
+// The offset of the first CR, LF or byte 26 of the `size` bytes at `p`, or `size`.
+std::size_t first_line_end(const char* p, std::size_t size);
+
 // Scans the next block of the text: calls visit(line_number, line) for each
 // marked line that it ends, in order. False once a byte 26 has ended the text
 // (the blocks after it are not to be scanned).
@@ -77,101 +79,98 @@ bool scan_text_block(line_scan& scan, std::string_view block, visitor&& visit) {
   if (scan.ended) return false;
   if (block.empty()) return true;
   const char* const p = block.data();
-  const std::size_t n = block.size();
+  const char* const stop = p + block.size();
   const std::size_t limit = scan.max_line == 0 ? none : scan.max_line;
   const char mark = scan.mark;
   std::uint64_t line_ends = scan.line_ends;
-  // The marked line open: where it starts in this block, `spilled` or `none`.
-  std::size_t open_at = scan.pending ? spilled : none;
-  std::uint64_t open_number = scan.pending_number;
-  std::uint64_t skip = 0;  // bit 0 of the next mask word: an LF already taken with its CR
+  std::uint64_t skip = 0;  // bit 0 of the block: an LF already taken with its CR
 
-  std::size_t start = scan.next == line_scan::after::line_middle ? none : 0;
-  if (scan.next == line_scan::after::carriage_return) {
-    // The CR that ended the last block ends its line now.
-    ++line_ends;
-    if (open_at == spilled) {
+  // The marked line that runs on from the last block ends at the first line
+  // end here; the CR that ended the last block ended it already.
+  if (scan.pending) {
+    bool ends_here = true;
+    if (scan.next != line_scan::after::carriage_return) {
+      const std::size_t end = first_line_end(p, block.size());
+      spill_more(scan, p, end, limit);
+      // A CR as the block's last byte ends the line with the next block.
+      ends_here = end < block.size() && !(p[end] == carriage_return && end + 1 == block.size());
+    }
+    if (ends_here) {
       scan.pending = false;
-      open_at = none;
-      visit(open_number, std::string_view(scan.spill));
+      visit(scan.pending_number, std::string_view(scan.spill));
     }
-    if (p[0] == line_feed) {
+  }
+  const char* start = scan.next == line_scan::after::line_middle ? stop : p;
+  if (scan.next == line_scan::after::carriage_return) {
+    ++line_ends;  // the CR that ended the last block
+    if (*p == line_feed) {
       skip = 1;
-      start = 1;
+      ++start;
     }
   }
-  if (start < n && p[start] == mark) {
-    open_at = start;
-    open_number = line_ends + 1;
-  }
+  // The marked line open in this block (null: none); its number is the line
+  // ends before its end, plus one.
+  const char* open = start != stop && *start == mark ? start : nullptr;
 
   std::uint64_t words[segment / chunk];
-  for (std::size_t from = 0; from < n; from += segment) {
-    const std::size_t size = std::min(segment, n - from);
-    mark_low_bytes(p + from, size, words);
-    for (std::size_t w = 0; w * chunk < size; ++w) {
-      const std::size_t base = from + w * chunk;
-      std::uint64_t bits = words[w] & ~skip;
-      skip = 0;
+  for (const char* from = p; from < stop; from += segment) {
+    const std::size_t size = std::min(segment, static_cast<std::size_t>(stop - from));
+    mark_low_bytes(from, size, words);
+    words[0] &= ~skip;
+    skip = 0;
+    // A CR as the block's last byte is counted with the next block.
+    if (from + size == stop && stop[-1] == carriage_return) {
+      words[(size - 1) / chunk] &= ~(std::uint64_t{1} << ((size - 1) % chunk));
+    }
+    const std::uint64_t* const last_word = words + (size + chunk - 1) / chunk;
+    const char* q = from;
+    for (const std::uint64_t* word = words; word != last_word; ++word, q += chunk) {
+      std::uint64_t bits = *word;
       while (bits != 0) {
-        const std::size_t i = base + static_cast<std::size_t>(std::countr_zero(bits));
+        const char* const at = q + static_cast<unsigned>(std::countr_zero(bits));
         bits &= bits - 1;
-        const char c = p[i];
-        std::size_t next = i + 1;
+        const char c = *at;
+        const char* next = at + 1;
         if (c == carriage_return) {
-          if (next == n) break;  // its line end is counted with the next block
-          if (p[next] == line_feed) {
-            // The LF's bit is the lowest one left, or bit 0 of the next word
-            // when the CR is the word's last byte (its bits are then all taken).
+          if (*next == line_feed) {
+            // The LF's bit is the lowest one left; when the CR is the word's
+            // last byte, its bits are all taken, and the LF's is bit 0 of the
+            // next word (then seen right after its CR, below).
             ++next;
             bits &= bits - 1;
-            skip = (i + 1 - base) / chunk;
           }
-        } else if (c != line_feed) {
+        } else if (c == line_feed) {
+          if (at != p && at[-1] == carriage_return) continue;  // taken with its CR
+        } else {
           if (c != ctrl_z) continue;  // another control byte, inside a line
-          if (open_at == spilled) {
-            spill_more(scan, p, i, limit);
-            scan.pending = false;
-            visit(open_number, std::string_view(scan.spill));
-          } else if (open_at != none) {
-            visit(open_number, std::string_view(p + open_at, std::min(i - open_at, limit)));
+          if (open != nullptr) {
+            visit(line_ends + 1, std::string_view(open, std::min(static_cast<std::size_t>(at - open), limit)));
           }
           scan.line_ends = line_ends;
           scan.ended = true;
-          if (i > 0) scan.next = after_byte(p[i - 1]);
+          if (at != p) scan.next = after_byte(at[-1]);
           return false;
         }
+        if (open != nullptr) {
+          visit(line_ends + 1, std::string_view(open, std::min(static_cast<std::size_t>(at - open), limit)));
+          open = nullptr;
+        }
         ++line_ends;
-        if (open_at != none) {
-          if (open_at != spilled) {
-            visit(open_number, std::string_view(p + open_at, std::min(i - open_at, limit)));
-          } else {
-            spill_more(scan, p, i, limit);
-            scan.pending = false;
-            visit(open_number, std::string_view(scan.spill));
-          }
-          open_at = none;
-        }
-        if (next < n && p[next] == mark) {
-          open_at = next;
-          open_number = line_ends + 1;
-        }
+        if (next != stop && *next == mark) open = next;
       }
     }
   }
 
   // A marked line still open runs on into the next block (without the CR
   // that may end this one).
-  const std::size_t end = p[n - 1] == carriage_return ? n - 1 : n;
-  if (open_at == spilled) {
-    spill_more(scan, p, end, limit);
-  } else if (open_at != none) {
-    scan.spill.assign(p + open_at, std::min(end - open_at, limit));
+  if (open != nullptr) {
+    const char* const end = stop[-1] == carriage_return ? stop - 1 : stop;
+    scan.spill.assign(open, std::min(static_cast<std::size_t>(end - open), limit));
     scan.pending = true;
-    scan.pending_number = open_number;
+    scan.pending_number = line_ends + 1;
   }
   scan.line_ends = line_ends;
-  scan.next = line_scan_detail::after_byte(p[n - 1]);
+  scan.next = line_scan_detail::after_byte(stop[-1]);
   return true;
 }
 

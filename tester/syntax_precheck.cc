@@ -68,7 +68,7 @@ int check_script_syntax(run_state& run, const std::string& path) {
       if (line[2] == '@') ++comment_lines;
       return;
     }
-    if (line[1] != 'I') return;
+    if (line[1] != 'I' || line.size() < 4 || line[2] != 'F' || line[3] != '@') return;  // no "@IF@" line
     const line_errors errors = precheck_line(line);
     for (int i = 0; i < errors.count; ++i) {
       report_syntax_error(errors.kinds[static_cast<std::size_t>(i)], "@IF@", wrapped(number));
