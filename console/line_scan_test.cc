@@ -38,21 +38,16 @@ std::ostream& operator<<(std::ostream& out, const scan_result& r) {
   return out;
 }
 
-// The reference: the line reader's loop, a view of each line, counting every
-// line read and keeping those that start with "@". A read that fails leaves
-// the count of the lines read until then.
-scan_result by_line_reader(const std::string& path, std::size_t max_line, std::uint64_t failing_read) {
+// Opens the file, plans the failing read (0: none) and reads it with `read`
+// (given the reader and the result); a read that fails marks the result.
+template <typename reading>
+scan_result read_file_with(const std::string& path, std::size_t max_line, std::uint64_t failing_read, reading&& read) {
   scan_result result;
   text_reader reader;
   EXPECT_TRUE(open_text(reader, path, max_line));
   if (failing_read != 0) fail_file_operation(failing_read, EIO);
-  std::string spill;
   try {
-    do {
-      const std::string_view line = read_text_line_view(reader, spill);
-      ++result.lines;
-      if (!line.empty() && line[0] == '@') result.marked.emplace_back(result.lines, line);
-    } while (!text_at_end(reader));
+    read(reader, result);
   } catch (const program_end&) {
     result.failed = true;
   }
@@ -60,16 +55,26 @@ scan_result by_line_reader(const std::string& path, std::size_t max_line, std::u
   return result;
 }
 
+// The reference: the line reader's loop, a view of each line, counting every
+// line read and keeping those that start with "@". A read that fails leaves
+// the count of the lines read until then.
+scan_result by_line_reader(const std::string& path, std::size_t max_line, std::uint64_t failing_read) {
+  return read_file_with(path, max_line, failing_read, [](text_reader& reader, scan_result& result) {
+    std::string spill;
+    do {
+      const std::string_view line = read_text_line_view(reader, spill);
+      ++result.lines;
+      if (!line.empty() && line[0] == '@') result.marked.emplace_back(result.lines, line);
+    } while (!text_at_end(reader));
+  });
+}
+
 // The same by the line scan, block by block.
 scan_result by_line_scan(const std::string& path, std::size_t max_line, std::uint64_t failing_read) {
-  scan_result result;
-  text_reader reader;
-  EXPECT_TRUE(open_text(reader, path, max_line));
-  if (failing_read != 0) fail_file_operation(failing_read, EIO);
-  line_scan scan;
-  scan.max_line = max_line;
-  const auto keep = [&](std::uint64_t number, std::string_view line) { result.marked.emplace_back(number, line); };
-  try {
+  return read_file_with(path, max_line, failing_read, [max_line](text_reader& reader, scan_result& result) {
+    line_scan scan;
+    scan.max_line = max_line;
+    const auto keep = [&](std::uint64_t number, std::string_view line) { result.marked.emplace_back(number, line); };
     for (;;) {
       result.lines = lines_given(scan);
       const std::string_view bytes = read_text_block(reader);
@@ -80,11 +85,7 @@ scan_result by_line_scan(const std::string& path, std::size_t max_line, std::uin
       }
     }
     result.lines = finish_line_scan(scan, keep);
-  } catch (const program_end&) {
-    result.failed = true;
-  }
-  if (failing_read != 0) file_layer_reset();
-  return result;
+  });
 }
 
 // Random text rich in what the scan must get right: every line end, byte
@@ -145,6 +146,20 @@ TEST(line_scan, kernels_mark_the_bytes_up_to_26) {
       }
     }
   }
+}
+
+// The first line end of a text: the first CR, LF or byte 26, past tabs and
+// the other low bytes, also beyond a segment of marks.
+TEST(line_scan, first_line_end_of_texts) {
+  const struct {
+    std::string text;
+    std::size_t end;
+  } cases[] = {
+      {"", 0},          {"abc", 3},      {"ab\rc", 2},   {"\nab", 0},
+      {"a\x1a\r", 1},   {"\t\x01\x19\x1b@\n", 5},    {std::string(5000, 'w') + "\r\n", 5000},
+      {std::string(4095, 'w') + "\x1a", 4095},          {std::string(9000, '\t'), 9000},
+  };
+  for (const auto& c : cases) EXPECT_EQ(first_line_end(c.text.data(), c.text.size()), c.end) << c.text.size();
 }
 
 // Small texts with a known answer: the counts of the line reader's loop,
