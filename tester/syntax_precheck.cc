@@ -59,6 +59,7 @@ int check_script_syntax(run_state& run, const std::string& path) {
   std::int16_t error_count = 0;  // the 16-bit count that is shown
   int errors_found = 0;          // the exact count, which decides the refusal
   std::uint64_t comment_lines = 0;
+  set_line_counts(run, 0, 0);
 
   // Only the lines that start with "@" are looked at: the comments and the
   // "@IF@" lines are among them.

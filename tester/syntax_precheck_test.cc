@@ -237,3 +237,15 @@ TEST_F(precheck, a_snapshot_copy_and_a_failed_read) {
   EXPECT_EQ(count_of(out, kind3), static_cast<std::size_t>(bad_lines));
   EXPECT_EQ(count_of(out, kind2), 0u);
 }
+
+// A script that cannot be opened ends the pre-check with the counts at 0,
+// whatever they were before.
+TEST_F(precheck, a_script_that_cannot_be_opened_leaves_the_counts_at_0) {
+  state = run_state{};
+  state.total_lines = 7;
+  state.code_lines = 5;
+  record_console();
+  EXPECT_THROW(check_script_syntax(state, dir + "/missing.zyn"), program_end);
+  EXPECT_EQ(state.total_lines, 0);
+  EXPECT_EQ(state.code_lines, 0);
+}
