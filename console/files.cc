@@ -480,6 +480,16 @@ std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
   return {begin, size};
 }
 
+std::string_view read_text_block(text_reader& reader) {
+  if (!is_open(reader) || reader.ctrl_z_seen) return {};
+  if (reader.pos >= reader.block.size() && !fill_buffer(reader)) return {};
+  const std::string_view rest = reader.block.substr(reader.pos);
+  reader.pos = reader.block.size();
+  return rest;
+}
+
+void end_text_at_ctrl_z(text_reader& reader) { reader.ctrl_z_seen = true; }
+
 bool text_at_end_of_block(text_reader& reader) {
   if (!is_open(reader) || reader.ctrl_z_seen) return true;
   if (reader.pos >= reader.block.size() && !fill_buffer(reader)) return true;

@@ -84,6 +84,17 @@ void read_text_line_into(text_reader& reader, std::string& line);
 // view holds until the next read from the reader or a change of `spill`.
 std::string_view read_text_line_view(text_reader& reader, std::string& spill);
 
+// The bytes not yet read, a block at a time, for a pass that finds the lines
+// itself: the rest of the block being read, then each next block as the line
+// reader would fetch it (from the disk or the snapshot's copy); empty at the
+// end of the file. The bytes count as read. The view holds until the next
+// read from the reader.
+std::string_view read_text_block(text_reader& reader);
+
+// Ends the file at a byte 26 that the last block held, as the line reader
+// does on reaching it: nothing more is read.
+void end_text_at_ctrl_z(text_reader& reader);
+
 // The whole test of text_at_end, which may read the next block.
 bool text_at_end_of_block(text_reader& reader);
 

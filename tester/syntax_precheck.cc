@@ -5,6 +5,7 @@
 
 #include "console/colour_writer.h"
 #include "console/files.h"
+#include "console/line_scan.h"
 #include "console/strings.h"
 #include "console/terminal.h"
 #include "interpreter/line_rules.h"
@@ -15,6 +16,15 @@ namespace {
 // Adds to a 16-bit signed counter, wrapping as the 16-bit field does.
 void count_up(std::int16_t& counter, int step) {
   counter = static_cast<std::int16_t>(static_cast<std::uint16_t>(counter) + static_cast<std::uint16_t>(step));
+}
+
+// A line count as the 16-bit counter holds it: the count modulo 65536, read as signed.
+std::int16_t wrapped(std::uint64_t count) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(count)); }
+
+// Sets total_lines and code_lines (the lines that are no comment) from the counts.
+void set_line_counts(run_state& run, std::uint64_t lines, std::uint64_t comment_lines) {
+  run.total_lines = wrapped(lines);
+  run.code_lines = wrapped(lines - comment_lines);
 }
 
 }  // namespace
@@ -46,27 +56,45 @@ int check_script_syntax(run_state& run, const std::string& path) {
   show_banner();
   colour_write_line("`%  Please wait, checking syntax...");
   blank_line();
-  run.code_lines = 0;
-  run.total_lines = 0;
   std::int16_t error_count = 0;  // the 16-bit count that is shown
   int errors_found = 0;          // the exact count, which decides the refusal
+  std::uint64_t comment_lines = 0;
+  set_line_counts(run, 0, 0);
+
+  // Only the lines that start with "@" are looked at: the comments and the
+  // "@IF@" lines are among them.
+  const auto examine = [&](std::uint64_t number, std::string_view line) {
+    if (line.size() < 3) return;
+    if (line[1] == ';') {
+      if (line[2] == '@') ++comment_lines;
+      return;
+    }
+    if (line[1] != 'I' || line.size() < 4 || line[2] != 'F' || line[3] != '@') return;  // no "@IF@" line
+    const line_errors errors = precheck_line(line);
+    for (int i = 0; i < errors.count; ++i) {
+      report_syntax_error(errors.kinds[static_cast<std::size_t>(i)], "@IF@", wrapped(number));
+    }
+    errors_found += errors.count;
+    count_up(error_count, errors.count);
+  };
 
   text_reader reader;
   if (!open_text(reader, path)) end_with_runtime_error(errno, "cannot open", path);
-  std::string spill;  // a line that runs across two blocks of the file
-  do {
-    // Lines are looked at in the reader's block: only their first bytes
-    // count, except for the "@IF@" lines.
-    const std::string_view line = read_text_line_view(reader, spill);
-    count_up(run.total_lines, 1);
-    count_up(run.code_lines, 1);
-    if (line.empty() || line[0] != '@') continue;
-    if (starts_with_keyword(line, "@;@")) count_up(run.code_lines, -1);
-    const line_errors errors = precheck_line(line);
-    for (int i = 0; i < errors.count; ++i) report_syntax_error(errors.kinds[static_cast<std::size_t>(i)], "@IF@", run.total_lines);
-    errors_found += errors.count;
-    count_up(error_count, errors.count);
-  } while (!text_at_end(reader));
+  line_scan scan;
+  scan.max_line = reader.max_line;
+  for (;;) {
+    // The counts of the lines read so far stand while the next block is
+    // fetched, as they stood when the script was read line by line.
+    set_line_counts(run, lines_given(scan), comment_lines);
+    const std::string_view block = read_text_block(reader);
+    if (block.empty()) break;
+    if (!scan_text_block(scan, block, examine)) {
+      end_text_at_ctrl_z(reader);
+      break;
+    }
+  }
+  const std::uint64_t lines = finish_line_scan(scan, examine);
+  set_line_counts(run, lines, comment_lines);
   close_text(reader);
 
   colour_write_line("  `!" + thousands_text(error_count) + " `0errors found.");

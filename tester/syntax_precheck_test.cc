@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
+#include "console/file_snapshot.h"
+#include "console/file_system.h"
+#include "console/program_end.h"
 #include "console/terminal.h"
 #include "test_support.h"
 #include "interpreter/run_state.h"
@@ -150,4 +155,97 @@ TEST_F(precheck, a_clean_script_is_run_and_summed_up) {
   ASSERT_NE(done, std::string::npos);
   EXPECT_LT(press, text);
   EXPECT_LT(text, done);
+}
+
+// Past 32,767 lines the line number in an error wraps as the 16-bit counter
+// does, and so do the counts of lines and of code lines.
+TEST_F(precheck, line_numbers_past_32767_wrap) {
+  const struct {
+    int line;
+    const char* shown;
+  } rows[] = {{32767, "32,767"}, {32768, "-32,768"}, {65535, "-1"}, {65536, "0"}, {65537, "1"}, {70000, "4,464"}};
+  std::string bytes;
+  for (int i = 1; i <= 70000; ++i) {
+    bool bad = false;
+    for (const auto& row : rows) bad = bad || row.line == i;
+    // Every other line up to 40,000 a comment: the code lines wrap apart from the lines.
+    bytes += bad ? "@IF@ HORSE" : (i % 2 == 0 && i <= 40000 ? "@;@ note" : "x");
+    bytes += "\r\n";
+  }
+  EXPECT_EQ(check(bytes), 6);
+  const std::string out = recorded_output();
+  std::size_t at = 0;
+  for (const auto& row : rows) {
+    const std::size_t found = out.find("Line {12}" + std::string(row.shown) + "{2}:", at);
+    ASSERT_NE(found, std::string::npos) << row.line << " in order";
+    at = found + 1;
+  }
+  EXPECT_EQ(state.total_lines, 70000 - 65536);
+  // 19,999 comments (line 32,768 is a bad line): 50,001 code lines, read as signed 16 bits.
+  EXPECT_EQ(state.code_lines, 50001 - 65536);
+}
+
+// The pre-check of a script that the snapshot holds reads its copy, with
+// the very reports and counts of the disk; and a read that fails leaves the
+// counts of the lines read until then (the line whose CR ends the first
+// block is not yet among them, nor reported).
+TEST_F(precheck, a_snapshot_copy_and_a_failed_read) {
+  constexpr std::size_t block = 64 * 1024;
+  std::string bytes;
+  int lines = 0;
+  int bad_lines = 0;
+  int comments = 0;
+  while (bytes.size() + 12 < block - 7) {
+    if (++lines % 3 == 0) {
+      bytes += "@;@ comment\r\n";
+      ++comments;
+    } else {
+      bytes += "@IF@ X\r\n";
+      ++bad_lines;
+    }
+  }
+  bytes += std::string(block - 7 - bytes.size(), 'a') + "\r\n";  // the line ends 5 bytes before the block's end
+  ++lines;
+  bytes += "@IF@\r\n@IF@ bad";  // the CR of this "@IF@" is the first block's last byte
+  ASSERT_EQ(bytes[block - 1], '\r');
+  const int disk_errors = check(bytes);
+  const std::string disk_out = recorded_output();
+  const run_state disk_state = state;
+  EXPECT_EQ(disk_errors, bad_lines + 2);
+  EXPECT_EQ(disk_state.total_lines, lines + 2);
+  {
+    const file_snapshot_scope snapshot;
+    EXPECT_EQ(check(bytes), disk_errors);
+    ASSERT_NE(snapshot_contents(dir + "/s.zyn"), nullptr);
+    write_file(dir + "/s.zyn", "");  // the copy alone counts now
+    EXPECT_EQ(check_script_syntax(state = run_state{}, dir + "/s.zyn"), disk_errors);
+    EXPECT_EQ(recorded_output(), disk_out + disk_out);
+    EXPECT_EQ(state.total_lines, disk_state.total_lines);
+    EXPECT_EQ(state.code_lines, disk_state.code_lines);
+  }
+
+  write_file(dir + "/s.zyn", bytes);
+  state = run_state{};
+  record_console();
+  file_layer_reset();
+  fail_file_operation(4, EIO);  // open, fstat, the first read, the second
+  EXPECT_THROW(check_script_syntax(state, dir + "/s.zyn"), program_end);
+  file_layer_reset();
+  EXPECT_EQ(state.total_lines, lines);
+  EXPECT_EQ(state.code_lines, lines - comments);
+  const std::string out = recorded_output();
+  EXPECT_EQ(count_of(out, kind3), static_cast<std::size_t>(bad_lines));
+  EXPECT_EQ(count_of(out, kind2), 0u);
+}
+
+// A script that cannot be opened ends the pre-check with the counts at 0,
+// whatever they were before.
+TEST_F(precheck, a_script_that_cannot_be_opened_leaves_the_counts_at_0) {
+  state = run_state{};
+  state.total_lines = 7;
+  state.code_lines = 5;
+  record_console();
+  EXPECT_THROW(check_script_syntax(state, dir + "/missing.zyn"), program_end);
+  EXPECT_EQ(state.total_lines, 0);
+  EXPECT_EQ(state.code_lines, 0);
 }
