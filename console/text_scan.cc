@@ -1,0 +1,96 @@
+// The scan of a short text: 16 bytes a step give the backticks' bits and add
+// to two running tests (a "*" seen, every byte printable). A text's last
+// bytes are looked at through its last 16 bytes, or through two overlapping
+// loads when it is shorter, so that nothing past the text is read; the bytes
+// loaded are stored to the scan's copy on the way.
+#include "console/text_scan.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+bool printable_byte(unsigned char b) { return b >= 32 && b < 127; }
+
+}  // namespace
+
+void scan_text_bytewise(std::string_view text, text_scan& scan) {
+  scan.backticks = {};
+  scan.star = false;
+  scan.printable = true;
+  for (std::size_t k = 0; k < text.size() && k < max_scanned; ++k) {
+    const auto b = static_cast<unsigned char>(text[k]);
+    scan.bytes[k] = static_cast<char>(b);
+    if (b == '`') scan.backticks[k / 64] |= std::uint64_t{1} << (k % 64);
+    if (b == '*') scan.star = true;
+    if (!printable_byte(b)) scan.printable = false;
+  }
+}
+
+void scan_text(std::string_view text, text_scan& scan) {
+#if defined(__SSE2__)
+  const char* const p = text.data();
+  const std::size_t size = text.size() < max_scanned ? text.size() : max_scanned;
+  // The backticks' bits, 16 a block; bytes past the text leave theirs clear.
+  std::uint16_t marks[max_scanned / 16] = {};
+  __m128i stars = _mm_setzero_si128();
+  // The largest byte less 32 (as unsigned bytes): printable ASCII is 0..94.
+  __m128i highest = _mm_setzero_si128();
+  const auto look = [&](__m128i bytes) {
+    stars = _mm_or_si128(stars, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')));
+    highest = _mm_max_epu8(highest, _mm_sub_epi8(bytes, _mm_set1_epi8(32)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('`'))));
+  };
+  std::size_t i = 0;
+  for (; size - i >= 16; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_store_si128(reinterpret_cast<__m128i*>(scan.bytes + i), bytes);
+    marks[i / 16] = static_cast<std::uint16_t>(look(bytes));
+  }
+  const std::size_t rest = size - i;
+  if (rest != 0 && size >= 16) {
+    // The last 16 bytes, some of them seen already: only the backticks' bits
+    // of the new ones count, the two tests take the others again unchanged.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(scan.bytes + size - 16), bytes);
+    marks[i / 16] = static_cast<std::uint16_t>(look(bytes) >> (16 - rest));
+  } else if (rest >= 8) {
+    // 8 to 15 bytes: the first 8 and the last 8, side by side.
+    std::uint64_t first;
+    std::uint64_t last;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&last, p + rest - 8, 8);
+    std::memcpy(scan.bytes, &first, 8);
+    std::memcpy(scan.bytes + rest - 8, &last, 8);
+    const unsigned m = look(_mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)));
+    marks[0] = static_cast<std::uint16_t>((m & 0xFFu) | (m >> 8) << (rest - 8));
+  } else if (rest >= 4) {
+    // 4 to 7 bytes: the first 4 and the last 4, twice over.
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + rest - 4, 4);
+    std::memcpy(scan.bytes, &first, 4);
+    std::memcpy(scan.bytes + rest - 4, &last, 4);
+    const unsigned m = look(_mm_set_epi32(static_cast<int>(last), static_cast<int>(first), static_cast<int>(last),
+                                          static_cast<int>(first)));
+    marks[0] = static_cast<std::uint16_t>((m & 0xFu) | (m >> 4 & 0xFu) << (rest - 4));
+  } else if (rest != 0) {
+    // 1 to 3 bytes: each of them in all 16 places (then the bit of a byte is all of them).
+    unsigned m = 0;
+    for (std::size_t k = 0; k < rest; ++k) {
+      scan.bytes[k] = p[k];
+      if (look(_mm_set1_epi8(p[k])) != 0) m |= 1u << k;
+    }
+    marks[0] = static_cast<std::uint16_t>(m);
+  }
+  std::memcpy(scan.backticks.data(), marks, sizeof marks);
+  scan.star = _mm_movemask_epi8(stars) != 0;
+  scan.printable = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(highest, _mm_set1_epi8(94)), _mm_set1_epi8(94))) == 0xFFFF;
+#else
+  scan_text_bytewise(text, scan);
+#endif
+}
