@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/strings.h"
+#include "console/text_scan.h"
 #include "interpreter/attributes.h"
 #include "interpreter/run_loop.h"
 #include "test_support.h"
@@ -257,6 +258,7 @@ TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
     for (std::uint32_t n = next(most_pieces); n > 0; --n) text += pieces[next(std::size(pieces))];
     return text;
   };
+  std::string buffer;
   for (int i = 0; i < 20000; ++i) {
     run.player.name = random_text(6);
     run.player.weapon_name = random_text(4);
@@ -272,6 +274,26 @@ TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
     ASSERT_EQ(expand_macros(run, line), expected) << "line " << i << ": " << line << " / name " << run.player.name;
     ASSERT_EQ(run.sentence_ended, expected_flag) << "line " << i << ": " << line;
     ASSERT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line))) << "line " << i << ": " << line;
+    // The whole line transform, from the one scan of the line, by the rules;
+    // when it says the line stays, the scan is that of the result.
+    run.sentence_ended = flag;
+    std::string trimmed = line;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    const std::string whole = tokens_by_the_rules(run, macros_by_the_rules(run, trimmed));
+    const int whole_flag = run.sentence_ended;
+    run.sentence_ended = flag;
+    text_scan scan;
+    bool scan_holds = false;
+    const std::string padded = line + "  ";
+    const std::string_view got = transform_text_line(run, padded, buffer, scan, scan_holds);
+    ASSERT_EQ(got, whole) << "line " << i << ": " << line;
+    ASSERT_EQ(run.sentence_ended, whole_flag) << "line " << i << ": " << line;
+    if (scan_holds) {
+      text_scan plain;
+      scan_text_bytewise(got, plain);
+      ASSERT_EQ(scan.backticks, plain.backticks) << "line " << i << ": " << line;
+      ASSERT_EQ(scan.printable, plain.printable) << "line " << i << ": " << line;
+    }
   }
 }
 
