@@ -83,10 +83,15 @@ constexpr sgr_text make_sgr(int foreground, bool colour, bool blink_changes, boo
 }
 
 // Index: foreground * 8 + colour changes * 4 + blink changes * 2 + blink.
+// Where neither changes the entry is empty, so that it is written without a
+// test: nothing is taken of it.
 constexpr std::array<sgr_text, 128> make_sgr_table() {
   std::array<sgr_text, 128> table{};
   for (int i = 0; i < 128; ++i) {
-    table[static_cast<std::size_t>(i)] = make_sgr(i / 8, (i & 4) != 0, (i & 2) != 0, (i & 1) != 0);
+    const bool colour = (i & 4) != 0;
+    const bool blink_changes = (i & 2) != 0;
+    table[static_cast<std::size_t>(i)] =
+        colour || blink_changes ? make_sgr(i / 8, colour, blink_changes, (i & 1) != 0) : sgr_text{{}, 0};
   }
   return table;
 }
@@ -346,14 +351,11 @@ namespace {
 char* put_colour(console_io& c, char* out, int foreground, bool blink) {
   const bool colour_changes = foreground != c.shown_foreground;
   const bool blink_changes = static_cast<int>(blink) != c.shown_blink;
-  if (colour_changes || blink_changes) {
-    const std::size_t index = static_cast<std::size_t>((foreground & 15) * 8 + (colour_changes ? 4 : 0) +
-                                                       (blink_changes ? 2 : 0) + (blink ? 1 : 0));
-    const sgr_text& seq = sgr_table[index];
-    std::memcpy(out, seq.bytes, sizeof seq.bytes);
-    out += seq.size;
-  }
-  return out;
+  const std::size_t index = static_cast<std::size_t>((foreground & 15) * 8 + (colour_changes ? 4 : 0) +
+                                                     (blink_changes ? 2 : 0) + (blink ? 1 : 0));
+  const sgr_text& seq = sgr_table[index];
+  std::memcpy(out, seq.bytes, sizeof seq.bytes);
+  return out + seq.size;
 }
 
 }  // namespace
