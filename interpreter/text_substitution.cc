@@ -203,8 +203,12 @@ void backticks_of_scan(std::string_view text, const text_scan& scan, backticks& 
 // Brings the list up to date after the two characters at `at` (the
 // backtick found there and its code) became `size` others and the text was
 // cut to a text's length: the backticks before stay, those of the
-// replacement are added, those after move on.
-void update_backticks(std::string_view text, std::size_t at, std::size_t size, backticks& found) {
+// replacement are added, those after move on. The codes keep those that may
+// have gone with the cut and add the ones the replacement brings in (its own
+// backticks', and a backtick's just before it, whose code is now its first
+// character): a code more than the text holds only costs a pass that finds
+// nothing. The number of backticks before `at`.
+std::size_t update_backticks(std::string_view text, std::size_t at, std::size_t size, backticks& found) {
   std::size_t k = 0;
   while (k < found.count && found.at[k] < at) ++k;
   backticks inserted;
@@ -227,7 +231,12 @@ void update_backticks(std::string_view text, std::size_t at, std::size_t size, b
     if (moved >= text.size()) break;
     found.at[found.count++] = static_cast<std::uint8_t>(moved);
   }
-  found.codes = codes_after(text, found);
+  std::uint16_t brought = codes_after(text, inserted);
+  if (at > 0 && at < text.size() && text[at - 1] == '`') {
+    brought = static_cast<std::uint16_t>(brought | code_bits[static_cast<unsigned char>(text[at])]);
+  }
+  found.codes = static_cast<std::uint16_t>(found.codes | brought);
+  return k;
 }
 
 // Expands every occurrence of one macro, left to right, from the backticks
@@ -254,8 +263,8 @@ bool expand_macro(run_state& run, working_text& text, const macro_entry& entry, 
     }
     search = at + value.size();
     replaced = true;
-    update_backticks(text.view(), at, value.size(), found);
-    next = 0;
+    // The backticks before `at` stand before the next search too.
+    next = update_backticks(text.view(), at, value.size(), found);
   }
   return replaced;
 }
