@@ -15,6 +15,33 @@ namespace {
 
 bool printable_byte(unsigned char b) { return b >= 32 && b < 127; }
 
+#if defined(__SSE2__)
+// The backticks' bits of a text of `size` bytes (one to two times the size
+// of `half_word`), seen as its first and its last bytes of that size side by
+// side, over and over to fill 16: every byte looked at is one of the text's.
+// The text goes to `copy` on the way.
+template <typename half_word, typename look_type>
+  requires(sizeof(half_word) == 4 || sizeof(half_word) == 8)
+inline unsigned short_text_marks(const char* p, std::size_t size, char* copy, look_type& look) {
+  constexpr std::size_t half = sizeof(half_word);
+  half_word first;
+  half_word last;
+  std::memcpy(&first, p, half);
+  std::memcpy(&last, p + size - half, half);
+  std::memcpy(copy, &first, half);
+  std::memcpy(copy + size - half, &last, half);
+  __m128i block;
+  if constexpr (half == 8) {
+    block = _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first));
+  } else {
+    block = _mm_set_epi32(static_cast<int>(last), static_cast<int>(first), static_cast<int>(last), static_cast<int>(first));
+  }
+  const unsigned m = look(block);
+  constexpr unsigned low = (1u << half) - 1;
+  return (m & low) | (m >> half & low) << (size - half);
+}
+#endif
+
 }  // namespace
 
 void scan_text_bytewise(std::string_view text, text_scan& scan) {
@@ -58,26 +85,9 @@ void scan_text(std::string_view text, text_scan& scan) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(scan.bytes + size - 16), bytes);
     marks[i / 16] = static_cast<std::uint16_t>(look(bytes) >> (16 - rest));
   } else if (rest >= 8) {
-    // 8 to 15 bytes: the first 8 and the last 8, side by side.
-    std::uint64_t first;
-    std::uint64_t last;
-    std::memcpy(&first, p, 8);
-    std::memcpy(&last, p + rest - 8, 8);
-    std::memcpy(scan.bytes, &first, 8);
-    std::memcpy(scan.bytes + rest - 8, &last, 8);
-    const unsigned m = look(_mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)));
-    marks[0] = static_cast<std::uint16_t>((m & 0xFFu) | (m >> 8) << (rest - 8));
+    marks[0] = static_cast<std::uint16_t>(short_text_marks<std::uint64_t>(p, rest, scan.bytes, look));
   } else if (rest >= 4) {
-    // 4 to 7 bytes: the first 4 and the last 4, twice over.
-    std::uint32_t first;
-    std::uint32_t last;
-    std::memcpy(&first, p, 4);
-    std::memcpy(&last, p + rest - 4, 4);
-    std::memcpy(scan.bytes, &first, 4);
-    std::memcpy(scan.bytes + rest - 4, &last, 4);
-    const unsigned m = look(_mm_set_epi32(static_cast<int>(last), static_cast<int>(first), static_cast<int>(last),
-                                          static_cast<int>(first)));
-    marks[0] = static_cast<std::uint16_t>((m & 0xFu) | (m >> 4 & 0xFu) << (rest - 4));
+    marks[0] = static_cast<std::uint16_t>(short_text_marks<std::uint32_t>(p, rest, scan.bytes, look));
   } else if (rest != 0) {
     // 1 to 3 bytes: each of them in all 16 places (then the bit of a byte is all of them).
     unsigned m = 0;
