@@ -362,13 +362,16 @@ char* put_colour(console_io& c, char* out, int foreground, bool blink) {
 
 namespace {
 
-// Copies scan.bytes[from, to) to `out` 16 bytes a store (the copy has room
-// to be read past its end), so `out` needs room for 16 bytes past the run.
-inline void copy_run(char* out, const text_scan& scan, std::size_t from, std::size_t to) {
+// Copies text[from, to) to `out` 16 bytes a store, so `out` needs room for
+// 16 bytes past the run. The 16 bytes come from the text itself while they
+// lie inside it, else from the scan's copy, which can be read past the end.
+inline void copy_run(char* out, const char* text, const text_scan& scan, std::size_t from, std::size_t to,
+                     std::size_t size) {
   const std::size_t length = to - from;
   std::size_t k = 0;
   do {
-    std::memcpy(out + k, scan.bytes + from + k, 16);
+    const std::size_t at = from + k;
+    std::memcpy(out + k, at + 16 <= size ? text + at : scan.bytes + at, 16);
     k += 16;
   } while (k < length);
 }
@@ -392,21 +395,24 @@ char* put_code(console_io& c, char* out, int code) {
 // The output of a scanned text of printable ASCII: the runs between its
 // backticks copied, each code through the table; a lone final backtick is
 // dropped. The first byte past it.
-char* put_printable(console_io& c, char* out, std::size_t n, const text_scan& scan, const code_colours& codes) {
+char* put_printable(console_io& c, char* out, std::string_view text, const text_scan& scan,
+                    const code_colours& codes) {
+  const char* const in = text.data();
+  const std::size_t n = text.size();
   std::size_t i = 0;
   const std::size_t words = (n + 63) / 64;
   for (std::size_t w = 0; w < words; ++w) {
     for (std::uint64_t bits = scan.backticks[w]; bits != 0; bits &= bits - 1) {
       const std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       if (at < i) continue;  // the code character of the backtick before
-      copy_run(out, scan, i, at);
+      copy_run(out, in, scan, i, at, n);
       out += at - i;
       if (at + 1 == n) return out;
       i = at + 2;
-      out = put_code(c, out, codes[static_cast<unsigned char>(scan.bytes[at + 1])]);
+      out = put_code(c, out, codes[static_cast<unsigned char>(in[at + 1])]);
     }
   }
-  copy_run(out, scan, i, n);
+  copy_run(out, in, scan, i, n, n);
   return out + (n - i);
 }
 
@@ -439,7 +445,7 @@ bool console_scanned_text(std::string_view text, const text_scan& scan, const co
   constexpr std::size_t slack = sizeof(sgr_text::bytes) + 16 + 2;
   const std::size_t n = text.size();
   char* out = buffer_room(c, n * 5 + slack);
-  out = put_printable(c, out, n, scan, codes);
+  out = put_printable(c, out, text, scan, codes);
   if (end_line) {
     out[0] = ' ';
     out[1] = '\n';

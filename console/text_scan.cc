@@ -61,8 +61,13 @@ void scan_text(std::string_view text, text_scan& scan) {
 #if defined(__SSE2__)
   const char* const p = text.data();
   const std::size_t size = text.size() < max_scanned ? text.size() : max_scanned;
-  // The backticks' bits, 16 a block; bytes past the text leave theirs clear.
-  std::uint16_t marks[max_scanned / 16] = {};
+  // The backticks' bits, 16 a block into words of 64 (each block in one
+  // word), added in place: words of 64 are written and read again, never a
+  // copy of them read in other sizes; bytes past the text leave theirs clear.
+  scan.backticks = {};
+  const auto mark = [&scan](std::size_t at, unsigned bits) {
+    scan.backticks[at / 64] |= static_cast<std::uint64_t>(bits) << (at % 64);
+  };
   __m128i stars = _mm_setzero_si128();
   // The largest byte less 32 (as unsigned bytes): printable ASCII is 0..94.
   __m128i highest = _mm_setzero_si128();
@@ -75,7 +80,7 @@ void scan_text(std::string_view text, text_scan& scan) {
   for (; size - i >= 16; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     _mm_store_si128(reinterpret_cast<__m128i*>(scan.bytes + i), bytes);
-    marks[i / 16] = static_cast<std::uint16_t>(look(bytes));
+    mark(i, look(bytes));
   }
   const std::size_t rest = size - i;
   if (rest != 0 && size >= 16) {
@@ -83,11 +88,11 @@ void scan_text(std::string_view text, text_scan& scan) {
     // of the new ones count, the two tests take the others again unchanged.
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(scan.bytes + size - 16), bytes);
-    marks[i / 16] = static_cast<std::uint16_t>(look(bytes) >> (16 - rest));
+    mark(i, look(bytes) >> (16 - rest));
   } else if (rest >= 8) {
-    marks[0] = static_cast<std::uint16_t>(short_text_marks<std::uint64_t>(p, rest, scan.bytes, look));
+    mark(0, short_text_marks<std::uint64_t>(p, rest, scan.bytes, look));
   } else if (rest >= 4) {
-    marks[0] = static_cast<std::uint16_t>(short_text_marks<std::uint32_t>(p, rest, scan.bytes, look));
+    mark(0, short_text_marks<std::uint32_t>(p, rest, scan.bytes, look));
   } else if (rest != 0) {
     // 1 to 3 bytes: each of them in all 16 places (then the bit of a byte is all of them).
     unsigned m = 0;
@@ -95,9 +100,8 @@ void scan_text(std::string_view text, text_scan& scan) {
       scan.bytes[k] = p[k];
       if (look(_mm_set1_epi8(p[k])) != 0) m |= 1u << k;
     }
-    marks[0] = static_cast<std::uint16_t>(m);
+    mark(0, m);
   }
-  std::memcpy(scan.backticks.data(), marks, sizeof marks);
   scan.star = _mm_movemask_epi8(stars) != 0;
   scan.printable = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(highest, _mm_set1_epi8(94)), _mm_set1_epi8(94))) == 0xFFFF;
 #else

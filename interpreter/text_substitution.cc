@@ -408,12 +408,14 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
   scan_holds = found.codes == 0 && (!scan.star || find_token_marker(trimmed, 0) == std::string_view::npos);
   if (scan_holds) return trimmed;
   // The transforms work in the buffer's room, kept at a text's length and
-  // 16 bytes more, so that the scan's copy of the line goes there 16 bytes a
-  // store.
+  // 16 bytes more, so that the line goes there 16 bytes a store: from the
+  // line itself while they lie inside it, else from the scan's copy.
   constexpr std::size_t room = max_text + 16;
   if (text.size() != room) text.resize(room);
   working_text result{text.data(), trimmed.size()};
-  for (std::size_t k = 0; k < trimmed.size(); k += 16) std::memcpy(result.data + k, scan.bytes + k, 16);
+  for (std::size_t k = 0; k < trimmed.size(); k += 16) {
+    std::memcpy(result.data + k, k + 16 <= trimmed.size() ? trimmed.data() + k : scan.bytes + k, 16);
+  }
   expand_macros_in_place(run, result, found);
   substitute_in_place(run, result);
   return result.view();
