@@ -61,12 +61,15 @@ void scan_text(std::string_view text, text_scan& scan) {
 #if defined(__SSE2__)
   const char* const p = text.data();
   const std::size_t size = text.size() < max_scanned ? text.size() : max_scanned;
-  // The backticks' bits, 16 a block into words of 64 (each block in one
-  // word), added in place: words of 64 are written and read again, never a
-  // copy of them read in other sizes; bytes past the text leave theirs clear.
+  // The backticks' bits, 16 a block, gather in a word of 64 that is stored
+  // whole after each block (never read back, nor read in another size than
+  // it was written); bytes past the text leave theirs clear.
   scan.backticks = {};
-  const auto mark = [&scan](std::size_t at, unsigned bits) {
-    scan.backticks[at / 64] |= static_cast<std::uint64_t>(bits) << (at % 64);
+  std::uint64_t word = 0;
+  const auto mark = [&scan, &word](std::size_t at, unsigned bits) {
+    word |= static_cast<std::uint64_t>(bits) << (at % 64);
+    scan.backticks[at / 64] = word;
+    word = at % 64 == 48 ? 0 : word;  // the word is full
   };
   __m128i stars = _mm_setzero_si128();
   // The largest byte less 32 (as unsigned bytes): printable ASCII is 0..94.
