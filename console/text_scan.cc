@@ -62,14 +62,20 @@ void scan_text(std::string_view text, text_scan& scan) {
   const char* const p = text.data();
   const std::size_t size = text.size() < max_scanned ? text.size() : max_scanned;
   // The backticks' bits, 16 a block, gather in a word of 64 that is stored
-  // whole after each block (never read back, nor read in another size than
-  // it was written); bytes past the text leave theirs clear.
+  // whole when it is full and at the end (never read back, nor read in
+  // another size than it was written); bytes past the text leave theirs clear.
   scan.backticks = {};
   std::uint64_t word = 0;
-  const auto mark = [&scan, &word](std::size_t at, unsigned bits) {
-    word |= static_cast<std::uint64_t>(bits) << (at % 64);
-    scan.backticks[at / 64] = word;
-    word = at % 64 == 48 ? 0 : word;  // the word is full
+  unsigned shift = 0;
+  std::uint64_t* to = scan.backticks.data();
+  const auto mark = [&](unsigned bits) {
+    word |= static_cast<std::uint64_t>(bits) << shift;
+    shift += 16;
+    if (shift == 64) {
+      *to++ = word;
+      word = 0;
+      shift = 0;
+    }
   };
   __m128i stars = _mm_setzero_si128();
   // The largest byte less 32 (as unsigned bytes): printable ASCII is 0..94.
@@ -83,7 +89,7 @@ void scan_text(std::string_view text, text_scan& scan) {
   for (; size - i >= 16; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     _mm_store_si128(reinterpret_cast<__m128i*>(scan.bytes + i), bytes);
-    mark(i, look(bytes));
+    mark(look(bytes));
   }
   const std::size_t rest = size - i;
   if (rest != 0 && size >= 16) {
@@ -91,11 +97,11 @@ void scan_text(std::string_view text, text_scan& scan) {
     // of the new ones count, the two tests take the others again unchanged.
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(scan.bytes + size - 16), bytes);
-    mark(i, look(bytes) >> (16 - rest));
+    mark(look(bytes) >> (16 - rest));
   } else if (rest >= 8) {
-    mark(0, short_text_marks<std::uint64_t>(p, rest, scan.bytes, look));
+    mark(short_text_marks<std::uint64_t>(p, rest, scan.bytes, look));
   } else if (rest >= 4) {
-    mark(0, short_text_marks<std::uint32_t>(p, rest, scan.bytes, look));
+    mark(short_text_marks<std::uint32_t>(p, rest, scan.bytes, look));
   } else if (rest != 0) {
     // 1 to 3 bytes: each of them in all 16 places (then the bit of a byte is all of them).
     unsigned m = 0;
@@ -103,8 +109,9 @@ void scan_text(std::string_view text, text_scan& scan) {
       scan.bytes[k] = p[k];
       if (look(_mm_set1_epi8(p[k])) != 0) m |= 1u << k;
     }
-    mark(0, m);
+    mark(m);
   }
+  if (shift != 0) *to = word;  // the last word, not full
   scan.star = _mm_movemask_epi8(stars) != 0;
   scan.printable = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(highest, _mm_set1_epi8(94)), _mm_set1_epi8(94))) == 0xFFFF;
 #else
