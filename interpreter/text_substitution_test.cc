@@ -306,6 +306,10 @@ TEST_F(text_substitution_test, the_line_transform_in_one_buffer_equals_the_three
       "@*@gold@*@ and @*@NOSUCH@*@ `u", "A. `[ `] `< `>", "`1colour `%only `)codes  ", "ends in a code `n",
       "ends in a backtick `", "@*", "*@", "@ * @", "@*@", std::string(300, 'y'), std::string(254, 'z') + "`n",
       std::string(253, 'z') + "`n", "0123456789abcde`n", "`l", "`ll", "x`l  ", "not a token @*@ nor *@*",
+      // The codes after backticks read across the 64-byte words of the scan's bits.
+      std::string(63, 'x') + "`n", std::string(62, 'x') + "`1" + std::string(70, 'y') + "`s",
+      std::string(127, 'q') + "`", std::string(64, 'q') + "`1`2`3" + std::string(60, 'r') + "`l",
+      std::string(191, 'w') + "`u  ",
   };
   std::string buffer = std::string(300, '#');  // room left from a longer line
   for (const std::string& line : lines) {
