@@ -297,6 +297,31 @@ TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
   }
 }
 
+TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the_plain_rules_say) {
+  // A name of 0 to 40 characters (the short copies and the long one), the
+  // macro at every place of lines whose rest is 0 to 40 bytes long (moved
+  // up or down, less or more than 16 at a time), some lines cut at 255, and
+  // a token whose value is shorter or longer than its name.
+  for (std::size_t name_size = 0; name_size <= 40; name_size += 3) {
+    std::string name;
+    for (std::size_t k = 0; k < name_size; ++k) name += static_cast<char>('a' + k % 26);
+    run.player.name = name;
+    for (const std::size_t before : {std::size_t{0}, std::size_t{5}, std::size_t{17}, std::size_t{230}, std::size_t{250}}) {
+      for (std::size_t after = 0; after <= 40; after += 7) {
+        std::string line = std::string(before, '.') + "`n";
+        for (std::size_t k = 0; k < after; ++k) line += static_cast<char>('A' + k % 26);
+        line += "`n@*@GOLD@*@+";
+        SCOPED_TRACE(line + " / " + name);
+        run.sentence_ended = 0;
+        const std::string expected = macros_by_the_rules(run, line);
+        run.sentence_ended = 0;
+        EXPECT_EQ(expand_macros(run, line), expected);
+        EXPECT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line)));
+      }
+    }
+  }
+}
+
 TEST_F(text_substitution_test, the_line_transform_in_one_buffer_equals_the_three_steps) {
   // Lines that the transforms change, and lines that they leave as they are
   // but for the end (a view of the line is returned): colour codes only, a
