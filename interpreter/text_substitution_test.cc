@@ -322,6 +322,28 @@ TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the
   }
 }
 
+TEST_F(text_substitution_test, every_byte_after_a_backtick_is_taken_by_the_line_transform_as_the_plain_rules_say) {
+  // The line transform passes over a line when no byte that may be a code
+  // follows a backtick: every byte value there, at the start, across the
+  // first 64-byte word and at the end, against the plain rules.
+  std::string buffer;
+  for (int b = 0; b < 256; ++b) {
+    const std::string code(1, static_cast<char>(b));
+    const std::string lines[] = {"`" + code + " rest`1", "The end. `" + code,
+                                 std::string(63, '-') + "`" + code + std::string(10, '='),
+                                 "`1`2" + std::string(60, '-') + "`" + code + "`3"};
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(line);
+      run.sentence_ended = 1;
+      const std::string expected = tokens_by_the_rules(run, macros_by_the_rules(run, trim_trailing_blanks(line)));
+      const int flag = run.sentence_ended;
+      run.sentence_ended = 1;
+      EXPECT_EQ(transform_text_line(run, line, buffer), expected);
+      EXPECT_EQ(run.sentence_ended, flag);
+    }
+  }
+}
+
 TEST_F(text_substitution_test, the_line_transform_in_one_buffer_equals_the_three_steps) {
   // Lines that the transforms change, and lines that they leave as they are
   // but for the end (a view of the line is returned): colour codes only, a
