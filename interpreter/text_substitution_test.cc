@@ -242,6 +242,20 @@ std::string tokens_by_the_rules(const run_state& run, std::string text) {
   return text;
 }
 
+// The line transform of `line`, the sentence flag set before, gives what
+// `expected_of` makes of the line without its trailing blanks, and leaves
+// the flag as that does.
+template <typename rule>
+void expect_transform_as(run_state& run, const std::string& line, std::string& buffer, rule expected_of) {
+  SCOPED_TRACE(line);
+  run.sentence_ended = 1;
+  const std::string expected = expected_of(trim_trailing_blanks(line));
+  const int flag = run.sentence_ended;
+  run.sentence_ended = 1;
+  EXPECT_EQ(transform_text_line(run, line, buffer), expected);
+  EXPECT_EQ(run.sentence_ended, flag);
+}
+
 TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
   // Pieces that make macros, colour codes, sentence ends, tokens and blanks,
   // and names that bring in more of them.
@@ -333,13 +347,9 @@ TEST_F(text_substitution_test, every_byte_after_a_backtick_is_taken_by_the_line_
                                  std::string(63, '-') + "`" + code + std::string(10, '='),
                                  "`1`2" + std::string(60, '-') + "`" + code + "`3"};
     for (const std::string& line : lines) {
-      SCOPED_TRACE(line);
-      run.sentence_ended = 1;
-      const std::string expected = tokens_by_the_rules(run, macros_by_the_rules(run, trim_trailing_blanks(line)));
-      const int flag = run.sentence_ended;
-      run.sentence_ended = 1;
-      EXPECT_EQ(transform_text_line(run, line, buffer), expected);
-      EXPECT_EQ(run.sentence_ended, flag);
+      expect_transform_as(run, line, buffer, [&](const std::string& trimmed) {
+        return tokens_by_the_rules(run, macros_by_the_rules(run, trimmed));
+      });
     }
   }
 }
@@ -360,13 +370,9 @@ TEST_F(text_substitution_test, the_line_transform_in_one_buffer_equals_the_three
   };
   std::string buffer = std::string(300, '#');  // room left from a longer line
   for (const std::string& line : lines) {
-    SCOPED_TRACE(line);
-    run.sentence_ended = 1;
-    const std::string expected = substitute_variables(run, expand_macros(run, trim_trailing_blanks(line)));
-    const int flag = run.sentence_ended;
-    run.sentence_ended = 1;
-    EXPECT_EQ(transform_text_line(run, line, buffer), expected);
-    EXPECT_EQ(run.sentence_ended, flag);
+    expect_transform_as(run, line, buffer, [&](const std::string& trimmed) {
+      return substitute_variables(run, expand_macros(run, trimmed));
+    });
   }
 }
 
