@@ -85,6 +85,12 @@ void colour_write_chars(std::string_view text, int end_line) {
   if (end_line == 1) blank_line();
 }
 
+void colour_write_scanned_chars(std::string_view text, const text_scan& scan, int end_line) {
+  if (console_scanned_text(text, scan, blinking_code_colours, end_line == 1)) return;
+  write_coded_pieces(text, true);
+  if (end_line == 1) blank_line();
+}
+
 void plain_write(std::string_view text) { console_text(text); }
 
 void plain_write_line(std::string_view text) {

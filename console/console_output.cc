@@ -27,6 +27,7 @@
 
 #include "console/cp437.h"
 #include "console/terminal.h"
+#include "console/text_scan.h"
 
 namespace {
 
@@ -82,10 +83,15 @@ constexpr sgr_text make_sgr(int foreground, bool colour, bool blink_changes, boo
 }
 
 // Index: foreground * 8 + colour changes * 4 + blink changes * 2 + blink.
+// Where neither changes the entry is empty, so that it is written without a
+// test: nothing is taken of it.
 constexpr std::array<sgr_text, 128> make_sgr_table() {
   std::array<sgr_text, 128> table{};
   for (int i = 0; i < 128; ++i) {
-    table[static_cast<std::size_t>(i)] = make_sgr(i / 8, (i & 4) != 0, (i & 2) != 0, (i & 1) != 0);
+    const bool colour = (i & 4) != 0;
+    const bool blink_changes = (i & 2) != 0;
+    table[static_cast<std::size_t>(i)] =
+        colour || blink_changes ? make_sgr(i / 8, colour, blink_changes, (i & 1) != 0) : sgr_text{{}, 0};
   }
   return table;
 }
@@ -345,19 +351,112 @@ namespace {
 char* put_colour(console_io& c, char* out, int foreground, bool blink) {
   const bool colour_changes = foreground != c.shown_foreground;
   const bool blink_changes = static_cast<int>(blink) != c.shown_blink;
-  if (colour_changes || blink_changes) {
-    const std::size_t index = static_cast<std::size_t>((foreground & 15) * 8 + (colour_changes ? 4 : 0) +
-                                                       (blink_changes ? 2 : 0) + (blink ? 1 : 0));
-    const sgr_text& seq = sgr_table[index];
-    std::memcpy(out, seq.bytes, sizeof seq.bytes);
-    out += seq.size;
-  }
+  const std::size_t index = static_cast<std::size_t>((foreground & 15) * 8 + (colour_changes ? 4 : 0) +
+                                                     (blink_changes ? 2 : 0) + (blink ? 1 : 0));
+  const sgr_text& seq = sgr_table[index];
+  std::memcpy(out, seq.bytes, sizeof seq.bytes);
+  return out + seq.size;
+}
+
+}  // namespace
+
+namespace {
+
+// Copies text[from, to) to `out` 16 bytes a store, so `out` needs room for
+// 16 bytes past the run. The 16 bytes come from the text itself while they
+// lie inside it, else from the scan's copy, which can be read past the end.
+inline void copy_run(char* out, const char* text, const text_scan& scan, std::size_t from, std::size_t to,
+                     std::size_t size) {
+  const std::size_t length = to - from;
+  std::size_t k = 0;
+  do {
+    const std::size_t at = from + k;
+    std::memcpy(out + k, at + 16 <= size ? text + at : scan.bytes + at, 16);
+    k += 16;
+  } while (k < length);
+}
+
+// The code of the two bytes at a backtick: the current colour is changed,
+// and its sequence written when colours are on and it changes what is shown.
+char* put_code(console_io& c, char* out, int code) {
+  if (code < 0) return out;
+  const int foreground = code & 15;
+  const bool blink = code >= 16;
+  c.foreground = foreground;
+  c.blink = blink;
+  if (!c.colour) return out;
+  out = put_colour(c, out, foreground, blink);
+  note_colour_sent();
+  c.shown_foreground = foreground;
+  c.shown_blink = blink;
   return out;
+}
+
+// The output of a scanned text of printable ASCII: the runs between its
+// backticks copied, each code through the table; a lone final backtick is
+// dropped. The first byte past it.
+char* put_printable(console_io& c, char* out, std::string_view text, const text_scan& scan,
+                    const code_colours& codes) {
+  const char* const in = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  const std::size_t words = (n + 63) / 64;
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t bits = scan.backticks[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (at < i) continue;  // the code character of the backtick before
+      copy_run(out, in, scan, i, at, n);
+      out += at - i;
+      if (at + 1 == n) return out;
+      i = at + 2;
+      out = put_code(c, out, codes[static_cast<unsigned char>(in[at + 1])]);
+    }
+  }
+  copy_run(out, in, scan, i, n, n);
+  return out + (n - i);
+}
+
+// Room for `size` more bytes in the output buffer (not a recording).
+char* buffer_room(console_io& c, std::size_t size) {
+  if (c.out_used + size <= c.out_buffer.size()) return c.out_buffer.data() + c.out_used;
+  return output_room(size);
+}
+
+// Takes the bytes up to `end` of the room that buffer_room gave.
+void buffer_commit(console_io& c, const char* end) {
+  c.out_used = static_cast<std::size_t>(end - c.out_buffer.data());
+  if (c.out_used >= flush_threshold) console_flush();
 }
 
 }  // namespace
 
 bool console_coded_text(std::string_view text, const code_colours& codes, bool end_line) {
+  if (text.size() > max_scanned) return console_coded_text_bytewise(text, codes, end_line);
+  text_scan scan;
+  scan_text(text, scan);
+  return console_scanned_text(text, scan, codes, end_line);
+}
+
+bool console_scanned_text(std::string_view text, const text_scan& scan, const code_colours& codes, bool end_line) {
+  console_io& c = console();
+  if (!scan.printable || c.symbolic || recording()) return console_coded_text_bytewise(text, codes, end_line);
+  // A code of 2 bytes takes at most a table entry of 9, a byte 1; a run may
+  // store 16 bytes past its end; then the line end.
+  constexpr std::size_t slack = sizeof(sgr_text::bytes) + 16 + 2;
+  const std::size_t n = text.size();
+  char* out = buffer_room(c, n * 5 + slack);
+  out = put_printable(c, out, text, scan, codes);
+  if (end_line) {
+    out[0] = ' ';
+    out[1] = '\n';
+    out += 2;
+    ++c.lines_written;
+  }
+  buffer_commit(c, out);
+  return true;
+}
+
+bool console_coded_text_bytewise(std::string_view text, const code_colours& codes, bool end_line) {
   console_io& c = console();
   // A byte takes at most 3 bytes of output, a code of 2 bytes at most 9: the
   // room for five a byte fits in one piece, with the 16 bytes that a plain
@@ -393,16 +492,7 @@ bool console_coded_text(std::string_view text, const code_colours& codes, bool e
     if (i + 1 == n) break;  // a lone final backtick is dropped
     const int code = codes[in[i + 1]];
     i += 2;
-    if (code < 0) continue;
-    const int foreground = code & 15;
-    const bool blink = code >= 16;
-    c.foreground = foreground;
-    c.blink = blink;
-    if (!c.colour) continue;
-    out = put_colour(c, out, foreground, blink);
-    note_colour_sent();
-    c.shown_foreground = foreground;
-    c.shown_blink = blink;
+    out = put_code(c, out, code);
   }
   if (end_line) {
     out[0] = ' ';

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/text_scan.h"
+
 // Writes text bytes: each byte is shown as a character (code page 437 glyph in
 // a UTF-8 locale, "?" for a control byte otherwise); never as a control code.
 void console_text(std::string_view bytes);
@@ -29,6 +31,16 @@ using code_colours = std::array<std::int8_t, 256>;
 // where that pass does not apply (a recording, or a text too long for one
 // piece of output).
 bool console_coded_text(std::string_view text, const code_colours& codes, bool end_line = false);
+
+// As console_coded_text, for a text of at most max_scanned bytes whose scan
+// is at hand: a text of printable ASCII goes out from the scan's backticks
+// without its bytes being looked at again.
+bool console_scanned_text(std::string_view text, const text_scan& scan, const code_colours& codes,
+                          bool end_line = false);
+
+// As console_coded_text, every byte looked at in turn: the rule the scanned
+// output keeps to.
+bool console_coded_text_bytewise(std::string_view text, const code_colours& codes, bool end_line = false);
 
 // Clears the screen and puts the cursor in the top-left corner.
 void console_clear_screen();

@@ -14,6 +14,7 @@
 #include "console/colour_writer.h"
 #include "console/cp437.h"
 #include "console/terminal.h"
+#include "console/text_scan.h"
 #include "test_support.h"
 
 namespace {
@@ -277,6 +278,61 @@ TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_plain
   const std::string got = output_of_file(fd, path);
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
+}
+
+// A text of printable ASCII goes out from its scan: the runs between its
+// backticks are copied 16 bytes a store. Every code character (and a second
+// backtick, and a lone final one) at every place of printable texts around
+// each block and word length, with colours on and off, written through the
+// scan handed over and through the scan made on the way, comes out as the
+// plain rules say.
+TEST(console_output, every_code_at_every_place_of_a_printable_text_follows_the_plain_rules) {
+  const std::string codes = "1234567890!@#$%)ry`x ";
+  for (bool colour : {true, false}) {
+    const std::string path = make_temp_dir() + "/printable.out";
+    const int fd = output_to_file(path);
+    ASSERT_GE(fd, 0);
+    console().colour = colour;
+    int shown = -1;
+    int shown_blink = -1;
+    std::string expected;
+    for (std::size_t size : {2u, 3u, 15u, 16u, 17u, 18u, 31u, 33u, 63u, 64u, 65u, 66u, 127u, 129u, 254u, 255u, 256u}) {
+      const std::string base = filler(size);
+      for (std::size_t at = 0; at < size; ++at) {
+        for (char code : codes) {
+          std::string text = base;
+          text[at] = '`';
+          if (at + 1 < size) text[at + 1] = code;
+          // A second code further on, when there is room.
+          if (at + 5 < size) text[at + 4] = '`';
+          std::string one;
+          if (colour) {
+            one = coded_by_the_rules(text, true, shown, shown_blink);
+          } else {
+            // Without colours every code only goes: a backtick and the byte after it.
+            for (std::size_t i = 0; i < text.size(); ++i) {
+              if (text[i] == '`') {
+                ++i;
+              } else {
+                one += text[i];
+              }
+            }
+          }
+          expected += one + " \n";
+          if ((at + static_cast<std::size_t>(code)) % 2 == 0) {
+            text_scan scan;
+            scan_text(text, scan);
+            colour_write_scanned_chars(text, scan, 1);
+          } else {
+            colour_write_chars(text, 1);
+          }
+        }
+      }
+    }
+    const std::string got = output_of_file(fd, path);
+    ASSERT_EQ(got.size(), expected.size()) << "colour " << colour;
+    EXPECT_TRUE(got == expected) << "colour " << colour;
+  }
 }
 
 TEST(console_output, buffered_output_reaches_the_descriptor_whole_and_in_order) {

@@ -93,13 +93,17 @@ constexpr std::string_view continue_start{"\0\0", 2};
 }  // namespace
 
 void write_text_line(run_loop_state& loop) {
-  const std::string_view text = transform_text_line(loop.run, loop.current_line, loop.text);
+  text_scan scan;
+  bool scan_holds = false;
+  const std::string_view text = transform_text_line(loop.run, loop.current_line, loop.text, scan, scan_holds);
   char last = text.empty() ? '\0' : text.back();
   loop.run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
   if (loop.capturing) {
     capture_text_line(loop, text);
   } else if (text.starts_with(continue_start)) {
     colour_write_chars(text.substr(continue_start.size()), 0);
+  } else if (scan_holds) {
+    colour_write_scanned_chars(text, scan, 1);
   } else {
     colour_write_chars(text, 1);
   }

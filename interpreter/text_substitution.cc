@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "console/strings.h"
+#include "console/text_scan.h"
 #include "interpreter/attributes.h"
 
 namespace {
@@ -74,7 +75,7 @@ bool begins_with_macro(std::string_view text, char code) {
 // Sentence-start test for the occurrence of the macro at `at`: clears the flag
 // unless the line (colour codes and leading blanks aside) begins with the
 // macro, then sets it when one of the three characters before ends a sentence.
-void update_sentence_start(run_state& run, const std::string& text, std::size_t at, char code) {
+void update_sentence_start(run_state& run, std::string_view text, std::size_t at, char code) {
   if (!begins_with_macro(text, code)) run.sentence_ended = 0;
   if (run.sentence_ended != 0) return;
   const std::size_t from = at >= 3 ? at - 3 : 0;
@@ -84,6 +85,24 @@ void update_sentence_start(run_state& run, const std::string& text, std::size_t 
       return;
     }
   }
+}
+
+// A text being transformed, in a room of a text's length: every change is
+// cut to that length at once, so that the text never needs more.
+struct working_text {
+  char* data;
+  std::size_t size;
+  std::string_view view() const { return {data, size}; }
+};
+
+// Replaces the `removed` characters at `at` with `value` and cuts the text
+// to a text's length: what the replace and the cut of a string would leave.
+void splice(working_text& text, std::size_t at, std::size_t removed, std::string_view value) {
+  const std::size_t kept = std::min(text.size - removed + value.size(), max_text);
+  const std::size_t value_end = at + value.size();
+  if (value_end < kept) std::memmove(text.data + value_end, text.data + at + removed, kept - value_end);
+  if (!value.empty()) std::memcpy(text.data + at, value.data(), std::min(value.size(), kept - at));
+  text.size = kept;
 }
 
 // Where the backticks of a text are (a text holds at most 255 characters)
@@ -168,11 +187,44 @@ void find_backticks(std::string_view text, backticks& found) {
   found.codes = codes_after(text, found);
 }
 
+// The codes after the backticks of a scanned text (at most a text's
+// length), read from the scan's bits and its copy without making the list:
+// most lines hold only colour codes, and for them nothing more is needed.
+std::uint16_t codes_of_scan(std::string_view text, const text_scan& scan) {
+  std::uint16_t codes = 0;
+  const std::size_t words = (text.size() + 63) / 64;
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t bits = scan.backticks[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t next = w * 64 + static_cast<std::size_t>(std::countr_zero(bits)) + 1;
+      if (next < text.size()) codes = static_cast<std::uint16_t>(codes | code_bits[static_cast<unsigned char>(text[next])]);
+    }
+  }
+  return codes;
+}
+
+// The list of the backticks of a scanned text (at most a text's length),
+// whose codes are `codes`.
+void backticks_of_scan(std::string_view text, const text_scan& scan, std::uint16_t codes, backticks& found) {
+  std::size_t count = 0;
+  const std::size_t words = (text.size() + 63) / 64;
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t bits = scan.backticks[w]; bits != 0; bits &= bits - 1) {
+      found.at[count++] = static_cast<std::uint8_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+  }
+  found.count = count;
+  found.codes = codes;
+}
+
 // Brings the list up to date after the two characters at `at` (the
 // backtick found there and its code) became `size` others and the text was
 // cut to a text's length: the backticks before stay, those of the
-// replacement are added, those after move on.
-void update_backticks(const std::string& text, std::size_t at, std::size_t size, backticks& found) {
+// replacement are added, those after move on. The codes keep those that may
+// have gone with the cut and add the ones the replacement brings in (its own
+// backticks', and a backtick's just before it, whose code is now its first
+// character): a code more than the text holds only costs a pass that finds
+// nothing. The number of backticks before `at`.
+std::size_t update_backticks(std::string_view text, std::size_t at, std::size_t size, backticks& found) {
   std::size_t k = 0;
   while (k < found.count && found.at[k] < at) ++k;
   backticks inserted;
@@ -181,43 +233,54 @@ void update_backticks(const std::string& text, std::size_t at, std::size_t size,
   // that the cut left out of the text are dropped: the rest stand at distinct
   // places after the others, so that they fit in the list.
   const std::size_t tail = std::min(k < found.count ? found.count - (k + 1) : 0, max_text - (k + inserted.count));
-  std::memmove(found.at.data() + k + inserted.count, found.at.data() + k + 1, tail);
-  std::memcpy(found.at.data() + k, inserted.at.data(), inserted.count);
+  // The lists are short: moved one by one (from the end when they move up).
+  std::uint8_t* const at_list = found.at.data();
+  if (inserted.count > 1) {
+    for (std::size_t j = tail; j > 0; --j) at_list[k + inserted.count + j - 1] = at_list[k + j];
+  } else {
+    for (std::size_t j = 0; j < tail; ++j) at_list[k + inserted.count + j] = at_list[k + 1 + j];
+  }
+  for (std::size_t j = 0; j < inserted.count; ++j) at_list[k + j] = inserted.at[j];
   found.count = k + inserted.count;
   for (std::size_t j = 0; j < tail; ++j) {
     const std::size_t moved = found.at[found.count] + size - 2;
     if (moved >= text.size()) break;
     found.at[found.count++] = static_cast<std::uint8_t>(moved);
   }
-  found.codes = codes_after(text, found);
+  std::uint16_t brought = codes_after(text, inserted);
+  if (at > 0 && at < text.size() && text[at - 1] == '`') {
+    brought = static_cast<std::uint16_t>(brought | code_bits[static_cast<unsigned char>(text[at])]);
+  }
+  found.codes = static_cast<std::uint16_t>(found.codes | brought);
+  return k;
 }
 
 // Expands every occurrence of one macro, left to right, from the backticks
 // found in the text; after a replacement they are found again. True when
 // anything was replaced.
-bool expand_macro(run_state& run, std::string& text, const macro_entry& entry, backticks& found) {
+bool expand_macro(run_state& run, working_text& text, const macro_entry& entry, backticks& found) {
   std::string number;
   bool replaced = false;
   std::size_t search = 0;  // the first place an occurrence may start
   std::size_t next = 0;    // the first backtick not yet looked at
-  while (search < text.size()) {
-    while (next < found.count &&
-           (found.at[next] < search || found.at[next] + 1u >= text.size() || text[found.at[next] + 1u] != entry.code)) {
+  while (search < text.size) {
+    while (next < found.count && (found.at[next] < search || found.at[next] + 1u >= text.size ||
+                                  text.data[found.at[next] + 1u] != entry.code)) {
       ++next;
     }
     if (next == found.count) break;
     const std::size_t at = found.at[next];
     const std::string_view value = macro_value(run, entry.code, number);
-    update_sentence_start(run, text, at, entry.code);
-    text.replace(at, 2, value);
-    if (run.sentence_ended != 0 && entry.capitalised && !value.empty() && value[0] >= 'a' && value[0] <= 'z') {
-      text[at] = static_cast<char>(value[0] - 'a' + 'A');
+    update_sentence_start(run, text.view(), at, entry.code);
+    splice(text, at, 2, value);
+    if (run.sentence_ended != 0 && entry.capitalised && !value.empty() && value[0] >= 'a' && value[0] <= 'z' &&
+        at < text.size) {
+      text.data[at] = static_cast<char>(value[0] - 'a' + 'A');
     }
-    cut_in_place(text);
     search = at + value.size();
     replaced = true;
-    update_backticks(text, at, value.size(), found);
-    next = 0;
+    // The backticks before `at` stand before the next search too.
+    next = update_backticks(text.view(), at, value.size(), found);
   }
   return replaced;
 }
@@ -225,7 +288,7 @@ bool expand_macro(run_state& run, std::string& text, const macro_entry& entry, b
 // The macros and the final "`l" in place, from the backticks found in the
 // text. A pass whose code does not occur is passed over; the codes are looked
 // for again after every replacement, since a replacement can bring in a code.
-void expand_macros_in_place(run_state& run, std::string& text, backticks& found) {
+void expand_macros_in_place(run_state& run, working_text& text, backticks& found) {
   if (found.codes == 0) return;
   // The passes in order, from one code that occurs to the next: a pass can
   // bring in codes of the passes after it, which the codes then show.
@@ -238,11 +301,10 @@ void expand_macros_in_place(run_state& run, std::string& text, backticks& found)
   }
   constexpr std::uint16_t continuation_bit = code_bit('l');
   if ((found.codes & continuation_bit) == 0) return;
-  const std::size_t continuation = text.find("`l");
-  if (continuation != std::string::npos && continuation + 2 == text.size()) {
-    text.resize(continuation);
-    text.insert(0, continue_mark);
-    cut_in_place(text);
+  const std::size_t continuation = text.view().find("`l");
+  if (continuation != std::string::npos && continuation + 2 == text.size) {
+    text.size = continuation;
+    splice(text, 0, 0, continue_mark);
   }
 }
 
@@ -284,26 +346,32 @@ std::size_t find_token_marker(std::string_view text, std::size_t from) {
 }
 
 // The tokens in place.
-void substitute_in_place(const run_state& run, std::string& text) {
+void substitute_in_place(const run_state& run, working_text& text) {
   std::string number;  // a token's number (short: never an allocation)
   std::size_t search = 0;
-  while (search < text.size()) {
-    const std::size_t at = find_token_marker(text, search);
+  while (search < text.size) {
+    const std::size_t at = find_token_marker(text.view(), search);
     if (at == std::string::npos) break;
     const std::size_t after = at + token_marker.size();
-    const attribute_word* entry = token_at(text, after);
+    const attribute_word* entry = token_at(text.view(), after);
     const std::string_view value = entry == nullptr ? std::string_view() : token_view(run, *entry, number);
     if (value.empty()) {
       // Unknown or empty: only the opening marker goes; the name stays as text.
-      text.erase(at, token_marker.size());
+      splice(text, at, token_marker.size(), {});
       search = at;
       continue;
     }
     const std::size_t token_length = token_marker.size() * 2 + entry->word.size();
-    text.replace(at, token_length, value);
-    cut_in_place(text);
+    splice(text, at, token_length, value);
     search = at + value.size();
   }
+}
+
+// A working copy of the text, cut to a text's length, in `room`.
+working_text working_copy(std::string_view text, char* room) {
+  working_text copy{room, std::min(text.size(), max_text)};
+  if (copy.size != 0) std::memcpy(room, text.data(), copy.size);
+  return copy;
 }
 
 }  // namespace
@@ -323,29 +391,50 @@ std::string trim_leading_blanks(std::string_view text) {
 }
 
 std::string expand_macros(run_state& run, std::string_view text) {
-  std::string result = cut_text(text);
+  char room[max_text];
+  working_text result = working_copy(text, room);
   backticks found;
-  find_backticks(result, found);
+  find_backticks(result.view(), found);
   expand_macros_in_place(run, result, found);
-  return result;
+  return std::string(result.view());
 }
 
 std::string substitute_variables(const run_state& run, std::string_view text) {
-  std::string result = cut_text(text);
+  char room[max_text];
+  working_text result = working_copy(text, room);
   substitute_in_place(run, result);
-  return result;
+  return std::string(result.view());
 }
 
 std::string_view transform_text_line(run_state& run, std::string_view line, std::string& text) {
+  text_scan scan;
+  bool scan_holds = false;
+  return transform_text_line(run, line, text, scan, scan_holds);
+}
+
+std::string_view transform_text_line(run_state& run, std::string_view line, std::string& text, text_scan& scan,
+                                     bool& scan_holds) {
   std::size_t n = line.size();
   while (n > 0 && line[n - 1] == ' ') --n;
   const std::string_view trimmed = line.substr(0, std::min(n, max_text));
+  scan_text(trimmed, scan);
   // A line without a macro, a final "`l" or a token stays as it is.
+  const std::uint16_t codes = codes_of_scan(trimmed, scan);
+  scan_holds = codes == 0 && (!scan.star || find_token_marker(trimmed, 0) == std::string_view::npos);
+  if (scan_holds) return trimmed;
+  // The list of backticks only for a line whose macro passes run.
   backticks found;
-  find_backticks(trimmed, found);
-  if (found.codes == 0 && find_token_marker(trimmed, 0) == std::string_view::npos) return trimmed;
-  text.assign(trimmed);
-  expand_macros_in_place(run, text, found);
-  substitute_in_place(run, text);
-  return text;
+  if (codes != 0) backticks_of_scan(trimmed, scan, codes, found);
+  // The transforms work in the buffer's room, kept at a text's length and
+  // 16 bytes more, so that the line goes there 16 bytes a store: from the
+  // line itself while they lie inside it, else from the scan's copy.
+  constexpr std::size_t room = max_text + 16;
+  if (text.size() != room) text.resize(room);
+  working_text result{text.data(), trimmed.size()};
+  for (std::size_t k = 0; k < trimmed.size(); k += 16) {
+    std::memcpy(result.data + k, k + 16 <= trimmed.size() ? trimmed.data() + k : scan.bytes + k, 16);
+  }
+  expand_macros_in_place(run, result, found);
+  substitute_in_place(run, result);
+  return result.view();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/text_scan.h"
 #include "interpreter/run_state.h"
 
 // Two NUL characters at the start of a line: the line continues the screen line.
@@ -26,6 +27,13 @@ std::string substitute_variables(const run_state& run, std::string_view text);
 // The three transforms of a text line in order (trailing blanks, macros,
 // tokens): the same as substitute_variables(expand_macros(
 // trim_trailing_blanks(line))). The result is a view of the line itself when
-// the transforms change no more than its end, else of `text`, one buffer
-// whose room is reused; it holds while both stay unchanged.
+// the transforms change no more than its end, else of the start of `text`,
+// one buffer whose room (a text's length and a little) is reused; it holds while both
+// stay unchanged.
 std::string_view transform_text_line(run_state& run, std::string_view line, std::string& text);
+
+// As above, with the scan of the line (its trailing blanks left out) in
+// `scan`; `scan_holds` tells whether the result is that line, so that the
+// scan describes the result too.
+std::string_view transform_text_line(run_state& run, std::string_view line, std::string& text, text_scan& scan,
+                                     bool& scan_holds);

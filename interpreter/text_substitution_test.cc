@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/strings.h"
+#include "console/text_scan.h"
 #include "interpreter/attributes.h"
 #include "interpreter/run_loop.h"
 #include "test_support.h"
@@ -241,6 +242,20 @@ std::string tokens_by_the_rules(const run_state& run, std::string text) {
   return text;
 }
 
+// The line transform of `line`, the sentence flag set before, gives what
+// `expected_of` makes of the line without its trailing blanks, and leaves
+// the flag as that does.
+template <typename rule>
+void expect_transform_as(run_state& run, const std::string& line, std::string& buffer, rule expected_of) {
+  SCOPED_TRACE(line);
+  run.sentence_ended = 1;
+  const std::string expected = expected_of(trim_trailing_blanks(line));
+  const int flag = run.sentence_ended;
+  run.sentence_ended = 1;
+  EXPECT_EQ(transform_text_line(run, line, buffer), expected);
+  EXPECT_EQ(run.sentence_ended, flag);
+}
+
 TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
   // Pieces that make macros, colour codes, sentence ends, tokens and blanks,
   // and names that bring in more of them.
@@ -257,6 +272,7 @@ TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
     for (std::uint32_t n = next(most_pieces); n > 0; --n) text += pieces[next(std::size(pieces))];
     return text;
   };
+  std::string buffer;
   for (int i = 0; i < 20000; ++i) {
     run.player.name = random_text(6);
     run.player.weapon_name = random_text(4);
@@ -272,6 +288,69 @@ TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
     ASSERT_EQ(expand_macros(run, line), expected) << "line " << i << ": " << line << " / name " << run.player.name;
     ASSERT_EQ(run.sentence_ended, expected_flag) << "line " << i << ": " << line;
     ASSERT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line))) << "line " << i << ": " << line;
+    // The whole line transform, from the one scan of the line, by the rules;
+    // when it says the line stays, the scan is that of the result.
+    run.sentence_ended = flag;
+    std::string trimmed = line;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    const std::string whole = tokens_by_the_rules(run, macros_by_the_rules(run, trimmed));
+    const int whole_flag = run.sentence_ended;
+    run.sentence_ended = flag;
+    text_scan scan;
+    bool scan_holds = false;
+    const std::string padded = line + "  ";
+    const std::string_view got = transform_text_line(run, padded, buffer, scan, scan_holds);
+    ASSERT_EQ(got, whole) << "line " << i << ": " << line;
+    ASSERT_EQ(run.sentence_ended, whole_flag) << "line " << i << ": " << line;
+    if (scan_holds) {
+      text_scan plain;
+      scan_text_bytewise(got, plain);
+      ASSERT_EQ(scan.backticks, plain.backticks) << "line " << i << ": " << line;
+      ASSERT_EQ(scan.printable, plain.printable) << "line " << i << ": " << line;
+    }
+  }
+}
+
+TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the_plain_rules_say) {
+  // A name of 0 to 40 characters (the short copies and the long one), the
+  // macro at every place of lines whose rest is 0 to 40 bytes long (moved
+  // up or down, less or more than 16 at a time), some lines cut at 255, and
+  // a token whose value is shorter or longer than its name.
+  for (std::size_t name_size = 0; name_size <= 40; name_size += 3) {
+    std::string name;
+    for (std::size_t k = 0; k < name_size; ++k) name += static_cast<char>('a' + k % 26);
+    run.player.name = name;
+    for (const std::size_t before : {std::size_t{0}, std::size_t{5}, std::size_t{17}, std::size_t{230}, std::size_t{250}}) {
+      for (std::size_t after = 0; after <= 40; after += 7) {
+        std::string line = std::string(before, '.') + "`n";
+        for (std::size_t k = 0; k < after; ++k) line += static_cast<char>('A' + k % 26);
+        line += "`n@*@GOLD@*@+";
+        SCOPED_TRACE(line + " / " + name);
+        run.sentence_ended = 0;
+        const std::string expected = macros_by_the_rules(run, line);
+        run.sentence_ended = 0;
+        EXPECT_EQ(expand_macros(run, line), expected);
+        EXPECT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line)));
+      }
+    }
+  }
+}
+
+TEST_F(text_substitution_test, every_byte_after_a_backtick_is_taken_by_the_line_transform_as_the_plain_rules_say) {
+  // The line transform passes over a line when no byte that may be a code
+  // follows a backtick: every byte value there, at the start, across the
+  // first 64-byte word and at the end, against the plain rules.
+  std::string buffer;
+  for (int b = 0; b < 256; ++b) {
+    const std::string code(1, static_cast<char>(b));
+    const std::string lines[] = {"`" + code + " rest`1", "The end. `" + code,
+                                 std::string(63, '-') + "`" + code + std::string(10, '='),
+                                 "`1`2" + std::string(60, '-') + "`" + code + "`3"};
+    for (const std::string& line : lines) {
+      expect_transform_as(run, line, buffer, [&](const std::string& trimmed) {
+        return tokens_by_the_rules(run, macros_by_the_rules(run, trimmed));
+      });
+    }
   }
 }
 
@@ -284,16 +363,16 @@ TEST_F(text_substitution_test, the_line_transform_in_one_buffer_equals_the_three
       "@*@gold@*@ and @*@NOSUCH@*@ `u", "A. `[ `] `< `>", "`1colour `%only `)codes  ", "ends in a code `n",
       "ends in a backtick `", "@*", "*@", "@ * @", "@*@", std::string(300, 'y'), std::string(254, 'z') + "`n",
       std::string(253, 'z') + "`n", "0123456789abcde`n", "`l", "`ll", "x`l  ", "not a token @*@ nor *@*",
+      // The codes after backticks read across the 64-byte words of the scan's bits.
+      std::string(63, 'x') + "`n", std::string(62, 'x') + "`1" + std::string(70, 'y') + "`s",
+      std::string(127, 'q') + "`", std::string(64, 'q') + "`1`2`3" + std::string(60, 'r') + "`l",
+      std::string(191, 'w') + "`u  ",
   };
   std::string buffer = std::string(300, '#');  // room left from a longer line
   for (const std::string& line : lines) {
-    SCOPED_TRACE(line);
-    run.sentence_ended = 1;
-    const std::string expected = substitute_variables(run, expand_macros(run, trim_trailing_blanks(line)));
-    const int flag = run.sentence_ended;
-    run.sentence_ended = 1;
-    EXPECT_EQ(transform_text_line(run, line, buffer), expected);
-    EXPECT_EQ(run.sentence_ended, flag);
+    expect_transform_as(run, line, buffer, [&](const std::string& trimmed) {
+      return substitute_variables(run, expand_macros(run, trimmed));
+    });
   }
 }
 

@@ -1,0 +1,29 @@
+// One look at a short text (a script text holds at most 255 characters):
+// where its backticks are, whether it holds a "*" and whether every byte is
+// printable ASCII, and a copy of its bytes with room to read 16 past any
+// place, so that the transforms and the output need not look again.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The longest text a scan covers.
+constexpr std::size_t max_scanned = 256;
+
+// What one scan of a text found.
+struct text_scan {
+  std::array<std::uint64_t, max_scanned / 64> backticks{};  // bit k % 64 of word k / 64: byte k is "`"
+  bool star = false;                                         // some byte is "*"
+  bool printable = true;                                     // every byte is 32..126
+  // The text's bytes (fast scan only), then at least 16 bytes that may hold anything.
+  alignas(16) char bytes[max_scanned + 16];
+};
+
+// Scans a text of at most max_scanned bytes, 16 bytes at a time where SSE2
+// is there, and keeps a copy of its bytes.
+void scan_text(std::string_view text, text_scan& scan);
+
+// The same scan byte by byte (the copy aside): the rule the fast scan keeps to.
+void scan_text_bytewise(std::string_view text, text_scan& scan);
