@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -12,9 +13,6 @@ std::uint32_t magnitude_of(std::int32_t value) {
   std::uint32_t bits = static_cast<std::uint32_t>(value);
   return value < 0 ? 0u - bits : bits;
 }
-
-// Room for the longest decimal text: a sign, ten digits and three ",".
-constexpr std::size_t decimal_room = 14;
 
 // Writes the decimal text of the value so that it ends at `end`, "-" for a
 // negative one, with "," between groups of three digits when `grouped` (the
@@ -67,6 +65,15 @@ std::string number_text(std::int32_t value) {
 }
 
 std::string thousands_text(std::int32_t value) { return decimal_text(value, true); }
+
+std::size_t decimal_into(char* out, std::int32_t value, bool grouped) {
+  char room[decimal_room];
+  char* const end = room + decimal_room;
+  const char* start = decimal_before(end, value, grouped);
+  const auto size = static_cast<std::size_t>(end - start);
+  std::memcpy(out, start, size);
+  return size;
+}
 
 parsed_number parse_number(std::string_view text) {
   const std::size_t n = text.size();
@@ -132,6 +139,18 @@ std::int32_t text_to_number(std::string_view text) {
 }
 
 std::int32_t strict_number(std::string_view text) {
+  // Up to nine plain digits (most operands) convert without fail: read them
+  // straight; anything else goes through the whole rule.
+  if (!text.empty() && text.size() <= 9) {
+    std::uint32_t value = 0;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+      const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(text[i])) - '0';
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    if (i == text.size()) return static_cast<std::int32_t>(value);
+  }
   parsed_number result = parse_number(text);
   return result.ok ? result.value : 0;
 }

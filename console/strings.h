@@ -22,6 +22,13 @@ std::string number_text(std::int32_t value);
 // Decimal text with "," between groups of three digits; never "," right after "-".
 std::string thousands_text(std::int32_t value);
 
+// Room for the longest decimal text: a sign, ten digits and three ",".
+inline constexpr std::size_t decimal_room = 14;
+
+// Writes number_text (or thousands_text when `grouped`) of the value at `out`,
+// which has room for decimal_room bytes; the number of bytes written.
+std::size_t decimal_into(char* out, std::int32_t value, bool grouped);
+
 // Outcome of the conversion rule: a value, or the position (from 1) where it failed.
 struct parsed_number {
   bool ok = false;

@@ -225,3 +225,33 @@ TEST(StringsTest, CutText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The strict conversion is the whole rule's value or 0, for every text of up
+// to three characters of an alphabet with digits, signs, blanks, "$", hex
+// letters and bytes on both sides of "0".."9", and for runs of digits of
+// every length around nine, the longest read without the rule.
+TEST(StringsTest, StrictNumberIsTheRuleOrZero) {
+  const std::string alphabet = std::string("09+- $aF/:") + '\0' + '\xB0';
+  std::vector<std::string> texts = {""};
+  for (std::size_t from = 0, length = 1; length <= 3; ++length) {
+    const std::size_t to = texts.size();
+    for (std::size_t t = from; t < to; ++t) {
+      for (char c : alphabet) texts.push_back(texts[t] + c);
+    }
+    from = to;
+  }
+  for (const char* digits : {"999999999", "000000000", "123456789", "1000000000", "2147483647", "2147483648",
+                             "4294967296", "99999999", "0000000005"}) {
+    texts.emplace_back(digits);
+    texts.push_back(std::string(digits) + " ");
+    texts.push_back(std::string(digits) + "x");
+  }
+  for (const std::string& text : texts) {
+    const parsed_number rule = parse_number(text);
+    ASSERT_EQ(strict_number(text), rule.ok ? rule.value : 0) << '"' << text << '"';
+  }
+}
+
+}  // namespace

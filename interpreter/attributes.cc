@@ -168,17 +168,24 @@ field_ref field_of(run_state& run, field_id id) {
 }
 
 std::optional<std::int32_t> field_value(const run_state& run, field_id id) {
-  // Reading goes through the same accessor as writing; nothing is changed.
-  const field_ref ref = field_of(const_cast<run_state&>(run), id);
-  return std::visit(
-      [](auto pointer) -> std::optional<std::int32_t> {
-        if constexpr (std::is_same_v<decltype(pointer), std::monostate>) {
-          return std::nullopt;
-        } else {
-          return static_cast<std::int32_t>(*pointer);
-        }
-      },
-      ref);
+  // Read straight from each field's place, as field_of finds it: a switch of
+  // loads, with no pointer variant to visit (this runs for every change
+  // command and most condition operands).
+  switch (id) {
+#define ZYN_FIELD_VALUE(id, place) \
+  case field_id::id: return static_cast<std::int32_t>(place);
+    ZYN_FIELDS(ZYN_FIELD_VALUE)
+#undef ZYN_FIELD_VALUE
+    case field_id::skill_of_class:
+    case field_id::skill_use_of_class: {
+      const std::int8_t c = run.player.skill_class;
+      if (c < 1 || c > 3) return std::nullopt;
+      const auto& counters = id == field_id::skill_of_class ? run.player.skill_points : run.player.skill_uses;
+      return static_cast<std::int32_t>(counters[static_cast<std::size_t>(c - 1)]);
+    }
+    case field_id::none: break;
+  }
+  return std::nullopt;
 }
 
 bool store_field(run_state& run, field_id id, std::int32_t value) {
@@ -234,9 +241,26 @@ constexpr std::uint32_t lengths_of_operand_names() {
   return lengths;
 }
 
+// The change-operand names of each length, as bits of their places.
+static_assert(operand_name_count <= 64, "a name's place is a bit of a 64-bit word");
+constexpr std::array<std::uint64_t, longest_operand_name + 1> make_operand_names_by_length() {
+  std::array<std::uint64_t, longest_operand_name + 1> by_length{};
+  for (std::size_t i = 0; i < operand_name_count; ++i) by_length[words[i].word.size()] |= std::uint64_t{1} << i;
+  return by_length;
+}
+constexpr std::array<std::uint64_t, longest_operand_name + 1> operand_names_by_length = make_operand_names_by_length();
+
 }  // namespace
 
 std::span<const attribute_word> operand_name_words() { return {words, operand_name_count}; }
+
+std::uint64_t operand_names_of_lengths(std::uint32_t lengths) {
+  std::uint64_t names = 0;
+  for (std::size_t length = 1; length <= longest_operand_name; ++length) {
+    if ((lengths >> length & 1) != 0) names |= operand_names_by_length[length];
+  }
+  return names;
+}
 
 std::uint32_t operand_name_lengths() { return lengths_of_operand_names(); }
 

@@ -104,3 +104,66 @@ TEST(word_lookups, each_attribute_command_has_its_change_command) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value field_value reads, by the pointer that field_of gives.
+std::optional<std::int32_t> value_through_the_pointer(run_state& run, field_id id) {
+  return std::visit(
+      [](auto pointer) -> std::optional<std::int32_t> {
+        if constexpr (std::is_same_v<decltype(pointer), std::monostate>) {
+          return std::nullopt;
+        } else {
+          return static_cast<std::int32_t>(*pointer);
+        }
+      },
+      field_of(run, id));
+}
+
+// Every field read straight by field_value is the one field_of points at, at
+// its width and sign: each field is stored with its own pattern of high bits,
+// for every class (the class counters exist for classes 1 to 3 only) and two
+// program rows.
+TEST(field_value, reads_what_field_of_points_at) {
+  constexpr auto field_count = static_cast<int>(field_id::none) + 1;
+  int present = 0;
+  for (std::int8_t skill_class : {std::int8_t{-1}, std::int8_t{0}, std::int8_t{1}, std::int8_t{2}, std::int8_t{3},
+                                  std::int8_t{4}}) {
+    for (const char* program : {"", "PROG2"}) {
+      run_state run;
+      run.program_id = program;
+      for (int i = 0; i < field_count; ++i) {
+        // 0x80... pattern plus the field's number: negative where the field is signed.
+        store_field(run, static_cast<field_id>(i), static_cast<std::int32_t>(0x8000F080u + static_cast<std::uint32_t>(i)));
+      }
+      run.player.skill_class = skill_class;
+      for (int i = 0; i < field_count; ++i) {
+        const auto id = static_cast<field_id>(i);
+        const std::optional<std::int32_t> expected = value_through_the_pointer(run, id);
+        EXPECT_EQ(field_value(run, id), expected) << "field " << i << ", class " << int{skill_class};
+        if (expected) ++present;
+      }
+    }
+  }
+  EXPECT_GT(present, 6 * 2 * 55);
+}
+
+}  // namespace
+
+namespace {
+
+// For every set of lengths, the names of those lengths are the operand names
+// whose length is in the set, by their places.
+TEST(operand_names, of_lengths_are_those_of_the_list) {
+  const std::span<const attribute_word> names = operand_name_words();
+  for (std::uint32_t lengths = 0; lengths < (std::uint32_t{1} << (longest_operand_name + 2)); ++lengths) {
+    std::uint64_t expected = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if ((lengths >> names[i].word.size() & 1) != 0) expected |= std::uint64_t{1} << i;
+    }
+    ASSERT_EQ(operand_names_of_lengths(lengths), expected) << lengths;
+  }
+  EXPECT_EQ(operand_names_of_lengths(operand_name_lengths()), (std::uint64_t{1} << names.size()) - 1);
+}
+
+}  // namespace
