@@ -359,12 +359,24 @@ std::string token_text(const run_state& run, const attribute_word& word) {
   return std::string(token_view(run, word, number));
 }
 
+namespace {
+
+// The decimal text of the value made in `number`'s own room, without a
+// string of its own.
+std::string_view number_in(std::string& number, std::int32_t value, bool grouped) {
+  char room[decimal_room];
+  number.assign(room, decimal_into(room, value, grouped));
+  return number;
+}
+
+}  // namespace
+
 std::string_view token_view(const run_state& run, const attribute_word& word, std::string& number) {
   const player_record& p = run.player;
   switch (word.token) {
     case token_reading::none: return "";
-    case token_reading::grouped: return number = thousands_text(field_value(run, word.field).value_or(0));
-    case token_reading::plain: return number = number_text(field_value(run, word.field).value_or(0));
+    case token_reading::grouped: return number_in(number, field_value(run, word.field).value_or(0), true);
+    case token_reading::plain: return number_in(number, field_value(run, word.field).value_or(0), false);
     case token_reading::name: return p.name;
     case token_reading::weapon_name: return p.weapon_name;
     case token_reading::armour_name: return p.armour_name;
@@ -379,9 +391,9 @@ std::string_view token_view(const run_state& run, const attribute_word& word, st
     case token_reading::class_counter: {
       const std::optional<std::int32_t> value = field_value(run, word.field);
       if (!value) return "";
-      return number = number_text(*value);
+      return number_in(number, *value, false);
     }
-    case token_reading::gold_and_bank: return number = thousands_text(gold_and_bank(run));
+    case token_reading::gold_and_bank: return number_in(number, gold_and_bank(run), true);
   }
   return "";
 }

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "console/strings.h"
 
 namespace {
 
@@ -164,6 +168,43 @@ TEST(operand_names, of_lengths_are_those_of_the_list) {
     ASSERT_EQ(operand_names_of_lengths(lengths), expected) << lengths;
   }
   EXPECT_EQ(operand_names_of_lengths(operand_name_lengths()), (std::uint64_t{1} << names.size()) - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The numbers that tokens show are the number texts of their fields, grouped
+// or plain as the word's reading says, for values of every width and sign,
+// in a number room that held a longer text before.
+TEST(token_view, numbers_are_the_texts_of_their_fields) {
+  int checked = 0;
+  for (std::int32_t value : {0, 5, -7, 999, 1000, -1000, 123456, 32767, -32768, 65535, 2147483647,
+                             static_cast<std::int32_t>(0x80000000u)}) {
+    for (std::int8_t skill_class : {std::int8_t{0}, std::int8_t{2}}) {
+      run_state run;
+      for (int i = 0; i <= static_cast<int>(field_id::none); ++i) store_field(run, static_cast<field_id>(i), value);
+      run.player.skill_class = skill_class;
+      for (const attribute_word& entry : attribute_words()) {
+        const std::optional<std::int32_t> field = field_value(run, entry.field);
+        std::string expected;
+        switch (entry.token) {
+          case token_reading::grouped: expected = thousands_text(field.value_or(0)); break;
+          case token_reading::plain: expected = number_text(field.value_or(0)); break;
+          case token_reading::class_counter: expected = field ? number_text(*field) : ""; break;
+          case token_reading::gold_and_bank:
+            expected = thousands_text(static_cast<std::int32_t>(static_cast<std::uint32_t>(run.player.gold) +
+                                                                static_cast<std::uint32_t>(run.player.bank)));
+            break;
+          default: continue;
+        }
+        std::string number = "a longer text left in the room";
+        ASSERT_EQ(token_view(run, entry, number), expected) << entry.word << " " << value;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace

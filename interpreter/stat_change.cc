@@ -39,11 +39,16 @@ char term_operator(std::string_view working, std::size_t position, std::size_t n
   }
 }
 
-// The term of one name: the sign character and the computed value; empty when
-// the character after the name is not an arithmetic operator.
-std::string term_of(std::string_view working, std::size_t position, std::size_t name_length, std::int32_t value) {
+// Room for a term: its sign character and a number.
+constexpr std::size_t term_room = 1 + decimal_room;
+
+// The term of one name written at `out` (term_room bytes): the sign character
+// and the computed value; its length, 0 when the character after the name is
+// not an arithmetic operator.
+std::size_t term_into(char* out, std::string_view working, std::size_t position, std::size_t name_length,
+                      std::int32_t value) {
   const char op = term_operator(working, position, name_length);
-  if (op == '\0') return "";
+  if (op == '\0') return 0;
   const std::size_t end = position + name_length;
   const char sign = working[position - 1];
   const std::int32_t k = strict_number(working.size() == end ? std::string_view("1") : working.substr(end + 1));
@@ -59,7 +64,8 @@ std::string term_of(std::string_view working, std::size_t position, std::size_t 
     }
     default: r = safe_divide(value, k); break;  // "/" and "\\"
   }
-  return std::string(1, sign) + number_text(r);
+  out[0] = sign;
+  return 1 + decimal_into(out + 1, r, false);
 }
 
 // The room of a change message: its fixed words, the number, and the label
@@ -157,12 +163,25 @@ const attribute_word* operand_term_word(std::string_view working, std::uint8_t p
   return nullptr;
 }
 
+namespace {
+
+// The term that replaces the operand at `position`, made in `room` (term_room
+// bytes); empty when no name makes one (a term always has its sign).
+std::string_view named_term(const run_state& run, std::string_view working, std::uint8_t position, char* room) {
+  const attribute_word* entry = operand_term_word(working, position);
+  if (entry == nullptr) return {};
+  return {room, term_into(room, working, position, entry->word.size(), field_value(run, entry->field).value_or(0))};
+}
+
+}  // namespace
+
 operand_rewrite resolve_operand(const run_state& run, std::string_view working, std::uint8_t position) {
   operand_rewrite result;
-  const attribute_word* entry = operand_term_word(working, position);
-  if (entry == nullptr) return result;
+  char room[term_room];
+  const std::string_view term = named_term(run, working, position, room);
+  if (term.empty()) return result;
   result.rewritten = true;
-  result.operand = cut_text(term_of(working, position, entry->word.size(), field_value(run, entry->field).value_or(0)));
+  result.operand = cut_text(term);
   return result;
 }
 
@@ -230,12 +249,13 @@ void command_change(command_call& call) {
   run_loop_state& loop = call.loop;
   const change_command* change = change_command_of(call.keyword.id);
   const auto position = static_cast<std::uint8_t>(call.keyword.operand_position);
-  operand_rewrite rewrite = resolve_operand(loop.run, call.working, position);
-  if (rewrite.rewritten) {
+  char room[term_room];
+  const std::string_view term = named_term(loop.run, call.working, position, room);
+  if (!term.empty()) {
     // Made in the working text's own room.
     call.working.assign(call.keyword.keyword);
     call.working += ' ';
-    call.working += rewrite.operand;
+    call.working += term;
     cut_in_place(call.working);
   }
   // A class counter of a player without a valid class changes nothing.
