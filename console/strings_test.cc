@@ -255,3 +255,44 @@ TEST(StringsTest, StrictNumberIsTheRuleOrZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The number texts by the plain rule: the digits from the standard library,
+// and "," put in from the right every three digits.
+std::string grouped_by_the_rule(std::int32_t value) {
+  std::string digits = std::to_string(static_cast<std::int64_t>(value) < 0 ? -static_cast<std::int64_t>(value)
+                                                                            : static_cast<std::int64_t>(value));
+  for (std::size_t at = digits.size(); at > 3;) {
+    at -= 3;
+    digits.insert(at, ",");
+  }
+  return value < 0 ? "-" + digits : digits;
+}
+
+// Every value up to 20000 either side of 0, both sides of every power of ten
+// and of the ends of the range, and a spread of others.
+TEST(StringsTest, NumberTextsAgreeWithThePlainRule) {
+  std::vector<std::int32_t> values;
+  for (std::int32_t v = -20000; v <= 20000; ++v) values.push_back(v);
+  for (std::int64_t power = 10; power <= 1000000000; power *= 10) {
+    for (std::int64_t delta : {-1, 0, 1}) {
+      values.push_back(static_cast<std::int32_t>(power + delta));
+      values.push_back(static_cast<std::int32_t>(-(power + delta)));
+    }
+  }
+  for (std::int32_t v : {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1}) values.push_back(v);
+  std::uint32_t state = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    state = state * 1664525u + 1013904223u;
+    values.push_back(static_cast<std::int32_t>(state));
+  }
+  for (std::int32_t v : values) {
+    ASSERT_EQ(number_text(v), std::to_string(v)) << v;
+    ASSERT_EQ(thousands_text(v), grouped_by_the_rule(v)) << v;
+    char room[decimal_room];
+    ASSERT_EQ(std::string(room, decimal_into(room, v, true)), grouped_by_the_rule(v)) << v;
+  }
+}
+
+}  // namespace
