@@ -156,18 +156,8 @@ std::int32_t text_to_number(std::string_view text) {
 }
 
 std::int32_t strict_number(std::string_view text) {
-  // Up to nine plain digits (most operands) convert without fail: read them
-  // straight; anything else goes through the whole rule.
-  if (!text.empty() && text.size() <= 9) {
-    std::uint32_t value = 0;
-    std::size_t i = 0;
-    for (; i < text.size(); ++i) {
-      const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(text[i])) - '0';
-      if (digit > 9) break;
-      value = value * 10 + digit;
-    }
-    if (i == text.size()) return static_cast<std::int32_t>(value);
-  }
+  // Most operands are a few plain digits: read them straight.
+  if (std::int32_t digits = 0; short_digits_value(text, digits)) return digits;
   parsed_number result = parse_number(text);
   return result.ok ? result.value : 0;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text_cases.h"
+
 namespace {
 
 struct number_case {
@@ -234,14 +236,7 @@ namespace {
 // every length around nine, the longest read without the rule.
 TEST(StringsTest, StrictNumberIsTheRuleOrZero) {
   const std::string alphabet = std::string("09+- $aF/:") + '\0' + '\xB0';
-  std::vector<std::string> texts = {""};
-  for (std::size_t from = 0, length = 1; length <= 3; ++length) {
-    const std::size_t to = texts.size();
-    for (std::size_t t = from; t < to; ++t) {
-      for (char c : alphabet) texts.push_back(texts[t] + c);
-    }
-    from = to;
-  }
+  std::vector<std::string> texts = every_text_up_to(alphabet, 3);
   for (const char* digits : {"999999999", "000000000", "123456789", "1000000000", "2147483647", "2147483648",
                              "4294967296", "99999999", "0000000005"}) {
     texts.emplace_back(digits);
@@ -251,6 +246,13 @@ TEST(StringsTest, StrictNumberIsTheRuleOrZero) {
   for (const std::string& text : texts) {
     const parsed_number rule = parse_number(text);
     ASSERT_EQ(strict_number(text), rule.ok ? rule.value : 0) << '"' << text << '"';
+    // Short digit texts are those of one to nine digits, and convert to their value.
+    const bool all_digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    std::int32_t digits = -1;
+    ASSERT_EQ(short_digits_value(text, digits), all_digits && text.size() <= 9) << '"' << text << '"';
+    if (all_digits && text.size() <= 9) {
+      ASSERT_EQ(digits, rule.value) << '"' << text << '"';
+    }
   }
 }
 

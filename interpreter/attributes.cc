@@ -326,6 +326,16 @@ constexpr bool no_empty_words() {
 }
 static_assert(no_empty_words());
 
+// No attribute word starts with a digit: a condition operand of digits alone
+// is read as a number without a lookup.
+constexpr bool no_word_starts_with_a_digit() {
+  for (const attribute_word& entry : words) {
+    if (entry.word[0] >= '0' && entry.word[0] <= '9') return false;
+  }
+  return true;
+}
+static_assert(no_word_starts_with_a_digit());
+
 }  // namespace
 
 const attribute_word* find_attribute_word(std::string_view word) {

@@ -57,10 +57,12 @@ comparison_split split_comparison(std::string_view word) {
 bool evaluate_condition(const run_state& run, std::string_view condition_text, bool sense) {
   bool result = false;
   const std::string_view word = condition_word(condition_text);
-  if (std::optional<bool> flag = flag_word_value(run, word)) result = *flag;
-
+  // A comparison decides on its own: the flag word is looked up only for a
+  // word that is none (a flag word holds no comparison character anyway).
   const comparison_split split = split_comparison(word);
-  if (split.kind != comparison::none) {
+  if (split.kind == comparison::none) {
+    if (std::optional<bool> flag = flag_word_value(run, word)) result = *flag;
+  } else {
     std::int32_t right = operand_value(run, word.substr(split.at + split.width));
     std::int32_t left = operand_value(run, word.substr(0, split.at));
     switch (split.kind) {
@@ -159,6 +161,9 @@ std::int32_t expression_value(const run_state& run, std::string_view operand) {
 }
 
 std::int32_t operand_value(const run_state& run, std::string_view operand) {
+  // Up to nine plain digits (most right-hand operands): no operator, no
+  // attribute word (none starts with a digit), and a number that converts.
+  if (std::int32_t digits = 0; short_digits_value(operand, digits)) return digits;
   // has_operator is true exactly when expression_operator finds an operator:
   // one search tells both.
   const std::size_t at = expression_operator(operand);
