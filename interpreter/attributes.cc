@@ -2,8 +2,12 @@
 #include "interpreter/attributes.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <tuple>
 #include <type_traits>
 
 #include "console/strings.h"
@@ -167,28 +171,106 @@ field_ref field_of(run_state& run, field_id id) {
   return std::monostate{};
 }
 
+namespace {
+
+// Where a stored field lives in a run_state and how the four bytes read for
+// it give its value: the field's bytes are moved to the top of the word and
+// back down, with its sign or with zeros.
+struct field_place {
+  std::uint32_t offset = 0;       // of the field's first byte
+  std::uint32_t load_at = 0;      // of the four bytes read, all within the run_state
+  std::uint8_t width = 0;         // 1, 2 or 4
+  std::uint8_t shift_left = 0;    // brings the field's top byte to the word's top
+  std::uint8_t shift_right = 0;   // brings it back down to the low bits
+  bool is_signed = false;
+};
+
+// The fields with a place of their own: all before the class counters.
+constexpr std::size_t placed_field_count = static_cast<std::size_t>(field_id::skill_of_class);
+
+// A field's place does not depend on the program row while there is one row.
+static_assert(std::tuple_size_v<decltype(portals_record::visits)> == 1 &&
+                  std::tuple_size_v<decltype(portals_record::user_vars)> == 1,
+              "the field places are taken once, for the one program row");
+
+template <typename stored>
+field_place place_of(const run_state& run, const stored* field) {
+  static_assert(std::is_integral_v<stored> && (sizeof(stored) == 1 || sizeof(stored) == 2 || sizeof(stored) == 4));
+  field_place place;
+  place.offset = static_cast<std::uint32_t>(reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(&run));
+  place.width = sizeof(stored);
+  place.load_at = place.offset + 4 <= sizeof(run_state) ? place.offset : place.offset + place.width - 4;
+  const std::uint32_t first = place.offset - place.load_at;  // the field's first byte within the four
+  place.shift_left = static_cast<std::uint8_t>(std::endian::native == std::endian::little ? 32 - 8 * (first + place.width)
+                                                                                          : 8 * first);
+  place.shift_right = static_cast<std::uint8_t>(32 - 8 * place.width);
+  place.is_signed = std::is_signed_v<stored>;
+  return place;
+}
+
+// The place of every field that has one, taken from a run_state of the
+// program itself.
+std::array<field_place, placed_field_count> make_field_places() {
+  const auto probe = std::make_unique<const run_state>();
+  const run_state& run = *probe;
+  std::array<field_place, placed_field_count> places{};
+#define ZYN_FIELD_PLACE(id, place) places[static_cast<std::size_t>(field_id::id)] = place_of(run, &(place));
+  ZYN_FIELDS(ZYN_FIELD_PLACE)
+#undef ZYN_FIELD_PLACE
+  return places;
+}
+
+const std::array<field_place, placed_field_count>& field_places() {
+  static const std::array<field_place, placed_field_count> places = make_field_places();
+  return places;
+}
+
+// The value of a field at its place: one load and two shifts, with no branch
+// on the field or its width.
+std::int32_t value_at(const run_state& run, const field_place& place) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, reinterpret_cast<const char*>(&run) + place.load_at, sizeof word);
+  word <<= place.shift_left;
+  const std::int32_t with_sign = static_cast<std::int32_t>(word) >> place.shift_right;
+  const auto with_zeros = static_cast<std::int32_t>(word >> place.shift_right);
+  return place.is_signed ? with_sign : with_zeros;
+}
+
+}  // namespace
+
 std::optional<std::int32_t> field_value(const run_state& run, field_id id) {
-  // Read straight from each field's place, as field_of finds it: a switch of
-  // loads, with no pointer variant to visit (this runs for every change
-  // command and most condition operands).
-  switch (id) {
-#define ZYN_FIELD_VALUE(id, place) \
-  case field_id::id: return static_cast<std::int32_t>(place);
-    ZYN_FIELDS(ZYN_FIELD_VALUE)
-#undef ZYN_FIELD_VALUE
-    case field_id::skill_of_class:
-    case field_id::skill_use_of_class: {
-      const std::int8_t c = run.player.skill_class;
-      if (c < 1 || c > 3) return std::nullopt;
-      const auto& counters = id == field_id::skill_of_class ? run.player.skill_points : run.player.skill_uses;
-      return static_cast<std::int32_t>(counters[static_cast<std::size_t>(c - 1)]);
-    }
-    case field_id::none: break;
+  // Read through the table of places: this runs for every change command and
+  // most condition operands, and a switch over the fields would take a jump
+  // that depends on the field.
+  const auto index = static_cast<std::size_t>(id);
+  if (index < placed_field_count) return value_at(run, field_places()[index]);
+  if (id == field_id::skill_of_class || id == field_id::skill_use_of_class) {
+    const std::int8_t c = run.player.skill_class;
+    if (c < 1 || c > 3) return std::nullopt;
+    const auto& counters = id == field_id::skill_of_class ? run.player.skill_points : run.player.skill_uses;
+    return static_cast<std::int32_t>(counters[static_cast<std::size_t>(c - 1)]);
   }
   return std::nullopt;
 }
 
 bool store_field(run_state& run, field_id id, std::int32_t value) {
+  const auto index = static_cast<std::size_t>(id);
+  if (index < placed_field_count) {
+    // The low bits at the field's width, written over its bytes.
+    const field_place& place = field_places()[index];
+    char* const at = reinterpret_cast<char*>(&run) + place.offset;
+    const auto bits = static_cast<std::uint32_t>(value);
+    if (place.width == 1) {
+      const auto low = static_cast<std::uint8_t>(bits);
+      std::memcpy(at, &low, sizeof low);
+    } else if (place.width == 2) {
+      const auto low = static_cast<std::uint16_t>(bits);
+      std::memcpy(at, &low, sizeof low);
+    } else {
+      std::memcpy(at, &bits, sizeof bits);
+    }
+    return true;
+  }
   const field_ref ref = field_of(run, id);
   return std::visit(
       [value](auto pointer) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -150,6 +151,55 @@ TEST(field_value, reads_what_field_of_points_at) {
     }
   }
   EXPECT_GT(present, 6 * 2 * 55);
+}
+
+// The bytes of every field as field_of points at them, at its width.
+std::vector<std::int64_t> every_field_through_the_pointer(run_state& run) {
+  std::vector<std::int64_t> values;
+  for (int i = 0; i <= static_cast<int>(field_id::none); ++i) {
+    values.push_back(value_through_the_pointer(run, static_cast<field_id>(i)).value_or(-1LL << 40));
+  }
+  return values;
+}
+
+// store_field changes the field that field_of points at, to the low bits of
+// the value, and no other: for each field and class and values of every
+// width and sign, a run stored so equals a run written through the pointer.
+TEST(store_field, writes_what_a_write_through_field_of_writes) {
+  constexpr auto field_count = static_cast<int>(field_id::none) + 1;
+  int stored = 0;
+  for (std::int8_t skill_class : {std::int8_t{0}, std::int8_t{1}, std::int8_t{3}}) {
+    for (std::int32_t value : {0, -1, 0x7F, 0x80, 0x1234, -0x8000, 0x12345678, static_cast<std::int32_t>(0x80000001u)}) {
+      for (int i = 0; i < field_count; ++i) {
+        const auto id = static_cast<field_id>(i);
+        run_state by_store;
+        run_state by_pointer;
+        for (run_state* run : {&by_store, &by_pointer}) {
+          // A pattern in every field, so that a write past a field shows.
+          for (int j = 0; j < field_count; ++j) {
+            store_field(*run, static_cast<field_id>(j), static_cast<std::int32_t>(0x5A5A5A5Au + static_cast<std::uint32_t>(j)));
+          }
+          run->player.skill_class = skill_class;
+        }
+        const bool present = store_field(by_store, id, value);
+        const bool has_place = std::visit(
+            [value](auto pointer) {
+              if constexpr (std::is_same_v<decltype(pointer), std::monostate>) {
+                return false;
+              } else {
+                *pointer = static_cast<std::remove_pointer_t<decltype(pointer)>>(static_cast<std::uint32_t>(value));
+                return true;
+              }
+            },
+            field_of(by_pointer, id));
+        EXPECT_EQ(present, has_place) << "field " << i;
+        EXPECT_EQ(every_field_through_the_pointer(by_store), every_field_through_the_pointer(by_pointer))
+            << "field " << i << ", value " << value << ", class " << int{skill_class};
+        if (present) ++stored;
+      }
+    }
+  }
+  EXPECT_GT(stored, 3 * 8 * 55);
 }
 
 }  // namespace
