@@ -55,6 +55,14 @@ std::uint64_t short_word(const char* bytes, std::size_t count) {
   return word;
 }
 
+// The second word of the head of a text of 9 to 15 bytes, from the eight
+// bytes that end it: they hold bytes 8 to size - 1 at their far end, shifted
+// to the near end with zeros coming in behind them.
+std::uint64_t tail_word(std::uint64_t last, std::size_t size) {
+  const unsigned shift = static_cast<unsigned>(8 * (16 - size));  // 8 to 56
+  return std::endian::native == std::endian::little ? last >> shift : last << shift;
+}
+
 }  // namespace
 
 text_head working_head(std::string_view text) {
@@ -69,28 +77,38 @@ text_head working_head(std::string_view text) {
   if (size >= 16) {
     head.words[1] = load_word(bytes + 8);
   } else if (size > 8) {
-    // The eight bytes that end the text hold bytes 8 to size - 1 at their
-    // far end: shifted to the near end, with zeros coming in behind them.
-    const std::uint64_t last = load_word(bytes + size - 8);
-    const unsigned shift = static_cast<unsigned>(8 * (16 - size));  // 8 to 56
-    head.words[1] = std::endian::native == std::endian::little ? last >> shift : last << shift;
+    head.words[1] = tail_word(load_word(bytes + size - 8), size);
   }
   return head;
 }
 
 text_head make_working_text(std::string_view line, std::string& working) {
-  working.assign(line.substr(0, max_text));
+  // Each word is read from the line and written to the working text once,
+  // upper-cased: the working text is never read back, so no load waits for
+  // the stores just made, and the head comes from the words in hand.
+  const std::size_t size = line.size() < max_text ? line.size() : max_text;
+  working.resize(size);
   char* const text = working.data();
-  const std::size_t size = working.size();
-  if (size >= 8) {
-    std::size_t i = 0;
-    for (; size - i >= 8; i += 8) store_word(text + i, upper_case_word(load_word(text + i)));
-    // The rest within the last eight bytes, some of them turned already.
-    if (i < size) store_word(text + size - 8, upper_case_word(load_word(text + size - 8)));
-  } else {
+  const char* const from = line.data();
+  text_head head{{0, 0}, size};
+  if (size < 8) {
     for (std::size_t i = 0; i < size; ++i) {
-      if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+      const char c = from[i];
+      text[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
+    head.words[0] = short_word(text, size);
+    return head;
   }
-  return working_head(working);
+  std::size_t i = 0;
+  for (; size - i >= 8; i += 8) store_word(text + i, upper_case_word(load_word(from + i)));
+  // The rest within the last eight bytes, some of them turned already.
+  const std::uint64_t last = upper_case_word(load_word(from + size - 8));
+  if (i < size) store_word(text + size - 8, last);
+  head.words[0] = upper_case_word(load_word(from));
+  if (size >= 16) {
+    head.words[1] = upper_case_word(load_word(from + 8));
+  } else if (size > 8) {
+    head.words[1] = tail_word(last, size);
+  }
+  return head;
 }

@@ -9,7 +9,7 @@
 #include "interpreter/line_rules.h"
 
 // Makes `working` the line cut to max_text characters with "a".."z" in
-// capitals; the head of the result.
+// capitals; the head of the result. The line must not lie in `working`.
 text_head make_working_text(std::string_view line, std::string& working);
 
 // The head of a text, as head_of gives it, read with fixed-size loads.
