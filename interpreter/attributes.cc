@@ -220,10 +220,10 @@ std::array<field_place, placed_field_count> make_field_places() {
   return places;
 }
 
-const std::array<field_place, placed_field_count>& field_places() {
-  static const std::array<field_place, placed_field_count> places = make_field_places();
-  return places;
-}
+// Taken when the program starts (a run_state holds only plain members and
+// library types, none of which needs another file's objects to be made), so
+// that a read makes no test of whether the table is made yet.
+const std::array<field_place, placed_field_count> field_place_table = make_field_places();
 
 // The value of a field at its place: one load and two shifts, with no branch
 // on the field or its width.
@@ -236,6 +236,17 @@ std::int32_t value_at(const run_state& run, const field_place& place) {
   return place.is_signed ? with_sign : with_zeros;
 }
 
+// The value of a class counter (nothing for a player of no class), or of
+// a field id with no field: kept apart, so that the read of a placed field
+// stays short.
+[[gnu::noinline]] std::optional<std::int32_t> class_counter_value(const run_state& run, field_id id) {
+  if (id != field_id::skill_of_class && id != field_id::skill_use_of_class) return std::nullopt;
+  const std::int8_t c = run.player.skill_class;
+  if (c < 1 || c > 3) return std::nullopt;
+  const auto& counters = id == field_id::skill_of_class ? run.player.skill_points : run.player.skill_uses;
+  return static_cast<std::int32_t>(counters[static_cast<std::size_t>(c - 1)]);
+}
+
 }  // namespace
 
 std::optional<std::int32_t> field_value(const run_state& run, field_id id) {
@@ -243,21 +254,15 @@ std::optional<std::int32_t> field_value(const run_state& run, field_id id) {
   // most condition operands, and a switch over the fields would take a jump
   // that depends on the field.
   const auto index = static_cast<std::size_t>(id);
-  if (index < placed_field_count) return value_at(run, field_places()[index]);
-  if (id == field_id::skill_of_class || id == field_id::skill_use_of_class) {
-    const std::int8_t c = run.player.skill_class;
-    if (c < 1 || c > 3) return std::nullopt;
-    const auto& counters = id == field_id::skill_of_class ? run.player.skill_points : run.player.skill_uses;
-    return static_cast<std::int32_t>(counters[static_cast<std::size_t>(c - 1)]);
-  }
-  return std::nullopt;
+  if (index < placed_field_count) return value_at(run, field_place_table[index]);
+  return class_counter_value(run, id);
 }
 
 bool store_field(run_state& run, field_id id, std::int32_t value) {
   const auto index = static_cast<std::size_t>(id);
   if (index < placed_field_count) {
     // The low bits at the field's width, written over its bytes.
-    const field_place& place = field_places()[index];
+    const field_place& place = field_place_table[index];
     char* const at = reinterpret_cast<char*>(&run) + place.offset;
     const auto bits = static_cast<std::uint32_t>(value);
     if (place.width == 1) {
