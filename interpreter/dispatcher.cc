@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/strings.h"
 #include "interpreter/capture.h"
@@ -58,6 +59,21 @@ constexpr bool every_keyword_fits_a_head() {
 }
 static_assert(every_keyword_fits_a_head(), "a keyword is tested in the first 16 bytes of the working text");
 
+// No keyword starts with another: a text that starts with one keyword can
+// start with no other, and so once a test matched, the later tests can match
+// only if its handler changed the text's head.
+constexpr bool no_keyword_starts_with_another() {
+  for (std::size_t i = 0; i < test_count; ++i) {
+    for (std::size_t j = 0; j < test_count; ++j) {
+      const std::string_view a = keyword_table[i].keyword;
+      const std::string_view b = keyword_table[j].keyword;
+      if (i != j && a.size() <= b.size() && b.substr(0, a.size()) == a) return false;
+    }
+  }
+  return true;
+}
+static_assert(no_keyword_starts_with_another(), "the dispatcher ends the tests when a handler leaves its keyword in place");
+
 // The first test from number `from` on (counted from 0) that can match the
 // working text; test_count when none can.
 std::size_t next_candidate(const std::string& working, std::size_t from) {
@@ -88,8 +104,12 @@ void dispatch_command(run_loop_state& loop) {
     }
     command_call call{loop, working, keyword_table[i]};
     handlers[i](call);
+    // A text that no longer starts with "@", or still starts with this
+    // test's keyword, matches no later test.
+    if (working.size() < 2 || working[0] != '@') return;
+    head = working_head(working);
+    if (head_starts_with(head, test_words[i])) return;
     i = next_candidate(working, i + 1);
-    if (i < test_count) head = working_head(working);
   }
 }
 
