@@ -3,7 +3,9 @@
 #include "console/strings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -13,23 +15,36 @@ std::uint32_t magnitude_of(std::int32_t value) {
   return value < 0 ? 0u - bits : bits;
 }
 
-// Room for the longest decimal text: a sign, ten digits and three ",".
-constexpr std::size_t decimal_room = 14;
+// The three digits of each number from 0 to 999, "000" to "999".
+constexpr std::array<std::array<char, 3>, 1000> make_three_digits() {
+  std::array<std::array<char, 3>, 1000> all{};
+  for (int n = 0; n < 1000; ++n) {
+    all[static_cast<std::size_t>(n)] = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+                                        static_cast<char>('0' + n % 10)};
+  }
+  return all;
+}
+constexpr std::array<std::array<char, 3>, 1000> three_digits = make_three_digits();
 
 // Writes the decimal text of the value so that it ends at `end`, "-" for a
 // negative one, with "," between groups of three digits when `grouped` (the
 // groups are counted over the digits alone, so no "," ever follows the sign);
-// the text's first character.
+// the text's first character. The digits are written a group at a time.
 char* decimal_before(char* end, std::int32_t value, bool grouped) {
   std::uint32_t magnitude = magnitude_of(value);
   char* p = end;
-  int written = 0;
-  do {
-    if (grouped && written > 0 && written % 3 == 0) *--p = ',';
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-    ++written;
-  } while (magnitude != 0);
+  while (magnitude >= 1000) {
+    const std::uint32_t rest = magnitude / 1000;
+    p -= 3;
+    std::memcpy(p, three_digits[magnitude - rest * 1000].data(), 3);
+    if (grouped) *--p = ',';
+    magnitude = rest;
+  }
+  // The first group: one to three digits, without leading zeros.
+  const std::array<char, 3>& first = three_digits[magnitude];
+  *--p = first[2];
+  if (magnitude >= 10) *--p = first[1];
+  if (magnitude >= 100) *--p = first[0];
   if (value < 0) *--p = '-';
   return p;
 }
@@ -67,6 +82,15 @@ std::string number_text(std::int32_t value) {
 }
 
 std::string thousands_text(std::int32_t value) { return decimal_text(value, true); }
+
+std::size_t decimal_into(char* out, std::int32_t value, bool grouped) {
+  char room[decimal_room];
+  char* const end = room + decimal_room;
+  const char* start = decimal_before(end, value, grouped);
+  const auto size = static_cast<std::size_t>(end - start);
+  for (std::size_t i = 0; i < size; ++i) out[i] = start[i];  // a few bytes: no call
+  return size;
+}
 
 parsed_number parse_number(std::string_view text) {
   const std::size_t n = text.size();
@@ -132,6 +156,8 @@ std::int32_t text_to_number(std::string_view text) {
 }
 
 std::int32_t strict_number(std::string_view text) {
+  // Most operands are a few plain digits: read them straight.
+  if (std::int32_t digits = 0; short_digits_value(text, digits)) return digits;
   parsed_number result = parse_number(text);
   return result.ok ? result.value : 0;
 }

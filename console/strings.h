@@ -22,6 +22,13 @@ std::string number_text(std::int32_t value);
 // Decimal text with "," between groups of three digits; never "," right after "-".
 std::string thousands_text(std::int32_t value);
 
+// Room for the longest decimal text: a sign, ten digits and three ",".
+inline constexpr std::size_t decimal_room = 14;
+
+// Writes number_text (or thousands_text when `grouped`) of the value at `out`,
+// which has room for decimal_room bytes; the number of bytes written.
+std::size_t decimal_into(char* out, std::int32_t value, bool grouped);
+
 // Outcome of the conversion rule: a value, or the position (from 1) where it failed.
 struct parsed_number {
   bool ok = false;
@@ -37,6 +44,21 @@ std::int32_t text_to_number(std::string_view text);
 
 // The converted value, 0 whenever the conversion fails anywhere.
 std::int32_t strict_number(std::string_view text);
+
+// The value of a text of one to nine decimal digits and nothing else (which
+// the conversion always takes); false for any other text. Inline: it is the
+// quick test in front of the whole conversion on the hot paths.
+inline bool short_digits_value(std::string_view text, std::int32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  std::uint32_t digits = 0;
+  for (char c : text) {
+    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c)) - '0';
+    if (digit > 9) return false;
+    digits = digits * 10 + digit;
+  }
+  value = static_cast<std::int32_t>(digits);
+  return true;
+}
 
 // "a".."z" turned into capitals; everything else unchanged.
 std::string upper_case(std::string_view text);

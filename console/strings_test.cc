@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text_cases.h"
+
 namespace {
 
 struct number_case {
@@ -222,6 +224,77 @@ TEST(StringsTest, CutText) {
   EXPECT_EQ(cut_text("abcdef", 3), "abc");
   EXPECT_EQ(cut_text("abc", 0), "");
   EXPECT_EQ(cut_text("abc", 10), "abc");
+}
+
+}  // namespace
+
+namespace {
+
+// The strict conversion is the whole rule's value or 0, for every text of up
+// to three characters of an alphabet with digits, signs, blanks, "$", hex
+// letters and bytes on both sides of "0".."9", and for runs of digits of
+// every length around nine, the longest read without the rule.
+TEST(StringsTest, StrictNumberIsTheRuleOrZero) {
+  const std::string alphabet = std::string("09+- $aF/:") + '\0' + '\xB0';
+  std::vector<std::string> texts = every_text_up_to(alphabet, 3);
+  for (const char* digits : {"999999999", "000000000", "123456789", "1000000000", "2147483647", "2147483648",
+                             "4294967296", "99999999", "0000000005"}) {
+    texts.emplace_back(digits);
+    texts.push_back(std::string(digits) + " ");
+    texts.push_back(std::string(digits) + "x");
+  }
+  for (const std::string& text : texts) {
+    const parsed_number rule = parse_number(text);
+    ASSERT_EQ(strict_number(text), rule.ok ? rule.value : 0) << '"' << text << '"';
+    // Short digit texts are those of one to nine digits, and convert to their value.
+    const bool all_digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    std::int32_t digits = -1;
+    ASSERT_EQ(short_digits_value(text, digits), all_digits && text.size() <= 9) << '"' << text << '"';
+    if (all_digits && text.size() <= 9) {
+      ASSERT_EQ(digits, rule.value) << '"' << text << '"';
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The number texts by the plain rule: the digits from the standard library,
+// and "," put in from the right every three digits.
+std::string grouped_by_the_rule(std::int32_t value) {
+  std::string digits = std::to_string(static_cast<std::int64_t>(value) < 0 ? -static_cast<std::int64_t>(value)
+                                                                            : static_cast<std::int64_t>(value));
+  for (std::size_t at = digits.size(); at > 3;) {
+    at -= 3;
+    digits.insert(at, ",");
+  }
+  return value < 0 ? "-" + digits : digits;
+}
+
+// Every value up to 20000 either side of 0, both sides of every power of ten
+// and of the ends of the range, and a spread of others.
+TEST(StringsTest, NumberTextsAgreeWithThePlainRule) {
+  std::vector<std::int32_t> values;
+  for (std::int32_t v = -20000; v <= 20000; ++v) values.push_back(v);
+  for (std::int64_t power = 10; power <= 1000000000; power *= 10) {
+    for (std::int64_t delta : {-1, 0, 1}) {
+      values.push_back(static_cast<std::int32_t>(power + delta));
+      values.push_back(static_cast<std::int32_t>(-(power + delta)));
+    }
+  }
+  for (std::int32_t v : {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1}) values.push_back(v);
+  std::uint32_t state = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    state = state * 1664525u + 1013904223u;
+    values.push_back(static_cast<std::int32_t>(state));
+  }
+  for (std::int32_t v : values) {
+    ASSERT_EQ(number_text(v), std::to_string(v)) << v;
+    ASSERT_EQ(thousands_text(v), grouped_by_the_rule(v)) << v;
+    char room[decimal_room];
+    ASSERT_EQ(std::string(room, decimal_into(room, v, true)), grouped_by_the_rule(v)) << v;
+  }
 }
 
 }  // namespace

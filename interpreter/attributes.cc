@@ -2,8 +2,12 @@
 #include "interpreter/attributes.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <tuple>
 #include <type_traits>
 
 #include "console/strings.h"
@@ -167,21 +171,111 @@ field_ref field_of(run_state& run, field_id id) {
   return std::monostate{};
 }
 
+namespace {
+
+// Where a stored field lives in a run_state and how the four bytes read for
+// it give its value: the field's bytes are moved to the top of the word and
+// back down, with its sign or with zeros.
+struct field_place {
+  std::uint32_t offset = 0;       // of the field's first byte
+  std::uint32_t load_at = 0;      // of the four bytes read, all within the run_state
+  std::uint8_t width = 0;         // 1, 2 or 4
+  std::uint8_t shift_left = 0;    // brings the field's top byte to the word's top
+  std::uint8_t shift_right = 0;   // brings it back down to the low bits
+  bool is_signed = false;
+};
+
+// The fields with a place of their own: all before the class counters.
+constexpr std::size_t placed_field_count = static_cast<std::size_t>(field_id::skill_of_class);
+
+// A field's place does not depend on the program row while there is one row.
+static_assert(std::tuple_size_v<decltype(portals_record::visits)> == 1 &&
+                  std::tuple_size_v<decltype(portals_record::user_vars)> == 1,
+              "the field places are taken once, for the one program row");
+
+template <typename stored>
+field_place place_of(const run_state& run, const stored* field) {
+  static_assert(std::is_integral_v<stored> && (sizeof(stored) == 1 || sizeof(stored) == 2 || sizeof(stored) == 4));
+  field_place place;
+  place.offset = static_cast<std::uint32_t>(reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(&run));
+  place.width = sizeof(stored);
+  place.load_at = place.offset + 4 <= sizeof(run_state) ? place.offset : place.offset + place.width - 4;
+  const std::uint32_t first = place.offset - place.load_at;  // the field's first byte within the four
+  place.shift_left = static_cast<std::uint8_t>(std::endian::native == std::endian::little ? 32 - 8 * (first + place.width)
+                                                                                          : 8 * first);
+  place.shift_right = static_cast<std::uint8_t>(32 - 8 * place.width);
+  place.is_signed = std::is_signed_v<stored>;
+  return place;
+}
+
+// The place of every field that has one, taken from a run_state of the
+// program itself.
+std::array<field_place, placed_field_count> make_field_places() {
+  const auto probe = std::make_unique<const run_state>();
+  const run_state& run = *probe;
+  std::array<field_place, placed_field_count> places{};
+#define ZYN_FIELD_PLACE(id, place) places[static_cast<std::size_t>(field_id::id)] = place_of(run, &(place));
+  ZYN_FIELDS(ZYN_FIELD_PLACE)
+#undef ZYN_FIELD_PLACE
+  return places;
+}
+
+// Taken when the program starts (a run_state holds only plain members and
+// library types, none of which needs another file's objects to be made), so
+// that a read makes no test of whether the table is made yet.
+const std::array<field_place, placed_field_count> field_place_table = make_field_places();
+
+// The value of a field at its place: one load and two shifts, with no branch
+// on the field or its width.
+std::int32_t value_at(const run_state& run, const field_place& place) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, reinterpret_cast<const char*>(&run) + place.load_at, sizeof word);
+  word <<= place.shift_left;
+  const std::int32_t with_sign = static_cast<std::int32_t>(word) >> place.shift_right;
+  const auto with_zeros = static_cast<std::int32_t>(word >> place.shift_right);
+  return place.is_signed ? with_sign : with_zeros;
+}
+
+// The value of a class counter (nothing for a player of no class), or of
+// a field id with no field: kept apart, so that the read of a placed field
+// stays short.
+[[gnu::noinline]] std::optional<std::int32_t> class_counter_value(const run_state& run, field_id id) {
+  if (id != field_id::skill_of_class && id != field_id::skill_use_of_class) return std::nullopt;
+  const std::int8_t c = run.player.skill_class;
+  if (c < 1 || c > 3) return std::nullopt;
+  const auto& counters = id == field_id::skill_of_class ? run.player.skill_points : run.player.skill_uses;
+  return static_cast<std::int32_t>(counters[static_cast<std::size_t>(c - 1)]);
+}
+
+}  // namespace
+
 std::optional<std::int32_t> field_value(const run_state& run, field_id id) {
-  // Reading goes through the same accessor as writing; nothing is changed.
-  const field_ref ref = field_of(const_cast<run_state&>(run), id);
-  return std::visit(
-      [](auto pointer) -> std::optional<std::int32_t> {
-        if constexpr (std::is_same_v<decltype(pointer), std::monostate>) {
-          return std::nullopt;
-        } else {
-          return static_cast<std::int32_t>(*pointer);
-        }
-      },
-      ref);
+  // Read through the table of places: this runs for every change command and
+  // most condition operands, and a switch over the fields would take a jump
+  // that depends on the field.
+  const auto index = static_cast<std::size_t>(id);
+  if (index < placed_field_count) return value_at(run, field_place_table[index]);
+  return class_counter_value(run, id);
 }
 
 bool store_field(run_state& run, field_id id, std::int32_t value) {
+  const auto index = static_cast<std::size_t>(id);
+  if (index < placed_field_count) {
+    // The low bits at the field's width, written over its bytes.
+    const field_place& place = field_place_table[index];
+    char* const at = reinterpret_cast<char*>(&run) + place.offset;
+    const auto bits = static_cast<std::uint32_t>(value);
+    if (place.width == 1) {
+      const auto low = static_cast<std::uint8_t>(bits);
+      std::memcpy(at, &low, sizeof low);
+    } else if (place.width == 2) {
+      const auto low = static_cast<std::uint16_t>(bits);
+      std::memcpy(at, &low, sizeof low);
+    } else {
+      std::memcpy(at, &bits, sizeof bits);
+    }
+    return true;
+  }
   const field_ref ref = field_of(run, id);
   return std::visit(
       [value](auto pointer) {
@@ -234,9 +328,26 @@ constexpr std::uint32_t lengths_of_operand_names() {
   return lengths;
 }
 
+// The change-operand names of each length, as bits of their places.
+static_assert(operand_name_count <= 64, "a name's place is a bit of a 64-bit word");
+constexpr std::array<std::uint64_t, longest_operand_name + 1> make_operand_names_by_length() {
+  std::array<std::uint64_t, longest_operand_name + 1> by_length{};
+  for (std::size_t i = 0; i < operand_name_count; ++i) by_length[words[i].word.size()] |= std::uint64_t{1} << i;
+  return by_length;
+}
+constexpr std::array<std::uint64_t, longest_operand_name + 1> operand_names_by_length = make_operand_names_by_length();
+
 }  // namespace
 
 std::span<const attribute_word> operand_name_words() { return {words, operand_name_count}; }
+
+std::uint64_t operand_names_of_lengths(std::uint32_t lengths) {
+  std::uint64_t names = 0;
+  for (std::size_t length = 1; length <= longest_operand_name; ++length) {
+    if ((lengths >> length & 1) != 0) names |= operand_names_by_length[length];
+  }
+  return names;
+}
 
 std::uint32_t operand_name_lengths() { return lengths_of_operand_names(); }
 
@@ -302,6 +413,16 @@ constexpr bool no_empty_words() {
 }
 static_assert(no_empty_words());
 
+// No attribute word starts with a digit: a condition operand of digits alone
+// is read as a number without a lookup.
+constexpr bool no_word_starts_with_a_digit() {
+  for (const attribute_word& entry : words) {
+    if (entry.word[0] >= '0' && entry.word[0] <= '9') return false;
+  }
+  return true;
+}
+static_assert(no_word_starts_with_a_digit());
+
 }  // namespace
 
 const attribute_word* find_attribute_word(std::string_view word) {
@@ -335,12 +456,24 @@ std::string token_text(const run_state& run, const attribute_word& word) {
   return std::string(token_view(run, word, number));
 }
 
+namespace {
+
+// The decimal text of the value made in `number`'s own room, without a
+// string of its own.
+std::string_view number_in(std::string& number, std::int32_t value, bool grouped) {
+  char room[decimal_room];
+  number.assign(room, decimal_into(room, value, grouped));
+  return number;
+}
+
+}  // namespace
+
 std::string_view token_view(const run_state& run, const attribute_word& word, std::string& number) {
   const player_record& p = run.player;
   switch (word.token) {
     case token_reading::none: return "";
-    case token_reading::grouped: return number = thousands_text(field_value(run, word.field).value_or(0));
-    case token_reading::plain: return number = number_text(field_value(run, word.field).value_or(0));
+    case token_reading::grouped: return number_in(number, field_value(run, word.field).value_or(0), true);
+    case token_reading::plain: return number_in(number, field_value(run, word.field).value_or(0), false);
     case token_reading::name: return p.name;
     case token_reading::weapon_name: return p.weapon_name;
     case token_reading::armour_name: return p.armour_name;
@@ -355,9 +488,9 @@ std::string_view token_view(const run_state& run, const attribute_word& word, st
     case token_reading::class_counter: {
       const std::optional<std::int32_t> value = field_value(run, word.field);
       if (!value) return "";
-      return number = number_text(*value);
+      return number_in(number, *value, false);
     }
-    case token_reading::gold_and_bank: return number = thousands_text(gold_and_bank(run));
+    case token_reading::gold_and_bank: return number_in(number, gold_and_bank(run), true);
   }
   return "";
 }

@@ -156,7 +156,12 @@ inline constexpr std::size_t longest_operand_name = 10;
 // The lengths of the change-operand names, as bits (bit n: a name of n characters).
 std::uint32_t operand_name_lengths();
 
-// The word of the table, or null.
+// The change-operand names of the given lengths (bit n: n characters), as
+// bits of their places in operand_name_words (bit i: the name at place i).
+std::uint64_t operand_names_of_lengths(std::uint32_t lengths);
+
+// The word of the table, or null. No word starts with a digit, so a run of
+// digits is never one.
 const attribute_word* find_attribute_word(std::string_view word);
 
 // The first word with a token reading whose first character is `first` (in

@@ -9,21 +9,41 @@
 #include "interpreter/line_rules.h"
 #include "interpreter/stat_change.h"
 
+namespace {
+
+// The comparison characters by byte value: 1 for "<", 2 for ">", 3 for "=",
+// 0 for every other.
+constexpr std::array<std::uint8_t, 256> make_comparison_characters() {
+  std::array<std::uint8_t, 256> table{};
+  table['<'] = 1;
+  table['>'] = 2;
+  table['='] = 3;
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> comparison_characters = make_comparison_characters();
+
+}  // namespace
+
 comparison_split split_comparison(std::string_view word) {
-  // The first place of each operator, found in one pass from the end.
+  // The first place of each operator, found in one pass; most characters are
+  // none of them and cost one look in the table.
   constexpr std::size_t none = std::string_view::npos;
   std::size_t less = none;
   std::size_t greater = none;
   std::size_t equal = none;
   std::size_t not_equal = none;
-  for (std::size_t i = word.size(); i-- > 0;) {
-    const char c = word[i];
-    if (c == '<') {
-      less = i;
-      if (i + 1 < word.size() && word[i + 1] == '>') not_equal = i;
+  const std::size_t size = word.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t kind = comparison_characters[static_cast<unsigned char>(word[i])];
+    if (kind == 0) continue;
+    if (kind == 1) {
+      if (less == none) less = i;
+      if (not_equal == none && i + 1 < size && word[i + 1] == '>') not_equal = i;
+    } else if (kind == 2) {
+      if (greater == none) greater = i;
+    } else if (equal == none) {
+      equal = i;
     }
-    if (c == '>') greater = i;
-    if (c == '=') equal = i;
   }
   comparison_split split;
   if (less != none && greater == none) split = {comparison::less, less, 1};
@@ -37,10 +57,12 @@ comparison_split split_comparison(std::string_view word) {
 bool evaluate_condition(const run_state& run, std::string_view condition_text, bool sense) {
   bool result = false;
   const std::string_view word = condition_word(condition_text);
-  if (std::optional<bool> flag = flag_word_value(run, word)) result = *flag;
-
+  // A comparison decides on its own: the flag word is looked up only for a
+  // word that is none (a flag word holds no comparison character anyway).
   const comparison_split split = split_comparison(word);
-  if (split.kind != comparison::none) {
+  if (split.kind == comparison::none) {
+    if (std::optional<bool> flag = flag_word_value(run, word)) result = *flag;
+  } else {
     std::int32_t right = operand_value(run, word.substr(split.at + split.width));
     std::int32_t left = operand_value(run, word.substr(0, split.at));
     switch (split.kind) {
@@ -72,10 +94,6 @@ std::string describe_condition(const run_state& run, std::string_view condition_
   return text;
 }
 
-std::int32_t operand_value(const run_state& run, std::string_view operand) {
-  return has_operator(operand) ? expression_value(run, operand) : attribute_value(run, operand);
-}
-
 namespace {
 
 // The rank of an operator character among "\\", "/", "*", "+", "-" (0..4);
@@ -103,20 +121,26 @@ bool has_operator(std::string_view operand) {
 }
 
 std::size_t expression_operator(std::string_view operand) {
-  // The first place of each operator, found in one pass; the first operator
-  // of the order that occurs decides.
-  std::size_t first[6] = {std::string_view::npos, std::string_view::npos, std::string_view::npos,
-                          std::string_view::npos, std::string_view::npos, std::string_view::npos};
-  for (std::size_t i = operand.size(); i-- > 0;) first[operator_rank(operand[i])] = i;
-  for (std::size_t rank = 0; rank < 5; ++rank) {
-    if (first[rank] != std::string_view::npos) return first[rank];
+  // One pass from the front: the first place of the best-ranked operator so
+  // far; a later one of the same rank does not replace it, and "\\" (rank 0)
+  // cannot be beaten.
+  std::size_t best_rank = 5;
+  std::size_t at = std::string_view::npos;
+  for (std::size_t i = 0; i < operand.size(); ++i) {
+    const std::size_t rank = operator_rank(operand[i]);
+    if (rank < best_rank) {
+      best_rank = rank;
+      at = i;
+      if (rank == 0) break;
+    }
   }
-  return std::string_view::npos;
+  return at;
 }
 
-std::int32_t expression_value(const run_state& run, std::string_view operand) {
-  const std::size_t at = expression_operator(operand);
-  if (at == std::string_view::npos) return attribute_value(run, operand);
+namespace {
+
+// The operation of an operand split at `at` (an operator found by expression_operator).
+std::int32_t operation_value(const run_state& run, std::string_view operand, std::size_t at) {
   const char op = operand[at];
   std::int32_t left = attribute_value(run, operand.substr(0, at));
   std::int32_t right = attribute_value(run, operand.substr(at + 1));
@@ -129,9 +153,28 @@ std::int32_t expression_value(const run_state& run, std::string_view operand) {
   }
 }
 
+}  // namespace
+
+std::int32_t expression_value(const run_state& run, std::string_view operand) {
+  const std::size_t at = expression_operator(operand);
+  return at == std::string_view::npos ? attribute_value(run, operand) : operation_value(run, operand, at);
+}
+
+std::int32_t operand_value(const run_state& run, std::string_view operand) {
+  // Up to nine plain digits (most right-hand operands): no operator, no
+  // attribute word (none starts with a digit), and a number that converts.
+  if (std::int32_t digits = 0; short_digits_value(operand, digits)) return digits;
+  // has_operator is true exactly when expression_operator finds an operator:
+  // one search tells both.
+  const std::size_t at = expression_operator(operand);
+  return at == std::string_view::npos ? attribute_value(run, operand) : operation_value(run, operand, at);
+}
+
 std::int32_t attribute_value(const run_state& run, std::string_view term) {
   bool negate = !term.empty() && term[0] == '-';
   std::string_view rest = negate ? term.substr(1) : term;
-  std::int32_t value = condition_operand_value(run, rest).value_or(strict_number(rest));
+  // The number is read only when the term names no attribute.
+  const std::optional<std::int32_t> named = condition_operand_value(run, rest);
+  const std::int32_t value = named ? *named : strict_number(rest);
   return negate ? wrap_subtract(0, value) : value;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interpreter/run_state.h"
+#include "text_cases.h"
 
 namespace {
 
@@ -176,14 +177,7 @@ std::size_t operator_by_the_rules(std::string_view operand) {
 // for each operator finds.
 TEST(operands, one_pass_searches_agree_with_a_search_for_each_operator) {
   const std::string alphabet = "<>=\\/*+-A1 ";
-  std::vector<std::string> words = {""};
-  for (std::size_t from = 0, length = 1; length <= 4; ++length) {
-    const std::size_t to = words.size();
-    for (std::size_t w = from; w < to; ++w) {
-      for (char c : alphabet) words.push_back(words[w] + c);
-    }
-    from = to;
-  }
+  std::vector<std::string> words = every_text_up_to(alphabet, 4);
   std::uint32_t state = 7;
   for (int n = 0; n < 5000; ++n) {
     std::string word;
@@ -201,6 +195,29 @@ TEST(operands, one_pass_searches_agree_with_a_search_for_each_operator) {
     ASSERT_EQ(got.width, expected.width) << word;
     ASSERT_EQ(expression_operator(word), operator_by_the_rules(word)) << word;
     ASSERT_EQ(has_operator(word), word.find_first_of("\\/*+-") != std::string_view::npos) << word;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Operands of digits, signs, names and operators, of every length up to
+// three from a small alphabet and runs of digits around nine long: the value
+// of an operand is that of its operation when it holds an operator, else that
+// of its term.
+TEST(operands, value_is_the_operation_or_the_term) {
+  run_state run = fixed_player();
+  std::vector<std::string> operands = every_text_up_to("09-+*/\\GOLD%$ ", 3);
+  for (const char* digits : {"99999999", "999999999", "1000000000", "2147483647", "2147483648", "000000007",
+                             "0000000007", "GOLD", "LEVEL", "1GOLD"}) {
+    operands.emplace_back(digits);
+    operands.push_back(std::string(digits) + "+1");
+    operands.push_back("-" + std::string(digits));
+  }
+  for (const std::string& operand : operands) {
+    const std::int32_t expected = has_operator(operand) ? expression_value(run, operand) : attribute_value(run, operand);
+    ASSERT_EQ(operand_value(run, operand), expected) << '"' << operand << '"';
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "console/strings.h"
 #include "interpreter/capture.h"
@@ -14,6 +14,7 @@
 #include "interpreter/line_rules.h"
 #include "interpreter/player_events.h"
 #include "interpreter/stat_change.h"
+#include "interpreter/working_text.h"
 
 namespace {
 
@@ -58,6 +59,21 @@ constexpr bool every_keyword_fits_a_head() {
 }
 static_assert(every_keyword_fits_a_head(), "a keyword is tested in the first 16 bytes of the working text");
 
+// No keyword starts with another: a text that starts with one keyword can
+// start with no other, and so once a test matched, the later tests can match
+// only if its handler changed the text's head.
+constexpr bool no_keyword_starts_with_another() {
+  for (std::size_t i = 0; i < test_count; ++i) {
+    for (std::size_t j = 0; j < test_count; ++j) {
+      const std::string_view a = keyword_table[i].keyword;
+      const std::string_view b = keyword_table[j].keyword;
+      if (i != j && a.size() <= b.size() && b.substr(0, a.size()) == a) return false;
+    }
+  }
+  return true;
+}
+static_assert(no_keyword_starts_with_another(), "the dispatcher ends the tests when a handler leaves its keyword in place");
+
 // The first test from number `from` on (counted from 0) that can match the
 // working text; test_count when none can.
 std::size_t next_candidate(const std::string& working, std::size_t from) {
@@ -67,50 +83,6 @@ std::size_t next_candidate(const std::string& working, std::size_t from) {
   return i;
 }
 
-// The eight bytes with "a".."z" turned into capitals. For a byte below 128,
-// its value plus 0x80 - "a" reaches 0x80 from "a" on, and plus 0x7F - "z"
-// from past "z" on: a lower-case letter is the one with the first and not the
-// second, and loses its 0x20 bit. A byte of 128 or more is never changed.
-constexpr std::uint64_t upper_case_word(std::uint64_t word) {
-  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  const std::uint64_t heptets = word & low7;
-  const std::uint64_t from_a = heptets + ones * (0x80 - 'a');
-  const std::uint64_t past_z = heptets + ones * (0x7F - 'z');
-  const std::uint64_t lower = (from_a ^ past_z) & ~word & ~low7;
-  return word ^ (lower >> 2);
-}
-
-constexpr bool upper_case_word_agrees() {
-  for (unsigned place = 0; place < 8; ++place) {
-    for (std::uint64_t b = 0; b < 256; ++b) {
-      const std::uint64_t word = (0x7A617A617A617A61ull & ~(0xFFull << (place * 8))) | (b << (place * 8));
-      const std::uint64_t upper_b = (b >= 'a' && b <= 'z') ? b - 0x20 : b;
-      const std::uint64_t expected = (0x5A415A415A415A41ull & ~(0xFFull << (place * 8))) | (upper_b << (place * 8));
-      if (upper_case_word(word) != expected) return false;
-    }
-  }
-  return true;
-}
-static_assert(upper_case_word_agrees());
-
-// The line cut to a text's length and upper-cased, in the given buffer.
-void make_working(std::string_view line, std::string& working) {
-  working.assign(line.substr(0, max_text));
-  char* const text = working.data();
-  const std::size_t size = working.size();
-  std::size_t i = 0;
-  for (; size - i >= 8; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + i, sizeof word);
-    word = upper_case_word(word);
-    std::memcpy(text + i, &word, sizeof word);
-  }
-  for (; i < size; ++i) {
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
-  }
-}
-
 }  // namespace
 
 void dispatch_command(run_loop_state& loop) {
@@ -118,13 +90,12 @@ void dispatch_command(run_loop_state& loop) {
   // not start with one holds no command.
   if (loop.current_line.empty() || loop.current_line[0] != '@') return;
   std::string& working = loop.working;
-  make_working(loop.current_line, working);
+  text_head head = make_working_text(loop.current_line, working);
   // Every test is made in order, whether an earlier one matched or not: a
   // condition leaves its condition text for the later tests. The tests that
   // cannot match the working text as it is are passed over: while no handler
   // has run, the next one is the next of the same group; after a handler
   // the text may have changed, and so its head and its group.
-  text_head head = head_of(working);
   std::size_t i = next_candidate(working, 0);
   while (i < test_count) {
     if (!head_starts_with(head, test_words[i])) {
@@ -133,7 +104,11 @@ void dispatch_command(run_loop_state& loop) {
     }
     command_call call{loop, working, keyword_table[i]};
     handlers[i](call);
-    head = head_of(working);
+    // A text that no longer starts with "@", or still starts with this
+    // test's keyword, matches no later test.
+    if (working.size() < 2 || working[0] != '@') return;
+    head = working_head(working);
+    if (head_starts_with(head, test_words[i])) return;
     i = next_candidate(working, i + 1);
   }
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -38,11 +39,16 @@ char term_operator(std::string_view working, std::size_t position, std::size_t n
   }
 }
 
-// The term of one name: the sign character and the computed value; empty when
-// the character after the name is not an arithmetic operator.
-std::string term_of(std::string_view working, std::size_t position, std::size_t name_length, std::int32_t value) {
+// Room for a term: its sign character and a number.
+constexpr std::size_t term_room = 1 + decimal_room;
+
+// The term of one name written at `out` (term_room bytes): the sign character
+// and the computed value; its length, 0 when the character after the name is
+// not an arithmetic operator.
+std::size_t term_into(char* out, std::string_view working, std::size_t position, std::size_t name_length,
+                      std::int32_t value) {
   const char op = term_operator(working, position, name_length);
-  if (op == '\0') return "";
+  if (op == '\0') return 0;
   const std::size_t end = position + name_length;
   const char sign = working[position - 1];
   const std::int32_t k = strict_number(working.size() == end ? std::string_view("1") : working.substr(end + 1));
@@ -58,35 +64,61 @@ std::string term_of(std::string_view working, std::size_t position, std::size_t 
     }
     default: r = safe_divide(value, k); break;  // "/" and "\\"
   }
-  return std::string(1, sign) + number_text(r);
+  out[0] = sign;
+  return 1 + decimal_into(out + 1, r, false);
 }
 
-// A text of at most max_text characters made in place: what does not fit is cut.
+// The room of a change message: its fixed words, the number, and the label
+// and plural ending each cut to a text's length; the message itself is then
+// cut to max_text.
 struct message_room {
-  std::array<char, max_text> bytes;
-  std::size_t size = 0;
-  void add(std::string_view piece) {
-    const std::size_t n = std::min(piece.size(), bytes.size() - size);
-    std::memcpy(bytes.data() + size, piece.data(), n);
-    size += n;
-  }
-  std::string_view text() const { return {bytes.data(), size}; }
+  std::array<char, 32 + decimal_room + 2 * max_text> bytes;
 };
 
-// The change message in `room`, made without an allocation.
+// Copies the piece to `out`; the first byte past it.
+char* put(char* out, std::string_view piece) {
+  std::memcpy(out, piece.data(), piece.size());
+  return out + piece.size();
+}
+
+// The change message in `room`, made in one pass without an allocation.
 std::string_view make_change_message(message_room& room, std::string_view label, std::string_view plural,
                                      std::int32_t amount, bool loss) {
   std::int32_t magnitude = amount == int32_min ? 0 : (amount < 0 ? -amount : amount);
   if (magnitude < 2) plural = "";
-  room.add("`0You ");
-  room.add(loss ? "LOSE" : "GAIN");
-  room.add(" `%");
-  room.add(thousands_text(magnitude));
-  room.add(" `0");
-  room.add(label);
-  room.add(plural);
-  room.add("!");
-  return room.text();
+  char* const start = room.bytes.data();
+  char* out = put(start, loss ? "`0You LOSE `%" : "`0You GAIN `%");
+  out += decimal_into(out, magnitude, true);
+  out = put(out, " `0");
+  out = put(out, label.substr(0, max_text));
+  out = put(out, plural.substr(0, max_text));
+  *out++ = '!';
+  return {start, std::min(static_cast<std::size_t>(out - start), max_text)};
+}
+
+// Operator characters of a term after a name, by byte value.
+constexpr std::array<bool, 256> make_term_operators() {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("+-*/\\%")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> term_operators = make_term_operators();
+
+// The name lengths (bit n: n characters, 1 to longest_operand_name) for which
+// term_operator gives an operator at the operand's `position`: the length
+// that reaches the text's end exactly, and each length whose next character
+// is an operator. Read in one pass over those few characters.
+std::uint32_t term_lengths_at(std::string_view working, std::size_t position) {
+  const std::size_t size = working.size();
+  if (position == 0 || position >= size) return 0;
+  std::uint32_t lengths = 0;
+  const std::size_t left = size - position;
+  if (left <= longest_operand_name) lengths |= std::uint32_t{1} << left;
+  const std::size_t last = std::min(size - 1, position + longest_operand_name);
+  for (std::size_t end = position + 1; end <= last; ++end) {
+    if (term_operators[static_cast<unsigned char>(working[end])]) lengths |= std::uint32_t{1} << (end - position);
+  }
+  return lengths;
 }
 
 }  // namespace
@@ -119,28 +151,37 @@ const attribute_word* operand_term_word(std::string_view working, std::uint8_t p
   // place alone, not on the name or its value: the name lengths that make one
   // are told first, and most operands ("+5") have none.
   const std::span<const attribute_word> names = operand_name_words();
-  const std::uint32_t name_lengths = operand_name_lengths();
-  std::uint32_t term_lengths = 0;
-  for (std::size_t length = 1; length <= longest_operand_name; ++length) {
-    if (term_operator(working, position, length) != '\0') term_lengths |= std::uint32_t{1} << length;
-  }
-  term_lengths &= name_lengths;
+  const std::uint32_t term_lengths = term_lengths_at(working, position) & operand_name_lengths();
   if (term_lengths == 0) return nullptr;
-  // The last name of the list that occurs and makes a term.
-  for (std::size_t i = names.size(); i-- > 0;) {
-    const attribute_word& entry = names[i];
-    if ((term_lengths >> entry.word.size() & 1) == 0) continue;
-    if (operand_name_position(working, entry.word) != std::string_view::npos) return &entry;
+  // The last name of the list that occurs, among those of those lengths.
+  std::uint64_t candidates = operand_names_of_lengths(term_lengths);
+  while (candidates != 0) {
+    const auto i = static_cast<std::size_t>(std::bit_width(candidates) - 1);
+    if (operand_name_position(working, names[i].word) != std::string_view::npos) return &names[i];
+    candidates &= ~(std::uint64_t{1} << i);
   }
   return nullptr;
 }
 
+namespace {
+
+// The term that replaces the operand at `position`, made in `room` (term_room
+// bytes); empty when no name makes one (a term always has its sign).
+std::string_view named_term(const run_state& run, std::string_view working, std::uint8_t position, char* room) {
+  const attribute_word* entry = operand_term_word(working, position);
+  if (entry == nullptr) return {};
+  return {room, term_into(room, working, position, entry->word.size(), field_value(run, entry->field).value_or(0))};
+}
+
+}  // namespace
+
 operand_rewrite resolve_operand(const run_state& run, std::string_view working, std::uint8_t position) {
   operand_rewrite result;
-  const attribute_word* entry = operand_term_word(working, position);
-  if (entry == nullptr) return result;
+  char room[term_room];
+  const std::string_view term = named_term(run, working, position, room);
+  if (term.empty()) return result;
   result.rewritten = true;
-  result.operand = cut_text(term_of(working, position, entry->word.size(), field_value(run, entry->field).value_or(0)));
+  result.operand = cut_text(term);
   return result;
 }
 
@@ -208,12 +249,13 @@ void command_change(command_call& call) {
   run_loop_state& loop = call.loop;
   const change_command* change = change_command_of(call.keyword.id);
   const auto position = static_cast<std::uint8_t>(call.keyword.operand_position);
-  operand_rewrite rewrite = resolve_operand(loop.run, call.working, position);
-  if (rewrite.rewritten) {
+  char room[term_room];
+  const std::string_view term = named_term(loop.run, call.working, position, room);
+  if (!term.empty()) {
     // Made in the working text's own room.
     call.working.assign(call.keyword.keyword);
     call.working += ' ';
-    call.working += rewrite.operand;
+    call.working += term;
     cut_in_place(call.working);
   }
   // A class counter of a player without a valid class changes nothing.

@@ -105,6 +105,14 @@ TEST(change_message, a_long_message_is_cut_at_255) {
     const std::string label(label_size, 'x');
     EXPECT_EQ(change_message(label, "s", 12, false), (head + label + "s!").substr(0, 255)) << label_size;
   }
+  // A plural ending of any length is cut the same way.
+  for (std::size_t plural_size : {1u, 236u, 237u, 300u}) {
+    const std::string plural(plural_size, 's');
+    EXPECT_EQ(change_message("Gem", plural, 12, true), ("`0You LOSE `%12 `0Gem" + plural + "!").substr(0, 255))
+        << plural_size;
+    EXPECT_EQ(change_message(std::string(300, 'x'), plural, 12, true), ("`0You LOSE `%12 `0" + std::string(300, 'x')).substr(0, 255))
+        << plural_size;
+  }
 }
 
 TEST(resolve_operand, names_become_terms) {
@@ -182,13 +190,15 @@ const attribute_word* term_word_by_the_rule(std::string_view working, std::size_
 TEST(resolve_operand, the_term_word_is_the_one_the_plain_rule_finds) {
   std::vector<std::string> heads = {"", "X", "LEVE", "GOLDBANK", "U", "VARIABLE", "EXPERIENC"};
   for (const attribute_word& entry : attribute_words()) heads.emplace_back(entry.word);
-  const std::string keywords[] = {"@GEMS@ ", "@EXPERIENCE@ ", "@GOLD@ "};
+  // Keywords with names inside them ("SEARCH" is none, "VARIABLE1" is one)
+  // as well as plain ones.
+  const std::string keywords[] = {"@GEMS@ ", "@EXPERIENCE@ ", "@GOLD@ ", "@FORESTSEARCH@ ", "@VARIABLE1@ "};
   std::size_t terms = 0;
   for (const std::string& keyword : keywords) {
     for (const std::string& head : heads) {
       for (const char* sign : {"+", "=", ""}) {
         for (char c : std::string_view("+-*/\\%=<>@ A5.\x01\xFF")) {
-          for (const char* tail : {"", "5", "LEVEL", "2 GOLD"}) {
+          for (const char* tail : {"", "5", "LEVEL", "2 GOLD", "123456789+1", "U1*"}) {
             const std::string working = keyword + sign + head + std::string(1, c) + tail;
             for (std::size_t position : {keyword.size() + 1, keyword.size(), std::size_t{0}, working.size()}) {
               const attribute_word* expected = term_word_by_the_rule(working, position);
