@@ -108,9 +108,28 @@ bool scan_text_block(line_scan& scan, std::string_view block, visitor&& visit) {
       ++start;
     }
   }
-  // The marked line open in this block (null: none); its number is the line
-  // ends before its end, plus one.
-  const char* open = start != stop && *start == mark ? start : nullptr;
+  // The lines that end in the block are noted as they end, whether or not
+  // they are marked (a note is kept only for a marked one, without a branch),
+  // and handed over a batch at a time: the test of a line's first byte
+  // decides no jump of the loop that finds the line ends.
+  struct ended_line {
+    const char* start;
+    const char* end;
+    std::uint64_t number;
+  };
+  constexpr std::size_t batch = 256;
+  ended_line ended[batch + 1];
+  std::size_t noted = 0;
+  const auto hand_over = [&] {
+    for (std::size_t k = 0; k < noted; ++k) {
+      const ended_line& line = ended[k];
+      visit(line.number, std::string_view(line.start, std::min(static_cast<std::size_t>(line.end - line.start), limit)));
+    }
+    noted = 0;
+  };
+  // The start of the line in progress: `stop` while it started in the last
+  // block (its first byte was looked at there).
+  const char* line_start = start;
 
   std::uint64_t words[segment / chunk];
   for (const char* from = p; from < stop; from += segment) {
@@ -143,29 +162,30 @@ bool scan_text_block(line_scan& scan, std::string_view block, visitor&& visit) {
           if (at != p && at[-1] == carriage_return) continue;  // taken with its CR
         } else {
           if (c != ctrl_z) continue;  // another control byte, inside a line
-          if (open != nullptr) {
-            visit(line_ends + 1, std::string_view(open, std::min(static_cast<std::size_t>(at - open), limit)));
-          }
+          if (line_start != stop && *line_start == mark) ended[noted++] = {line_start, at, line_ends + 1};
+          hand_over();
           scan.line_ends = line_ends;
           scan.ended = true;
           if (at != p) scan.next = after_byte(at[-1]);
           return false;
         }
-        if (open != nullptr) {
-          visit(line_ends + 1, std::string_view(open, std::min(static_cast<std::size_t>(at - open), limit)));
-          open = nullptr;
-        }
+        // The line from line_start ends at `at`; its first byte is inside
+        // the block unless it started in the last one.
+        ended[noted] = {line_start, at, line_ends + 1};
+        noted += static_cast<std::size_t>(line_start != stop && *line_start == mark);
+        if (noted == batch) hand_over();
         ++line_ends;
-        if (next != stop && *next == mark) open = next;
+        line_start = next;
       }
     }
   }
+  hand_over();
 
   // A marked line still open runs on into the next block (without the CR
   // that may end this one).
-  if (open != nullptr) {
+  if (line_start != stop && *line_start == mark) {
     const char* const end = stop[-1] == carriage_return ? stop - 1 : stop;
-    scan.spill.assign(open, std::min(static_cast<std::size_t>(end - open), limit));
+    scan.spill.assign(line_start, std::min(static_cast<std::size_t>(end - line_start), limit));
     scan.pending = true;
     scan.pending_number = line_ends + 1;
   }
