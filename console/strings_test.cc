@@ -263,13 +263,15 @@ namespace {
 // The number texts by the plain rule: the digits from the standard library,
 // and "," put in from the right every three digits.
 std::string grouped_by_the_rule(std::int32_t value) {
-  std::string digits = std::to_string(static_cast<std::int64_t>(value) < 0 ? -static_cast<std::int64_t>(value)
-                                                                            : static_cast<std::int64_t>(value));
-  for (std::size_t at = digits.size(); at > 3;) {
-    at -= 3;
-    digits.insert(at, ",");
+  const std::int64_t wide = value;
+  const std::string digits = std::to_string(wide < 0 ? -wide : wide);
+  // Built by appends: an insert into the digits draws a false -Wrestrict from GCC 12.
+  std::string grouped = value < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
   }
-  return value < 0 ? "-" + digits : digits;
+  return grouped;
 }
 
 // Every value up to 20000 either side of 0, both sides of every power of ten
