@@ -78,6 +78,11 @@ void colour_write_line(std::string_view text) {
   console_end_line();
 }
 
+void colour_write_file_line(std::string_view text) {
+  if (!console_coded_text_bytewise(text, plain_codes)) write_coded_pieces(text, false);
+  console_end_line();
+}
+
 void colour_write_chars(std::string_view text, int end_line) {
   // A short text goes out with its blank and line end in the same pass.
   if (console_coded_text(text, blinking_code_colours, end_line == 1)) return;

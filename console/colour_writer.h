@@ -15,6 +15,10 @@ void colour_write(std::string_view text);
 // As colour_write, then ends the line.
 void colour_write_line(std::string_view text);
 
+// As colour_write_line, each byte looked at in turn: for the lines of a viewed
+// file (CP437 art, mostly), which gain nothing from a scan for printable runs.
+void colour_write_file_line(std::string_view text);
+
 // Writes the text with the basic and the blinking codes; with end_line 1 it
 // then writes one blank and ends the line.
 void colour_write_chars(std::string_view text, int end_line);

@@ -243,6 +243,22 @@ TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_plain_ru
   EXPECT_TRUE(got == expected);
 }
 
+// The line writer of a viewed file, which looks at each byte in turn, gives
+// what the general line writer gives, for the same random coded texts.
+TEST(console_output, a_viewed_file_line_comes_out_as_any_coded_line) {
+  const auto written = [](void (*writer)(std::string_view), const std::string& path) {
+    const int fd = output_to_file(path);
+    EXPECT_GE(fd, 0);
+    for (const auto& [text, blinking_codes] : random_coded_texts(2024u, true)) writer(text);
+    return output_of_file(fd, path);
+  };
+  const std::string dir = make_temp_dir();
+  const std::string general = written(colour_write_line, dir + "/general.out");
+  const std::string viewed = written(colour_write_file_line, dir + "/viewed.out");
+  ASSERT_GT(general.size(), 1000u);
+  EXPECT_TRUE(viewed == general);
+}
+
 // Plain text is copied many bytes at a time up to the first byte that needs
 // the table or is a code: every byte value at every place of a text longer
 // than two such blocks, with and without the line end, comes out as the
