@@ -362,20 +362,6 @@ char* put_colour(console_io& c, char* out, int foreground, bool blink) {
 
 namespace {
 
-// Copies text[from, to) to `out` 16 bytes a store, so `out` needs room for
-// 16 bytes past the run. The 16 bytes come from the text itself while they
-// lie inside it, else from the scan's copy, which can be read past the end.
-inline void copy_run(char* out, const char* text, const text_scan& scan, std::size_t from, std::size_t to,
-                     std::size_t size) {
-  const std::size_t length = to - from;
-  std::size_t k = 0;
-  do {
-    const std::size_t at = from + k;
-    std::memcpy(out + k, at + 16 <= size ? text + at : scan.bytes + at, 16);
-    k += 16;
-  } while (k < length);
-}
-
 // The code of the two bytes at a backtick: the current colour is changed,
 // and its sequence written when colours are on and it changes what is shown.
 char* put_code(console_io& c, char* out, int code) {
@@ -405,14 +391,14 @@ char* put_printable(console_io& c, char* out, std::string_view text, const text_
     for (std::uint64_t bits = scan.backticks[w]; bits != 0; bits &= bits - 1) {
       const std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       if (at < i) continue;  // the code character of the backtick before
-      copy_run(out, in, scan, i, at, n);
+      copy_scanned(out, in, scan, i, at, n);
       out += at - i;
       if (at + 1 == n) return out;
       i = at + 2;
       out = put_code(c, out, codes[static_cast<unsigned char>(in[at + 1])]);
     }
   }
-  copy_run(out, in, scan, i, n, n);
+  copy_scanned(out, in, scan, i, n, n);
   return out + (n - i);
 }
 

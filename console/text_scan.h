@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // The longest text a scan covers.
@@ -27,3 +28,18 @@ void scan_text(std::string_view text, text_scan& scan);
 
 // The same scan byte by byte (the copy aside): the rule the fast scan keeps to.
 void scan_text_bytewise(std::string_view text, text_scan& scan);
+
+// Copies bytes [from, to) of the scanned text (`size` bytes at `text`) to
+// `out` 16 bytes a store, so `out` needs room for 16 bytes past them. The 16
+// bytes come from the text itself while they lie inside it, else from the
+// scan's copy, which can be read past the text's end.
+inline void copy_scanned(char* out, const char* text, const text_scan& scan, std::size_t from, std::size_t to,
+                         std::size_t size) {
+  const std::size_t length = to - from;
+  std::size_t k = 0;
+  do {
+    const std::size_t at = from + k;
+    std::memcpy(out + k, at + 16 <= size ? text + at : scan.bytes + at, 16);
+    k += 16;
+  } while (k < length);
+}

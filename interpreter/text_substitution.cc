@@ -431,9 +431,7 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
   constexpr std::size_t room = max_text + 16;
   if (text.size() != room) text.resize(room);
   working_text result{text.data(), trimmed.size()};
-  for (std::size_t k = 0; k < trimmed.size(); k += 16) {
-    std::memcpy(result.data + k, k + 16 <= trimmed.size() ? trimmed.data() + k : scan.bytes + k, 16);
-  }
+  copy_scanned(result.data, trimmed.data(), scan, 0, trimmed.size(), trimmed.size());
   expand_macros_in_place(run, result, found);
   substitute_in_place(run, result);
   return result.view();
