@@ -87,8 +87,12 @@ void note_the_end(run_loop_state& loop) {
 
 namespace {
 
-// The continue mark as a constant, so that the test of a line's start is made in place.
+// The continue mark as a constant, and the test of a line's start for it
+// made in place (a compare of a string_view calls memcmp, on every line).
 constexpr std::string_view continue_start{"\0\0", 2};
+static_assert(continue_start.size() == 2 && continue_start[0] == '\0' && continue_start[1] == '\0');
+
+bool starts_with_continue_mark(std::string_view text) { return text.size() >= 2 && text[0] == '\0' && text[1] == '\0'; }
 
 }  // namespace
 
@@ -100,7 +104,7 @@ void write_text_line(run_loop_state& loop) {
   loop.run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
   if (loop.capturing) {
     capture_text_line(loop, text);
-  } else if (text.starts_with(continue_start)) {
+  } else if (starts_with_continue_mark(text)) {
     colour_write_chars(text.substr(continue_start.size()), 0);
   } else if (scan_holds) {
     colour_write_scanned_chars(text, scan, 1);

@@ -30,8 +30,8 @@ constexpr macro_entry macros[] = {
 };
 
 // The replacement of a macro for the test player as it is now; the number of
-// "`u" is made in `number`.
-std::string_view macro_value(const run_state& run, char code, std::string& number) {
+// "`u" is made in `number` (a few bytes: never an allocation).
+std::string_view macro_value(const run_state& run, char code, char (&number)[decimal_room]) {
   const player_record& p = run.player;
   const bool is_female = p.sex == 5;
   const bool is_male = p.sex == 0;
@@ -46,37 +46,49 @@ std::string_view macro_value(const run_state& run, char code, std::string& numbe
     case 'm': return run.status.spouse_name;
     case '<': return is_female ? "her" : "him";
     case '>': return is_male ? "her" : "him";
-    case 'u': number = thousands_text(static_cast<std::int32_t>(run.random_u1)); return number;
+    case 'u': return {number, decimal_into(number, static_cast<std::int32_t>(run.random_u1), true)};
     default: return "";
   }
 }
 
 bool ends_sentence(char c) { return c == '!' || c == '.' || c == '?'; }
 
-// True when the line, its colour codes and then its leading blanks left out,
-// begins with "`" and the code: trim_leading_blanks(strip_colour_codes(text))
-// read without making either copy.
-bool begins_with_macro(std::string_view text, char code) {
+// The first two characters of a text with its colour codes and then its
+// leading blanks left out, as far as the text has them, and how many bytes
+// from its start decide them: a change from there on leaves them as they are.
+struct text_start {
   char first[2] = {0, 0};
   std::size_t got = 0;
+  std::size_t decided_by = 0;  // 0: not known (every change may alter them)
+};
+
+text_start start_of(std::string_view text) {
+  text_start start;
   std::size_t i = 0;
-  while (i < text.size() && got < 2) {
+  while (i < text.size() && start.got < 2) {
     if (text[i] == '`' && i + 1 < text.size() && is_colour_code_character(text[i + 1])) {
       i += 2;
       continue;
     }
     const char c = text[i++];
-    if (got == 0 && c == ' ') continue;
-    first[got++] = c;
+    if (start.got == 0 && c == ' ') continue;
+    start.first[start.got++] = c;
   }
-  return got == 2 && first[0] == '`' && first[1] == code;
+  // Past the bytes looked at (the last one's follower was looked at too);
+  // a text that ran out before two characters depends on every change.
+  start.decided_by = start.got == 2 ? i + 1 : 0;
+  return start;
 }
 
 // Sentence-start test for the occurrence of the macro at `at`: clears the flag
 // unless the line (colour codes and leading blanks aside) begins with the
 // macro, then sets it when one of the three characters before ends a sentence.
-void update_sentence_start(run_state& run, std::string_view text, std::size_t at, char code) {
-  if (!begins_with_macro(text, code)) run.sentence_ended = 0;
+// `start` is the text's start as start_of gives it, made again when it is not
+// known.
+void update_sentence_start(run_state& run, std::string_view text, std::size_t at, char code, text_start& start) {
+  if (start.decided_by == 0) start = start_of(text);
+  const bool begins = start.got == 2 && start.first[0] == '`' && start.first[1] == code;
+  if (!begins) run.sentence_ended = 0;
   if (run.sentence_ended != 0) return;
   const std::size_t from = at >= 3 ? at - 3 : 0;
   for (std::size_t i = from; i < at; ++i) {
@@ -217,18 +229,18 @@ void backticks_of_scan(std::string_view text, const text_scan& scan, std::uint16
 }
 
 // Brings the list up to date after the two characters at `at` (the
-// backtick found there and its code) became `size` others and the text was
-// cut to a text's length: the backticks before stay, those of the
-// replacement are added, those after move on. The codes keep those that may
-// have gone with the cut and add the ones the replacement brings in (its own
+// backtick found there, number k of the list, and its code) became `size`
+// others and the text was cut to a text's length: the backticks before stay,
+// those of the replacement are added (none when `plain`: the replacement
+// holds no backtick), those after move on. The codes keep those that may have
+// gone with the cut and add the ones the replacement brings in (its own
 // backticks', and a backtick's just before it, whose code is now its first
 // character): a code more than the text holds only costs a pass that finds
-// nothing. The number of backticks before `at`.
-std::size_t update_backticks(std::string_view text, std::size_t at, std::size_t size, backticks& found) {
-  std::size_t k = 0;
-  while (k < found.count && found.at[k] < at) ++k;
+// nothing.
+void update_backticks(std::string_view text, std::size_t at, std::size_t size, std::size_t k, bool plain,
+                      backticks& found) {
   backticks inserted;
-  add_backticks(text, at, std::min(at + size, text.size()), inserted);
+  if (!plain) add_backticks(text, at, std::min(at + size, text.size()), inserted);
   // found.at[k] is the macro's own backtick: the ones after it move. Those
   // that the cut left out of the text are dropped: the rest stand at distinct
   // places after the others, so that they fit in the list.
@@ -247,20 +259,30 @@ std::size_t update_backticks(std::string_view text, std::size_t at, std::size_t 
     if (moved >= text.size()) break;
     found.at[found.count++] = static_cast<std::uint8_t>(moved);
   }
-  std::uint16_t brought = codes_after(text, inserted);
+  std::uint16_t brought = plain ? 0 : codes_after(text, inserted);
   if (at > 0 && at < text.size() && text[at - 1] == '`') {
     brought = static_cast<std::uint16_t>(brought | code_bits[static_cast<unsigned char>(text[at])]);
   }
   found.codes = static_cast<std::uint16_t>(found.codes | brought);
-  return k;
+}
+
+// True when the text holds the character (a replacement: a few bytes).
+bool holds(std::string_view text, char c) {
+  for (const char b : text) {
+    if (b == c) return true;
+  }
+  return false;
 }
 
 // Expands every occurrence of one macro, left to right, from the backticks
-// found in the text; after a replacement they are found again. True when
-// anything was replaced.
-bool expand_macro(run_state& run, working_text& text, const macro_entry& entry, backticks& found) {
-  std::string number;
-  bool replaced = false;
+// found in the text; after a replacement they are found again. `start` is
+// the text's start for the sentence-start test, kept while no change reaches
+// it. True when a replacement brought in a "*".
+bool expand_macro(run_state& run, working_text& text, const macro_entry& entry, backticks& found, text_start& start) {
+  char number[decimal_room];
+  std::string_view value;  // the same for every occurrence: made at the first
+  bool made = false;
+  bool plain = true;  // the value holds no backtick
   std::size_t search = 0;  // the first place an occurrence may start
   std::size_t next = 0;    // the first backtick not yet looked at
   while (search < text.size) {
@@ -269,27 +291,34 @@ bool expand_macro(run_state& run, working_text& text, const macro_entry& entry, 
       ++next;
     }
     if (next == found.count) break;
+    if (!made) {
+      value = macro_value(run, entry.code, number);
+      plain = !holds(value, '`');
+      made = true;
+    }
     const std::size_t at = found.at[next];
-    const std::string_view value = macro_value(run, entry.code, number);
-    update_sentence_start(run, text.view(), at, entry.code);
+    update_sentence_start(run, text.view(), at, entry.code, start);
     splice(text, at, 2, value);
+    if (at < start.decided_by) start.decided_by = 0;
     if (run.sentence_ended != 0 && entry.capitalised && !value.empty() && value[0] >= 'a' && value[0] <= 'z' &&
         at < text.size) {
       text.data[at] = static_cast<char>(value[0] - 'a' + 'A');
     }
     search = at + value.size();
-    replaced = true;
     // The backticks before `at` stand before the next search too.
-    next = update_backticks(text.view(), at, value.size(), found);
+    update_backticks(text.view(), at, value.size(), next, plain, found);
   }
-  return replaced;
+  return made && holds(value, '*');
 }
 
 // The macros and the final "`l" in place, from the backticks found in the
 // text. A pass whose code does not occur is passed over; the codes are looked
 // for again after every replacement, since a replacement can bring in a code.
-void expand_macros_in_place(run_state& run, working_text& text, backticks& found) {
-  if (found.codes == 0) return;
+// True when a replacement brought in a "*".
+bool expand_macros_in_place(run_state& run, working_text& text, backticks& found) {
+  if (found.codes == 0) return false;
+  bool star = false;
+  text_start start;
   // The passes in order, from one code that occurs to the next: a pass can
   // bring in codes of the passes after it, which the codes then show.
   constexpr unsigned all_macros = (1u << std::size(macros)) - 1;
@@ -297,15 +326,16 @@ void expand_macros_in_place(run_state& run, working_text& text, backticks& found
     const unsigned due = found.codes & all_macros & ~((1u << i) - 1);
     if (due == 0) break;
     i = static_cast<std::size_t>(std::countr_zero(due));
-    expand_macro(run, text, macros[i], found);
+    star = expand_macro(run, text, macros[i], found, start) || star;
   }
   constexpr std::uint16_t continuation_bit = code_bit('l');
-  if ((found.codes & continuation_bit) == 0) return;
+  if ((found.codes & continuation_bit) == 0) return star;
   const std::size_t continuation = text.view().find("`l");
   if (continuation != std::string::npos && continuation + 2 == text.size) {
     text.size = continuation;
     splice(text, 0, 0, continue_mark);
   }
+  return star;
 }
 
 // --- "@*@" tokens ---
@@ -391,7 +421,7 @@ std::string trim_leading_blanks(std::string_view text) {
 }
 
 std::string expand_macros(run_state& run, std::string_view text) {
-  char room[max_text];
+  char room[max_text]{};  // zeroed: GCC 12 warns that the bytes past the copy may be read
   working_text result = working_copy(text, room);
   backticks found;
   find_backticks(result.view(), found);
@@ -400,7 +430,7 @@ std::string expand_macros(run_state& run, std::string_view text) {
 }
 
 std::string substitute_variables(const run_state& run, std::string_view text) {
-  char room[max_text];
+  char room[max_text]{};  // zeroed: GCC 12 warns that the bytes past the copy may be read
   working_text result = working_copy(text, room);
   substitute_in_place(run, result);
   return std::string(result.view());
@@ -432,7 +462,8 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
   if (text.size() != room) text.resize(room);
   working_text result{text.data(), trimmed.size()};
   copy_scanned(result.data, trimmed.data(), scan, 0, trimmed.size(), trimmed.size());
-  expand_macros_in_place(run, result, found);
-  substitute_in_place(run, result);
+  const bool star_brought = expand_macros_in_place(run, result, found);
+  // Without a "*" there is no token to look for.
+  if (scan.star || star_brought) substitute_in_place(run, result);
   return result.view();
 }
