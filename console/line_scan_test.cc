@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,14 @@ std::string random_text(std::mt19937& random) {
   return text;
 }
 
+// `count` times `c`, then `tail`: built by an append, since GCC 12 takes the
+// sum of a long string and a literal for an overflow when it inlines it.
+std::string run_then(std::size_t count, char c, std::string_view tail) {
+  std::string text(count, c);
+  text.append(tail);
+  return text;
+}
+
 }  // namespace
 
 // Every byte value at every position of a word, and at the ends of a part
@@ -156,8 +165,8 @@ TEST(line_scan, first_line_end_of_texts) {
     std::size_t end;
   } cases[] = {
       {"", 0},          {"abc", 3},      {"ab\rc", 2},   {"\nab", 0},
-      {"a\x1a\r", 1},   {"\t\x01\x19\x1b@\n", 5},    {std::string(5000, 'w') + "\r\n", 5000},
-      {std::string(4095, 'w') + "\x1a", 4095},          {std::string(9000, '\t'), 9000},
+      {"a\x1a\r", 1},   {"\t\x01\x19\x1b@\n", 5},    {run_then(5000, 'w', "\r\n"), 5000},
+      {run_then(4095, 'w', "\x1a"), 4095},          {std::string(9000, '\t'), 9000},
   };
   for (const auto& c : cases) EXPECT_EQ(first_line_end(c.text.data(), c.text.size()), c.end) << c.text.size();
 }
