@@ -375,12 +375,14 @@ std::size_t find_token_marker(std::string_view text, std::size_t from) {
   return std::string::npos;
 }
 
-// The tokens in place.
-void substitute_in_place(const run_state& run, working_text& text) {
+// The tokens in place. `first` is where the first "@*@" is when it is
+// known already, else npos.
+void substitute_in_place(const run_state& run, working_text& text, std::size_t first = std::string::npos) {
   std::string number;  // a token's number (short: never an allocation)
   std::size_t search = 0;
   while (search < text.size) {
-    const std::size_t at = find_token_marker(text.view(), search);
+    const std::size_t at = first != std::string::npos ? first : find_token_marker(text.view(), search);
+    first = std::string::npos;
     if (at == std::string::npos) break;
     const std::size_t after = at + token_marker.size();
     const attribute_word* entry = token_at(text.view(), after);
@@ -450,7 +452,10 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
   scan_text(trimmed, scan);
   // A line without a macro, a final "`l" or a token stays as it is.
   const std::uint16_t codes = codes_of_scan(trimmed, scan);
-  scan_holds = codes == 0 && (!scan.star || find_token_marker(trimmed, 0) == std::string_view::npos);
+  // Without a macro the first token marker of the line is that of the text
+  // that the token pass starts from.
+  const std::size_t first_token = codes == 0 && scan.star ? find_token_marker(trimmed, 0) : std::string::npos;
+  scan_holds = codes == 0 && first_token == std::string::npos;
   if (scan_holds) return trimmed;
   // The list of backticks only for a line whose macro passes run.
   backticks found;
@@ -464,6 +469,6 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
   copy_scanned(result.data, trimmed.data(), scan, 0, trimmed.size(), trimmed.size());
   const bool star_brought = expand_macros_in_place(run, result, found);
   // Without a "*" there is no token to look for.
-  if (scan.star || star_brought) substitute_in_place(run, result);
+  if (scan.star || star_brought) substitute_in_place(run, result, first_token);
   return result.view();
 }
