@@ -199,29 +199,18 @@ void find_backticks(std::string_view text, backticks& found) {
   found.codes = codes_after(text, found);
 }
 
-// The codes after the backticks of a scanned text (at most a text's
-// length), read from the scan's bits and its copy without making the list:
-// most lines hold only colour codes, and for them nothing more is needed.
-std::uint16_t codes_of_scan(std::string_view text, const text_scan& scan) {
+// The list of the backticks of a scanned text (at most a text's length) and
+// the codes after them, read from the scan's bits in one pass: most lines
+// hold only colour codes, and for them the list is never read.
+void backticks_of_scan(std::string_view text, const text_scan& scan, backticks& found) {
+  std::size_t count = 0;
   std::uint16_t codes = 0;
   const std::size_t words = (text.size() + 63) / 64;
   for (std::size_t w = 0; w < words; ++w) {
     for (std::uint64_t bits = scan.backticks[w]; bits != 0; bits &= bits - 1) {
-      const std::size_t next = w * 64 + static_cast<std::size_t>(std::countr_zero(bits)) + 1;
-      if (next < text.size()) codes = static_cast<std::uint16_t>(codes | code_bits[static_cast<unsigned char>(text[next])]);
-    }
-  }
-  return codes;
-}
-
-// The list of the backticks of a scanned text (at most a text's length),
-// whose codes are `codes`.
-void backticks_of_scan(std::string_view text, const text_scan& scan, std::uint16_t codes, backticks& found) {
-  std::size_t count = 0;
-  const std::size_t words = (text.size() + 63) / 64;
-  for (std::size_t w = 0; w < words; ++w) {
-    for (std::uint64_t bits = scan.backticks[w]; bits != 0; bits &= bits - 1) {
-      found.at[count++] = static_cast<std::uint8_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+      const std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      found.at[count++] = static_cast<std::uint8_t>(at);
+      if (at + 1 < text.size()) codes = static_cast<std::uint16_t>(codes | code_bits[static_cast<unsigned char>(text[at + 1])]);
     }
   }
   found.count = count;
@@ -451,15 +440,14 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
   const std::string_view trimmed = line.substr(0, std::min(n, max_text));
   scan_text(trimmed, scan);
   // A line without a macro, a final "`l" or a token stays as it is.
-  const std::uint16_t codes = codes_of_scan(trimmed, scan);
+  backticks found;
+  backticks_of_scan(trimmed, scan, found);
+  const std::uint16_t codes = found.codes;
   // Without a macro the first token marker of the line is that of the text
   // that the token pass starts from.
   const std::size_t first_token = codes == 0 && scan.star ? find_token_marker(trimmed, 0) : std::string::npos;
   scan_holds = codes == 0 && first_token == std::string::npos;
   if (scan_holds) return trimmed;
-  // The list of backticks only for a line whose macro passes run.
-  backticks found;
-  if (codes != 0) backticks_of_scan(trimmed, scan, codes, found);
   // The transforms work in the buffer's room, kept at a text's length and
   // 16 bytes more, so that the line goes there 16 bytes a store: from the
   // line itself while they lie inside it, else from the scan's copy.
