@@ -307,6 +307,8 @@ TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
       scan_text_bytewise(got, plain);
       ASSERT_EQ(scan.backticks, plain.backticks) << "line " << i << ": " << line;
       ASSERT_EQ(scan.printable, plain.printable) << "line " << i << ": " << line;
+      ASSERT_EQ(scan.star, plain.star) << "line " << i << ": " << line;
+      ASSERT_EQ(std::string_view(scan.bytes, got.size()), got) << "line " << i << ": " << line;
     }
   }
 }
