@@ -53,7 +53,8 @@ elseif(ZYN_PGO)
   set(zyn_pgo_profile ${zyn_pgo_dir}/profile)
   set(zyn_pgo_build ${zyn_pgo_dir}/build)
   # The instrumented build, made again (as far as its sources changed) on
-  # every build of the optimised one. Under make it shares the outer make's
+  # every build of the optimised one. It is compiled with the same options,
+  # or the profile would not match the code. Under make it shares the outer make's
   # jobs; a build tool of another kind gets the build's own command.
   set(zyn_pgo_targets zyntest tintview make_bench_inputs)
   if(CMAKE_GENERATOR MATCHES "Make")
@@ -67,6 +68,7 @@ elseif(ZYN_PGO)
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
                -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
                -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}
+               -DCMAKE_CXX_FLAGS_RELEASE=${CMAKE_CXX_FLAGS_RELEASE}
                -DZYN_WERROR=${ZYN_WERROR}
                -DZYN_TESTS=OFF
                -DZYN_PGO=OFF
