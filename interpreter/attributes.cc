@@ -452,7 +452,7 @@ std::optional<std::int32_t> condition_operand_value(const run_state& run, std::s
 }
 
 std::string token_text(const run_state& run, const attribute_word& word) {
-  std::string number;
+  char number[decimal_room];
   return std::string(token_view(run, word, number));
 }
 
@@ -460,15 +460,13 @@ namespace {
 
 // The decimal text of the value made in `number`'s own room, without a
 // string of its own.
-std::string_view number_in(std::string& number, std::int32_t value, bool grouped) {
-  char room[decimal_room];
-  number.assign(room, decimal_into(room, value, grouped));
-  return number;
+std::string_view number_in(char (&number)[decimal_room], std::int32_t value, bool grouped) {
+  return {number, decimal_into(number, value, grouped)};
 }
 
 }  // namespace
 
-std::string_view token_view(const run_state& run, const attribute_word& word, std::string& number) {
+std::string_view token_view(const run_state& run, const attribute_word& word, char (&number)[decimal_room]) {
   const player_record& p = run.player;
   switch (word.token) {
     case token_reading::none: return "";

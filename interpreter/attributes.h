@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "console/strings.h"
 #include "interpreter/keyword_table.h"
 #include "interpreter/run_state.h"
 
@@ -180,7 +181,7 @@ std::string token_text(const run_state& run, const attribute_word& word);
 
 // The text of a token without a copy: a view of the name it shows, or of its
 // number made in `number` (valid while both live and the run is unchanged).
-std::string_view token_view(const run_state& run, const attribute_word& word, std::string& number);
+std::string_view token_view(const run_state& run, const attribute_word& word, char (&number)[decimal_room]);
 
 // The test of a flag word of conditions.
 enum class flag_test {

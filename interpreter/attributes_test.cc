@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -226,7 +227,7 @@ namespace {
 
 // The numbers that tokens show are the number texts of their fields, grouped
 // or plain as the word's reading says, for values of every width and sign,
-// in a number room that held a longer text before.
+// in a number room that held another text before.
 TEST(token_view, numbers_are_the_texts_of_their_fields) {
   int checked = 0;
   for (std::int32_t value : {0, 5, -7, 999, 1000, -1000, 123456, 32767, -32768, 65535, 2147483647,
@@ -248,7 +249,8 @@ TEST(token_view, numbers_are_the_texts_of_their_fields) {
             break;
           default: continue;
         }
-        std::string number = "a longer text left in the room";
+        char number[decimal_room];
+        std::fill(std::begin(number), std::end(number), 'x');  // a text left in the room before
         ASSERT_EQ(token_view(run, entry, number), expected) << entry.word << " " << value;
         ++checked;
       }

@@ -367,7 +367,7 @@ std::size_t find_token_marker(std::string_view text, std::size_t from) {
 // The tokens in place. `first` is where the first "@*@" is when it is
 // known already, else npos.
 void substitute_in_place(const run_state& run, working_text& text, std::size_t first = std::string::npos) {
-  std::string number;  // a token's number (short: never an allocation)
+  char number[decimal_room];  // a token's number
   std::size_t search = 0;
   while (search < text.size) {
     const std::size_t at = first != std::string::npos ? first : find_token_marker(text.view(), search);
