@@ -11,18 +11,20 @@
 # training set is made by the benchmark's generator with another seed, so
 # the profile is never that of a measured input.
 #
-# -DZYN_PGO=OFF makes a plain Release build; a cross build is one by default,
-# since its programs cannot run on the building machine.
+# It applies to a Release build made with g++ that is no cross, sanitizer or
+# fuzz build (a cross build's programs cannot run on the building machine);
+# -DZYN_PGO=OFF makes a plain Release build. The test is made at every
+# configure, so that a build folder switched to another type is built plainly.
 # ZYN_PGO_GENERATE is set by the outer build for the instrumented one only.
 
-set(zyn_pgo_default OFF)
-if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_CROSSCOMPILING
-   AND NOT ZYN_SANITIZE AND NOT ZYN_FUZZ)
-  set(zyn_pgo_default ON)
-endif()
-option(ZYN_PGO "Optimise a Release build with g++ from a profile of a training run" ${zyn_pgo_default})
+option(ZYN_PGO "Optimise a Release build made with g++ from a profile of a training run" ON)
 set(ZYN_PGO_GENERATE "" CACHE PATH "Internal: the folder where the instrumented build writes its profile")
 mark_as_advanced(ZYN_PGO_GENERATE)
+set(zyn_pgo_active OFF)
+if(ZYN_PGO AND NOT ZYN_PGO_GENERATE AND CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND NOT CMAKE_CROSSCOMPILING AND NOT ZYN_SANITIZE AND NOT ZYN_FUZZ)
+  set(zyn_pgo_active ON)
+endif()
 
 # The targets that the profile covers: the programs and the libraries they
 # are made of (the tests and the benchmark link these and keep their own code
@@ -44,10 +46,7 @@ if(ZYN_PGO_GENERATE)
   foreach(target IN LISTS zyn_pgo_programs)
     target_link_options(${target} PRIVATE -fprofile-generate=${ZYN_PGO_GENERATE})
   endforeach()
-elseif(ZYN_PGO)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    message(FATAL_ERROR "ZYN_PGO needs g++ (its profile options); configure with -DZYN_PGO=OFF")
-  endif()
+elseif(zyn_pgo_active)
   include(ExternalProject)
   set(zyn_pgo_dir ${CMAKE_BINARY_DIR}/pgo)
   set(zyn_pgo_profile ${zyn_pgo_dir}/profile)
