@@ -358,10 +358,6 @@ char* put_colour(console_io& c, char* out, int foreground, bool blink) {
   return out + seq.size;
 }
 
-}  // namespace
-
-namespace {
-
 // The code of the two bytes at a backtick: the current colour is changed,
 // and its sequence written when colours are on and it changes what is shown.
 char* put_code(console_io& c, char* out, int code) {

@@ -455,9 +455,20 @@ void read_text_line_into(text_reader& reader, std::string& line) {
   }
 }
 
+namespace {
+
+// True when the block holds a byte not yet read, once the next block is
+// fetched where the last one is used up; false for a closed reader, after a
+// byte 26, or at the end of the file.
+bool has_bytes_to_read(text_reader& reader) {
+  if (!is_open(reader) || reader.ctrl_z_seen) return false;
+  return reader.pos < reader.block.size() || fill_buffer(reader);
+}
+
+}  // namespace
+
 std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
-  if (!is_open(reader) || reader.ctrl_z_seen) return {};
-  if (reader.pos >= reader.block.size() && !fill_buffer(reader)) return {};
+  if (!has_bytes_to_read(reader)) return {};
   const char* const begin = reader.block.data() + reader.pos;
   const char* const end = reader.block.data() + reader.block.size();
   const char* const stop = reader.block.data() + find_line_end(reader, reader.pos);
@@ -481,8 +492,7 @@ std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
 }
 
 std::string_view read_text_block(text_reader& reader) {
-  if (!is_open(reader) || reader.ctrl_z_seen) return {};
-  if (reader.pos >= reader.block.size() && !fill_buffer(reader)) return {};
+  if (!has_bytes_to_read(reader)) return {};
   const std::string_view rest = reader.block.substr(reader.pos);
   reader.pos = reader.block.size();
   return rest;
@@ -491,8 +501,7 @@ std::string_view read_text_block(text_reader& reader) {
 void end_text_at_ctrl_z(text_reader& reader) { reader.ctrl_z_seen = true; }
 
 bool text_at_end_of_block(text_reader& reader) {
-  if (!is_open(reader) || reader.ctrl_z_seen) return true;
-  if (reader.pos >= reader.block.size() && !fill_buffer(reader)) return true;
+  if (!has_bytes_to_read(reader)) return true;
   if (reader.block[reader.pos] == ctrl_z) {
     reader.ctrl_z_seen = true;
     return true;

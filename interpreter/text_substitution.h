@@ -28,8 +28,8 @@ std::string substitute_variables(const run_state& run, std::string_view text);
 // tokens): the same as substitute_variables(expand_macros(
 // trim_trailing_blanks(line))). The result is a view of the line itself when
 // the transforms change no more than its end, else of the start of `text`,
-// one buffer whose room (a text's length and a little) is reused; it holds while both
-// stay unchanged.
+// one buffer whose room (a text's length and a little) is reused; it holds
+// while both stay unchanged.
 std::string_view transform_text_line(run_state& run, std::string_view line, std::string& text);
 
 // As above, with the scan of the line (its trailing blanks left out) in
