@@ -1,12 +1,12 @@
-# Test of a profile-guided build (cmake -P, BUILD set to the build folder):
-# every object file of the programs' libraries and entry points has its
-# profile under the name the compiler looks for, so that a change in the
-# objects' paths cannot leave the build optimised without a profile and
-# without a word (a missing profile is no warning there).
-if(NOT DEFINED BUILD)
-  message(FATAL_ERROR "profile_check.cmake: BUILD is not set")
+# Test of a profile-guided build (cmake -P, BUILD set to the build folder and
+# TARGETS to the profiled targets, joined by commas): every object file of
+# those targets has its profile under the name the compiler looks for, so
+# that a change in the objects' paths cannot leave the build optimised
+# without a profile and without a word (a missing profile is no warning there).
+if(NOT DEFINED BUILD OR NOT DEFINED TARGETS)
+  message(FATAL_ERROR "profile_check.cmake: BUILD and TARGETS must be set")
 endif()
-set(targets zyn_console zyn_interpreter zyn_tester zyn_viewer zyntest tintview)
+string(REPLACE "," ";" targets "${TARGETS}")
 set(checked 0)
 foreach(target IN LISTS targets)
   file(GLOB_RECURSE objects RELATIVE ${BUILD} ${BUILD}/CMakeFiles/${target}.dir/*.o)
