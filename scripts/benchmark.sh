@@ -24,7 +24,7 @@ if ! [[ $pairs =~ ^[0-9]+$ ]] || [ "$pairs" -lt 5 ]; then
 fi
 size_runs=3  # runs per input size in the memory rows (medians)
 
-bash scripts/install-missing.sh cmake g++ make mawk time libbenchmark-dev
+bash scripts/install-missing.sh cmake g++ make nlohmann-json3-dev mawk time libbenchmark-dev
 
 build=build/bench
 inputs=$build/inputs
