@@ -37,11 +37,12 @@ set(zyn_pgo_programs zyntest tintview)
 
 # The names of the profile's files are made from the object files' paths
 # below the build folder, so that the instrumented and the optimised build,
-# each in its own folder, find the same names.
+# each in its own folder, find the same names. The counts are added up
+# atomically: the long-file scan counts on several threads at once.
 if(ZYN_PGO_GENERATE)
   foreach(target IN LISTS zyn_pgo_libraries zyn_pgo_programs)
     target_compile_options(${target} PRIVATE -fprofile-generate=${ZYN_PGO_GENERATE}
-                                             -fprofile-prefix-path=${CMAKE_BINARY_DIR})
+                                             -fprofile-prefix-path=${CMAKE_BINARY_DIR} -fprofile-update=atomic)
   endforeach()
   foreach(target IN LISTS zyn_pgo_programs)
     target_link_options(${target} PRIVATE -fprofile-generate=${ZYN_PGO_GENERATE})

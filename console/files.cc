@@ -176,8 +176,8 @@ bool fill_buffer(text_reader& reader) {
     end_with_runtime_error(error, "cannot read", reader.path);
   }
   reader.buffer.resize(static_cast<std::size_t>(n));
-  reader.block = reader.buffer;
-  if (reader.keeping) reader.kept.append(reader.buffer);
+  reader.block = std::string_view(reader.buffer.data(), reader.buffer.size());
+  if (reader.keeping) reader.kept.append(reader.block);
   reader.pos = 0;
   reader.bits_at = text_reader::no_bits;
   if (n == 0) {
@@ -495,6 +495,18 @@ std::string_view read_text_block(text_reader& reader) {
   if (!has_bytes_to_read(reader)) return {};
   const std::string_view rest = reader.block.substr(reader.pos);
   reader.pos = reader.block.size();
+  return rest;
+}
+
+std::string_view read_text_block_into(text_reader& reader, std::vector<char>& room) {
+  const std::string_view rest = read_text_block(reader);
+  if (!rest.empty() && reader.copy == nullptr) {
+    // The block is used up: the next read fills the buffer that was the room's.
+    reader.buffer.swap(room);
+    reader.block = {};
+    reader.pos = 0;
+    reader.bits_at = text_reader::no_bits;
+  }
   return rest;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The path up to and including its last "/"; empty for a bare name.
 std::string directory_of(std::string_view path);
@@ -47,7 +48,7 @@ void unlock_file(const std::string& name);
 struct text_reader {
   int fd = -1;
   std::string path;
-  std::string buffer;
+  std::vector<char> buffer;          // the block read from the disk (a vector: its bytes stay put when it moves or swaps)
   std::string_view block;            // the block being read: the buffer, or a part of the snapshot's copy
   const std::string* copy = nullptr; // the snapshot's copy, when the file is read from it
   std::size_t copy_at = 0;           // how much of the copy the blocks so far took
@@ -90,6 +91,11 @@ std::string_view read_text_line_view(text_reader& reader, std::string& spill);
 // end of the file. The bytes count as read. The view holds until the next
 // read from the reader.
 std::string_view read_text_block(text_reader& reader);
+
+// read_text_block, with the block's bytes handed to `room` (its buffer
+// swapped with the reader's) when they are the reader's: the view then holds
+// while `room` is left alone, however many blocks are read after it.
+std::string_view read_text_block_into(text_reader& reader, std::vector<char>& room);
 
 // Ends the file at a byte 26 that the last block held, as the line reader
 // does on reaching it: nothing more is read.

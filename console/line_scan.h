@@ -194,6 +194,28 @@ bool scan_text_block(line_scan& scan, std::string_view block, visitor&& visit) {
   return true;
 }
 
+// Where a block can be cut so that its rest is scanned apart, by a line scan
+// of its own: just past its first LF (a line start, with no CR before it
+// whose line end is still to be counted), or the block's size when it holds
+// no LF.
+inline std::size_t first_line_start(std::string_view block) {
+  const std::size_t lf = block.find(line_scan_detail::line_feed);
+  return lf == std::string_view::npos ? block.size() : lf + 1;
+}
+
+// Takes over what a fresh scan (`rest`, of the same mark and cut) found in the
+// bytes that follow those `scan` has seen, when `scan` stands at a line start
+// with nothing pending (as after a block cut at first_line_start): the line
+// numbers of `rest` count on from those of `scan`.
+inline void append_line_scan(line_scan& scan, line_scan& rest) {
+  if (rest.pending) scan.pending_number = scan.line_ends + rest.pending_number;
+  scan.line_ends += rest.line_ends;
+  scan.ended = rest.ended;
+  scan.next = rest.next;
+  scan.pending = rest.pending;
+  scan.spill.swap(rest.spill);
+}
+
 // The lines that the line reader has handed over so far, between two blocks.
 inline std::uint64_t lines_given(const line_scan& scan) { return scan.line_ends; }
 

@@ -17,6 +17,7 @@
 #include "console/file_snapshot.h"
 #include "console/file_system.h"
 #include "console/files.h"
+#include "console/parallel_line_scan.h"
 #include "console/program_end.h"
 #include "test_support.h"
 
@@ -89,6 +90,24 @@ scan_result by_line_scan(const std::string& path, std::size_t max_line, std::uin
   });
 }
 
+// The same by the whole-file scan, whose blocks past the first few are
+// scanned on worker threads: the marked lines are kept in tallies, each
+// numbered from the start of its part, and taken over in order.
+scan_result by_file_scan(const std::string& path, std::size_t max_line, std::uint64_t failing_read) {
+  return read_file_with(path, max_line, failing_read, [max_line](text_reader& reader, scan_result& result) {
+    using tally = std::vector<std::pair<std::uint64_t, std::string>>;
+    line_scan scan;
+    scan.max_line = max_line;
+    const auto look = [](tally& part, std::uint64_t number, std::string_view line) { part.emplace_back(number, line); };
+    const auto take = [&](tally& part, std::uint64_t lines_before) {
+      for (auto& [number, line] : part) result.marked.emplace_back(lines_before + number, std::move(line));
+      part.clear();
+    };
+    const auto note = [&](std::uint64_t lines) { result.lines = lines; };
+    result.lines = scan_text_file<tally>(reader, scan, look, take, note);
+  });
+}
+
 // Random text rich in what the scan must get right: every line end, byte
 // 26, marked lines of every kind, blanks and tabs, long lines; often placed
 // so that it crosses the end of the first block.
@@ -127,6 +146,29 @@ std::string random_text(std::mt19937& random) {
 std::string run_then(std::size_t count, char c, std::string_view tail) {
   std::string text(count, c);
   text.append(tail);
+  return text;
+}
+
+// A text of about `size` bytes: mostly plain and marked lines in CR LF, with
+// the random texts' pieces put in now and then (a byte 26 only when `ends`),
+// so that every case falls in some block of a long text, near its ends too.
+std::string long_random_text(std::mt19937& random, std::size_t size, bool ends) {
+  static const std::vector<std::string> lines = {"plain text line\r\n", "@IF@ X Y\r\n", "@;@ note\r\n", "`2colour\r\n",
+                                                 "@\r\n", "\r\n", "lf only\n", "@cr only\r"};
+  std::string text;
+  while (text.size() < size) {
+    const unsigned kind = random() % 1000;
+    if (kind < 3) {
+      std::string piece = random_text(random);
+      if (!ends) std::erase(piece, '\x1a');
+      // Only its tail: the head of a random text is often a block of filler.
+      text += piece.substr(piece.size() - std::min<std::size_t>(piece.size(), 400 + random() % 400));
+    } else if (kind < 5) {
+      text += std::string(random() % 70000, 'L');  // a line over a block's end
+    } else {
+      text += lines[random() % lines.size()];
+    }
+  }
   return text;
 }
 
@@ -223,6 +265,51 @@ TEST(line_scan, random_texts_as_the_line_reader_reads_them) {
         ASSERT_EQ(by_line_scan(path, max_line, 0), expected) << "round " << round << ", from the snapshot's copy";
         EXPECT_EQ(file_layer().count, operations);
       }
+    }
+  }
+}
+
+// Long texts, past the blocks that are scanned without workers: the
+// whole-file scan gives what the line reader's loop gives, with and without
+// the cut, with a byte 26 in a block read ahead, on the disk and on the
+// snapshot's copy.
+TEST(line_scan, long_texts_scanned_on_workers_as_the_line_reader_reads_them) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/s.zyn";
+  std::mt19937 random(20270102);
+  for (int round = 0; round < 24; ++round) {
+    const bool ends = round % 3 == 2;
+    std::string text = long_random_text(random, 40 * block + random() % block, ends);
+    if (round % 6 == 1) text.resize(text.size() - text.size() % block);  // whole blocks
+    if (round % 6 == 3) text.insert(17 * block + random() % block, 1, '\x1a');  // past the first blocks
+    write_file(path, text);
+    for (const std::size_t max_line : {std::size_t{255}, std::size_t{0}}) {
+      const scan_result expected = by_line_reader(path, max_line, 0);
+      ASSERT_EQ(by_file_scan(path, max_line, 0), expected) << "round " << round << ", max " << max_line;
+    }
+    const file_snapshot_scope snapshot;
+    const scan_result expected = by_line_reader(path, 255, 0);
+    ASSERT_EQ(by_file_scan(path, 255, 0), expected) << "round " << round << ", from the snapshot's copy";
+  }
+}
+
+// A read that fails on a long text, before or after the workers start,
+// leaves what the line reader's loop leaves; one past a byte 26 is never
+// made, nor is it reported, though the blocks are read ahead.
+TEST(line_scan, a_failed_read_of_a_long_text_leaves_what_the_line_reader_leaves) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/s.zyn";
+  std::mt19937 random(5);
+  std::string text = long_random_text(random, 30 * block, false);
+  for (const std::size_t stop : {std::size_t{0}, 18 * block + 100, 20 * block - 1}) {
+    std::string with_end = text;
+    if (stop != 0) with_end.insert(stop, 1, '\x1a');
+    write_file(path, with_end);
+    // Operation k, counted once the file is open, reads block k - 1.
+    for (const std::uint64_t failing : {5, 18, 19, 20, 21, 23, 27, 31}) {
+      const scan_result expected = by_line_reader(path, 255, failing);
+      ASSERT_EQ(by_file_scan(path, 255, failing), expected) << "byte 26 at " << stop << ", operation " << failing;
+      EXPECT_EQ(expected.failed, stop == 0 || failing <= 1 + stop / block) << stop << " " << failing;
     }
   }
 }

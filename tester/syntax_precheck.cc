@@ -2,10 +2,12 @@
 #include "tester/syntax_precheck.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "console/colour_writer.h"
 #include "console/files.h"
 #include "console/line_scan.h"
+#include "console/parallel_line_scan.h"
 #include "console/strings.h"
 #include "console/terminal.h"
 #include "interpreter/line_rules.h"
@@ -26,6 +28,19 @@ void set_line_counts(run_state& run, std::uint64_t lines, std::uint64_t comment_
   run.total_lines = wrapped(lines);
   run.code_lines = wrapped(lines - comment_lines);
 }
+
+// An error found in a line, its number counted from the start of the part
+// of the script that the tally covers.
+struct found_error {
+  std::uint64_t number;
+  precheck_error kind;
+};
+
+// What the lines of a part of the script hold.
+struct precheck_tally {
+  std::uint64_t comment_lines = 0;
+  std::vector<found_error> errors;
+};
 
 }  // namespace
 
@@ -61,39 +76,39 @@ int check_script_syntax(run_state& run, const std::string& path) {
   std::uint64_t comment_lines = 0;
   set_line_counts(run, 0, 0);
 
-  // Only the lines that start with "@" are looked at: the comments and the
-  // "@IF@" lines are among them.
-  const auto examine = [&](std::uint64_t number, std::string_view line) {
-    if (line.size() < 3) return;
-    if (line[1] == ';') {
-      if (line[2] == '@') ++comment_lines;
-      return;
-    }
-    if (line[1] != 'I' || line.size() < 4 || line[2] != 'F' || line[3] != '@') return;  // no "@IF@" line
-    const line_errors errors = precheck_line(line);
-    for (int i = 0; i < errors.count; ++i) {
-      report_syntax_error(errors.kinds[static_cast<std::size_t>(i)], "@IF@", wrapped(number));
-    }
-    errors_found += errors.count;
-    count_up(error_count, errors.count);
-  };
-
   text_reader reader;
   if (!open_text(reader, path)) end_with_runtime_error(errno, "cannot open", path);
   line_scan scan;
   scan.max_line = reader.max_line;
-  for (;;) {
-    // The counts of the lines read so far stand while the next block is
-    // fetched, as they stood when the script was read line by line.
-    set_line_counts(run, lines_given(scan), comment_lines);
-    const std::string_view block = read_text_block(reader);
-    if (block.empty()) break;
-    if (!scan_text_block(scan, block, examine)) {
-      end_text_at_ctrl_z(reader);
-      break;
+  // Only the lines that start with "@" are looked at: the comments and the
+  // "@IF@" lines are among them. They may be looked at on worker threads,
+  // into a tally of their own part of the script; the errors are reported
+  // in order.
+  const auto look = [](precheck_tally& tally, std::uint64_t number, std::string_view line) {
+    if (line.size() < 3) return;
+    if (line[1] == ';') {
+      if (line[2] == '@') ++tally.comment_lines;
+      return;
     }
-  }
-  const std::uint64_t lines = finish_line_scan(scan, examine);
+    if (line[1] != 'I' || line.size() < 4 || line[2] != 'F' || line[3] != '@') return;  // no "@IF@" line
+    const line_errors errors = precheck_line(line);
+    for (int i = 0; i < errors.count; ++i) tally.errors.push_back({number, errors.kinds[static_cast<std::size_t>(i)]});
+  };
+  const auto take = [&](precheck_tally& tally, std::uint64_t lines_before) {
+    comment_lines += tally.comment_lines;
+    for (const found_error& error : tally.errors) {
+      report_syntax_error(error.kind, "@IF@", wrapped(lines_before + error.number));
+    }
+    const int count = static_cast<int>(tally.errors.size());
+    errors_found += count;
+    count_up(error_count, count);
+    tally.comment_lines = 0;
+    tally.errors.clear();
+  };
+  // The counts of the lines read so far stand while the next block is
+  // fetched, as they stood when the script was read line by line.
+  const auto note = [&](std::uint64_t lines) { set_line_counts(run, lines, comment_lines); };
+  const std::uint64_t lines = scan_text_file<precheck_tally>(reader, scan, look, take, note);
   set_line_counts(run, lines, comment_lines);
   close_text(reader);
 

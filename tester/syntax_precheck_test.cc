@@ -185,6 +185,37 @@ TEST_F(precheck, line_numbers_past_32767_wrap) {
   EXPECT_EQ(state.code_lines, 50001 - 65536);
 }
 
+// A script long enough for its later blocks to be checked on worker
+// threads: every error is reported, in order, with its line's number, and
+// the counts take in every line and comment.
+TEST_F(precheck, a_long_script_reports_every_error_in_order) {
+  std::string bytes;
+  record_console();
+  int bad = 0;
+  int comments = 0;
+  for (int i = 1; i <= 120000; ++i) {
+    if (i % 997 == 0 || i == 119999) {
+      bytes += "@IF@ HORSE";
+      report_syntax_error(precheck_error::one_parameter, "@IF@", static_cast<std::int16_t>(i));
+      ++bad;
+    } else if (i % 11 == 0) {
+      bytes += "@;@ a comment of the script";
+      ++comments;
+    } else {
+      bytes += "`2some text of line " + std::to_string(i);
+    }
+    bytes += i % 5 == 0 ? "\n" : "\r\n";
+  }
+  const std::string expected = recorded_output();
+  ASSERT_GT(bytes.size(), 2u << 20);
+  EXPECT_EQ(check(bytes), bad);
+  // The output goes on in the colour the line before set: the first
+  // report's colour is not written again.
+  EXPECT_NE(recorded_output().find(expected.substr(expected.find("ERROR"))), std::string::npos);
+  EXPECT_EQ(state.total_lines, static_cast<std::int16_t>(120000 - 65536));
+  EXPECT_EQ(state.code_lines, static_cast<std::int16_t>(120000 - comments - 65536));
+}
+
 // The pre-check of a script that the snapshot holds reads its copy, with
 // the very reports and counts of the disk; and a read that fails leaves the
 // counts of the lines read until then (the line whose CR ends the first

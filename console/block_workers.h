@@ -1,0 +1,48 @@
+// A few threads that run a job for each slot of a ring that the caller hands
+// over to them, while the caller fills the next slots; the caller waits for
+// the slots in the order it handed them over. The threads block every
+// signal, so that signals stay with the caller's thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The threads, the slots handed over and not yet done, and the job.
+struct block_workers {
+  std::function<void(std::size_t slot)> job;  // must not throw
+  std::vector<std::thread> threads;
+  std::mutex lock;
+  std::condition_variable handed;    // a slot was handed over, or the threads are to end
+  std::condition_variable finished;  // a slot's job is done
+  std::deque<std::size_t> queue;     // slots handed over and not yet taken
+  std::vector<unsigned char> busy;   // per slot: handed over and its job not yet done
+  bool closing = false;
+
+  block_workers() = default;
+  block_workers(const block_workers&) = delete;
+  block_workers& operator=(const block_workers&) = delete;
+  ~block_workers();  // stops the threads
+};
+
+// The worker threads worth starting beside the caller's on this machine
+// (0 on a machine of one processor).
+std::size_t block_worker_count();
+
+// Starts `count` threads for a ring of `slots` slots; false (and no thread
+// left running) when none could start.
+bool start_block_workers(block_workers& workers, std::size_t count, std::size_t slots,
+                         std::function<void(std::size_t slot)> job);
+
+// Hands the slot over to the threads: its job runs on one of them.
+void hand_over_slot(block_workers& workers, std::size_t slot);
+
+// Waits until the job of the slot, if it was handed over, is done.
+void wait_for_slot(block_workers& workers, std::size_t slot);
+
+// Lets the jobs handed over finish and ends the threads; a second call does nothing.
+void stop_block_workers(block_workers& workers);
