@@ -30,9 +30,9 @@ void work(block_workers& workers) {
 block_workers::~block_workers() { stop_block_workers(*this); }
 
 std::size_t block_worker_count() {
-  // Three keep up with one reader of the disk; more would only wait.
+  // Up to six, beside the caller's: more gain next to nothing.
   const unsigned processors = std::thread::hardware_concurrency();
-  return processors < 2 ? 0 : std::min<std::size_t>(3, processors - 1);
+  return processors < 2 ? 0 : std::min<std::size_t>(6, processors - 1);
 }
 
 bool start_block_workers(block_workers& workers, std::size_t count, std::size_t slots,

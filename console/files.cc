@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr std::size_t read_block = 64 * 1024;  // text reader block
+constexpr std::size_t read_block = text_block;  // text reader block
 constexpr std::size_t copy_block = 2048;       // copy_file block
 constexpr std::int64_t stale_ticks = 55;       // lock wait before a lock counts as stale
 constexpr long lock_poll_ms = 10;              // pause between two lock attempts
@@ -350,6 +350,7 @@ text_reader::text_reader(text_reader&& other) noexcept
       bits_at(other.bits_at),
       end_bits(other.end_bits),
       eof_seen(other.eof_seen),
+      regular(other.regular),
       ctrl_z_seen(other.ctrl_z_seen),
       max_line(other.max_line) {
   // The block is the buffer's (whose bytes, always on the heap, moved with
@@ -375,6 +376,7 @@ text_reader& text_reader::operator=(text_reader&& other) noexcept {
     bits_at = other.bits_at;
     end_bits = other.end_bits;
     eof_seen = other.eof_seen;
+    regular = other.regular;
     ctrl_z_seen = other.ctrl_z_seen;
     max_line = other.max_line;
     other.fd = -1;
@@ -411,6 +413,7 @@ bool open_text(text_reader& reader, const std::string& path, std::size_t max_lin
   reader.fd = fd;
   reader.path = path;
   reader.max_line = max_line;
+  reader.regular = S_ISREG(info.st_mode);
   reader.keeping = file_snapshot_on();
   return true;
 }
@@ -511,6 +514,12 @@ std::string_view read_text_block_into(text_reader& reader, std::vector<char>& ro
 }
 
 void end_text_at_ctrl_z(text_reader& reader) { reader.ctrl_z_seen = true; }
+
+void end_text_read_apart(text_reader& reader) {
+  reader.eof_seen = true;
+  reader.block = {};
+  reader.pos = 0;
+}
 
 bool text_at_end_of_block(text_reader& reader) {
   if (!has_bytes_to_read(reader)) return true;

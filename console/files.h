@@ -59,6 +59,7 @@ struct text_reader {
   std::size_t bits_at = no_bits;  // offset in the buffer of the 64 bytes marked in end_bits
   std::uint64_t end_bits = 0;     // their line-end bytes, one bit each
   bool eof_seen = false;     // no more bytes in the file
+  bool regular = false;      // a regular file (which can be read at any place)
   bool ctrl_z_seen = false;  // a byte 26 ended the file
   std::size_t max_line = 255;
 
@@ -69,6 +70,9 @@ struct text_reader {
   text_reader& operator=(const text_reader&) = delete;
   ~text_reader();
 };
+
+// The size of the blocks that a text reader reads from the disk.
+constexpr std::size_t text_block = 64 * 1024;
 
 // Opens the file for reading; false (errno set) when it cannot be opened.
 bool open_text(text_reader& reader, const std::string& path, std::size_t max_line = 255);
@@ -96,6 +100,10 @@ std::string_view read_text_block(text_reader& reader);
 // swapped with the reader's) when they are the reader's: the view then holds
 // while `room` is left alone, however many blocks are read after it.
 std::string_view read_text_block_into(text_reader& reader, std::vector<char>& room);
+
+// Ends the reader's file once its rest was read apart (at its places, by
+// another pass): nothing more is read.
+void end_text_read_apart(text_reader& reader);
 
 // Ends the file at a byte 26 that the last block held, as the line reader
 // does on reaching it: nothing more is read.

@@ -287,8 +287,14 @@ TEST(line_scan, long_texts_scanned_on_workers_as_the_line_reader_reads_them) {
       const scan_result expected = by_line_reader(path, max_line, 0);
       ASSERT_EQ(by_file_scan(path, max_line, 0), expected) << "round " << round << ", max " << max_line;
     }
-    const file_snapshot_scope snapshot;
     const scan_result expected = by_line_reader(path, 255, 0);
+    const file_snapshot_scope snapshot;
+    ASSERT_EQ(by_file_scan(path, 255, 0), expected) << "round " << round << ", read into the snapshot";
+    ASSERT_NE(snapshot_contents(path), nullptr);
+    // What is kept is the text, up to its byte 26 at least.
+    const std::string& kept = *snapshot_contents(path);
+    EXPECT_EQ(text.substr(0, kept.size()), kept) << "round " << round;
+    EXPECT_GE(kept.size(), std::min(text.size(), text.find('\x1a'))) << "round " << round;
     ASSERT_EQ(by_file_scan(path, 255, 0), expected) << "round " << round << ", from the snapshot's copy";
   }
 }

@@ -1,9 +1,12 @@
 // The line scan of a whole text file, with most of the work spread over a
-// few worker threads once the text has shown itself to be long: the caller's
-// thread reads the blocks in order (so that the file operations come as the
-// line reader makes them) and scans only the head of each block, up to its
-// first LF; the rest of the block, which starts at a line start, is scanned
-// apart on a worker by a line scan of its own, and taken over in order.
+// few worker threads once the text has shown itself to be long. The blocks
+// are read in the file's order: by the caller, or by the workers at their
+// places in the file with reads whose places among the file operations the
+// caller takes in order (so that the operations count, fail and are noted
+// as the line reader's). The caller scans only the head of each block, up
+// to its first LF; the rest of the block, which starts at a line start, is
+// scanned apart on a worker by a line scan of its own, and taken over in
+// order.
 //
 // What is found in the marked lines goes to a tally: look(tally, number,
 // line) notes a marked line (on any thread: it must touch the tally alone),
@@ -14,7 +17,10 @@
 // over so far at each point where the line reader would fetch a block.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -22,6 +28,7 @@
 #include <vector>
 
 #include "console/block_workers.h"
+#include "console/file_system.h"
 #include "console/files.h"
 #include "console/line_scan.h"
 #include "console/program_end.h"
@@ -30,25 +37,75 @@ namespace parallel_line_scan_detail {
 
 constexpr std::size_t alone_blocks = 16;  // blocks scanned on the caller's thread alone first
 constexpr std::size_t group_blocks = 4;   // blocks handed over to a worker at once
-constexpr std::size_t groups = 4;         // groups read and not yet taken over, at most
+constexpr std::size_t groups = 7;         // groups handed over and not yet taken over, at most (a worker's each, and one)
 
-// One block read ahead: its head, scanned by the caller, and its rest, scanned apart.
+// One block ahead: read by the caller, or by the worker at its place in the
+// file; its head is scanned by the caller, its rest apart on the worker.
 template <typename tally>
 struct block_slot {
-  std::vector<char> room;  // the block's bytes, when they are the reader's
+  std::vector<char> room;  // the block's bytes, when the caller read them and they are not the snapshot's
+  bool to_read = false;    // the worker reads the block itself ...
+  planned_read plan;       // ... with this read
+  off_t offset = 0;        // ... from here
+  int read_error = 0;      // its read failed with this error number
+  bool read = false;       // the block held bytes (else the file ended before it)
+  bool whole = false;      // ... a whole block of them (else the file ended in it)
+  bool has_rest = false;   // bytes follow the head
+  std::string_view bytes;  // the block, when the caller read it
+  std::string head_copy;   // the head, when the worker read the block (its room then takes the next one)
   std::string_view head;
-  std::string_view rest;
   line_scan scan;          // the scan of the rest
   tally found;             // what it found
   std::exception_ptr failure;
 };
 
-// Blocks in a row, scanned on one worker.
+// Blocks in a row, handled by one worker, which reads them one after the
+// other into the group's room.
 template <typename tally>
 struct block_group {
   std::array<block_slot<tally>, group_blocks> blocks;
   std::size_t count = 0;
+  std::vector<char> room;
 };
+
+// The job of a block on the worker: its read, when the worker makes it,
+// the cut after its head and the scan of its rest. False once the file has
+// ended (the blocks after it in the group are past its end).
+template <typename tally, typename looker>
+bool scan_slot(block_slot<tally>& slot, std::vector<char>& room, looker& look) {
+  std::string_view bytes = slot.bytes;
+  if (slot.to_read) {
+    room.resize(text_block);
+    ssize_t n;
+    do {
+      n = fs_planned_pread(slot.plan, room.data(), text_block, slot.offset);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      slot.read_error = errno;
+      return false;
+    }
+    bytes = std::string_view(room.data(), static_cast<std::size_t>(n));
+  }
+  slot.read = !bytes.empty();
+  slot.whole = bytes.size() == text_block;
+  const std::size_t cut = first_line_start(bytes);
+  const std::string_view rest = bytes.substr(cut);
+  slot.has_rest = !rest.empty();
+  if (slot.has_rest) {
+    try {
+      scan_text_block(slot.scan, rest, [&](std::uint64_t number, std::string_view line) { look(slot.found, number, line); });
+    } catch (...) {
+      slot.failure = std::current_exception();
+    }
+  }
+  if (slot.to_read) {
+    slot.head_copy.assign(bytes.substr(0, cut));
+    slot.head = slot.head_copy;
+  } else {
+    slot.head = bytes.substr(0, cut);
+  }
+  return !slot.to_read || slot.whole;
+}
 
 }  // namespace parallel_line_scan_detail
 
@@ -56,7 +113,10 @@ struct block_group {
 // 26 (then ended by end_text_at_ctrl_z), as read_text_block and
 // scan_text_block block by block and finish_line_scan would; gives the number
 // of lines. A read that fails ends the scan as it would end that loop: what
-// the blocks before it held is taken and noted first, then the failure goes on.
+// the blocks before it held is taken and noted first, then the failure goes
+// on. Past the first blocks of a regular file read from the disk, the
+// workers read the blocks themselves, at their places, with reads whose
+// places among the file operations the caller takes in the file's order.
 template <typename tally, typename looker, typename taker, typename noter>
 std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look, taker&& take, noter&& note) {
   using namespace parallel_line_scan_detail;
@@ -73,19 +133,13 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
   std::array<block_group<tally>, groups> ring;
   block_workers workers;
   const std::size_t worker_count = block_worker_count();
+  off_t offset = 0;  // of the next block in the file
   for (std::size_t b = 0;; ++b) {
     if (b == alone_blocks && worker_count != 0 && !scan.ended &&
         start_block_workers(workers, worker_count, groups, [&](std::size_t g) {
           block_group<tally>& group = ring[g];
           for (std::size_t k = 0; k < group.count; ++k) {
-            block_slot<tally>& slot = group.blocks[k];
-            if (slot.rest.empty()) continue;
-            try {
-              scan_text_block(slot.scan, slot.rest,
-                              [&](std::uint64_t number, std::string_view line) { look(slot.found, number, line); });
-            } catch (...) {
-              slot.failure = std::current_exception();
-            }
+            if (!scan_slot(group.blocks[k], group.room, look)) break;
           }
         })) {
       break;
@@ -93,6 +147,7 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
     note(lines_given(scan));
     const std::string_view block = read_text_block(reader);
     if (block.empty()) return finish();
+    offset += static_cast<off_t>(block.size());
     const bool going = scan_text_block(scan, block, look_own);
     take(own, std::uint64_t{0});
     if (!going) {
@@ -101,9 +156,14 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
     }
   }
 
+  // A file kept for the snapshot, or one that cannot be read at a place,
+  // is read by the caller; the snapshot's copy is handed over as it is.
+  const bool workers_read = reader.fd >= 0 && reader.copy == nullptr && !reader.keeping && reader.regular;
   std::size_t first = 0;  // the oldest group in use
   std::size_t used = 0;
   bool reading = true;
+  bool over = false;   // the text has ended: at its end, a byte 26 or a failed read
+  int read_error = 0;  // the failed read's error number, when a worker's read failed
   std::exception_ptr read_failure;
   for (;;) {
     if (reading && used < groups) {
@@ -112,23 +172,29 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
       group.count = 0;
       while (reading && group.count < group_blocks) {
         block_slot<tally>& slot = group.blocks[group.count];
-        std::string_view block;
-        try {
-          block = read_text_block_into(reader, slot.room);
-        } catch (const program_end&) {
-          read_failure = std::current_exception();
-        }
-        if (block.empty()) {
-          reading = false;
-          break;
-        }
-        const std::size_t cut = first_line_start(block);
-        slot.head = block.substr(0, cut);
-        slot.rest = block.substr(cut);
         slot.scan = line_scan{};
         slot.scan.mark = scan.mark;
         slot.scan.max_line = scan.max_line;
         slot.failure = nullptr;
+        slot.read_error = 0;
+        slot.read = false;
+        slot.bytes = {};
+        slot.to_read = workers_read;
+        if (workers_read) {
+          slot.plan = fs_plan_pread(reader.fd);
+          slot.offset = offset;
+          offset += static_cast<off_t>(text_block);
+        } else {
+          try {
+            slot.bytes = read_text_block_into(reader, slot.room);
+          } catch (const program_end&) {
+            read_failure = std::current_exception();
+          }
+          if (slot.bytes.empty()) {
+            reading = false;
+            break;
+          }
+        }
         ++group.count;
       }
       if (group.count != 0) {
@@ -139,32 +205,45 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
     }
     if (used == 0) break;
     // The oldest group is taken over block by block: a block's head goes
-    // on from what came before, and then its rest, scanned apart.
+    // on from what came before, and then its rest, scanned apart. The
+    // blocks past the text's end were never to be read: they are dropped,
+    // and so is a failure to read them.
     block_group<tally>& group = ring[first];
     wait_for_slot(workers, first);
-    for (std::size_t k = 0; k < group.count && !scan.ended; ++k) {
+    for (std::size_t k = 0; k < group.count && !over; ++k) {
       block_slot<tally>& slot = group.blocks[k];
+      if (slot.read_error != 0) {
+        read_error = slot.read_error;
+        over = true;
+        break;
+      }
+      if (!slot.read) {
+        over = true;
+        break;
+      }
       const bool going = scan_text_block(scan, slot.head, look_own);
       take(own, std::uint64_t{0});
-      if (going && !slot.rest.empty()) {
+      if (going && slot.has_rest) {
         if (slot.failure) std::rethrow_exception(slot.failure);
         take(slot.found, lines_given(scan));
         append_line_scan(scan, slot.scan);
       }
       if (scan.ended) {
-        // The bytes after the byte 26 were never to be read: the blocks
-        // read ahead are dropped, and so is a failure to read them.
         end_text_at_ctrl_z(reader);
-        reading = false;
         read_failure = nullptr;
+        over = true;
       } else {
         note(lines_given(scan));
+        over = workers_read && !slot.whole;
       }
     }
+    if (over) reading = false;
     first = (first + 1) % groups;
     --used;
   }
   stop_block_workers(workers);
   if (read_failure) std::rethrow_exception(read_failure);
+  if (read_error != 0) end_with_runtime_error(read_error, "cannot read", reader.path);
+  if (workers_read && !scan.ended) end_text_read_apart(reader);
   return finish();
 }
