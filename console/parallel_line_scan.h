@@ -132,11 +132,10 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
   // their jobs use goes.
   std::array<block_group<tally>, groups> ring;
   block_workers workers;
-  const std::size_t worker_count = block_worker_count();
   off_t offset = 0;  // of the next block in the file
   for (std::size_t b = 0;; ++b) {
-    if (b == alone_blocks && worker_count != 0 && !scan.ended &&
-        start_block_workers(workers, worker_count, groups, [&](std::size_t g) {
+    if (b == alone_blocks && !scan.ended && block_worker_count() != 0 &&
+        start_block_workers(workers, block_worker_count(), groups, [&](std::size_t g) {
           block_group<tally>& group = ring[g];
           for (std::size_t k = 0; k < group.count; ++k) {
             if (!scan_slot(group.blocks[k], group.room, look)) break;
