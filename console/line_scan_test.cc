@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -297,6 +298,33 @@ TEST(line_scan, long_texts_scanned_on_workers_as_the_line_reader_reads_them) {
     EXPECT_GE(kept.size(), std::min(text.size(), text.find('\x1a'))) << "round " << round;
     ASSERT_EQ(by_file_scan(path, 255, 0), expected) << "round " << round << ", from the snapshot's copy";
   }
+}
+
+// A look at a line that throws, on a worker, ends the scan with that
+// exception on the caller's thread, once the lines before are taken.
+TEST(line_scan, a_throwing_look_on_a_worker_reaches_the_caller) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/s.zyn";
+  std::string text;
+  while (text.size() < 30 * block) text += "@line\r\n";
+  text.resize(25 * block + 3);
+  text += "\r\n@boom\r\n@after\r\n";
+  write_file(path, text);
+  text_reader reader;
+  ASSERT_TRUE(open_text(reader, path));
+  line_scan scan;
+  using tally = std::vector<std::string>;
+  std::size_t taken = 0;
+  const auto look = [](tally& part, std::uint64_t, std::string_view line) {
+    if (line == "@boom") throw std::runtime_error("boom");
+    part.emplace_back(line);
+  };
+  const auto take = [&](tally& part, std::uint64_t) {
+    taken += part.size();
+    part.clear();
+  };
+  EXPECT_THROW(scan_text_file<tally>(reader, scan, look, take, [](std::uint64_t) {}), std::runtime_error);
+  EXPECT_GT(taken, 20 * block / 7);
 }
 
 // A read that fails on a long text, before or after the workers start,

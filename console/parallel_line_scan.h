@@ -70,41 +70,43 @@ struct block_group {
 
 // The job of a block on the worker: its read, when the worker makes it,
 // the cut after its head and the scan of its rest. False once the file has
-// ended (the blocks after it in the group are past its end).
+// ended (the blocks after it in the group are past its end) or the job
+// failed (the failure is kept for the caller).
 template <typename tally, typename looker>
 bool scan_slot(block_slot<tally>& slot, std::vector<char>& room, looker& look) {
-  std::string_view bytes = slot.bytes;
-  if (slot.to_read) {
-    room.resize(text_block);
-    ssize_t n;
-    do {
-      n = fs_planned_pread(slot.plan, room.data(), text_block, slot.offset);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      slot.read_error = errno;
-      return false;
+  try {
+    std::string_view bytes = slot.bytes;
+    if (slot.to_read) {
+      room.resize(text_block);
+      ssize_t n;
+      do {
+        n = fs_planned_pread(slot.plan, room.data(), text_block, slot.offset);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        slot.read_error = errno;
+        return false;
+      }
+      bytes = std::string_view(room.data(), static_cast<std::size_t>(n));
     }
-    bytes = std::string_view(room.data(), static_cast<std::size_t>(n));
-  }
-  slot.read = !bytes.empty();
-  slot.whole = bytes.size() == text_block;
-  const std::size_t cut = first_line_start(bytes);
-  const std::string_view rest = bytes.substr(cut);
-  slot.has_rest = !rest.empty();
-  if (slot.has_rest) {
-    try {
+    slot.read = !bytes.empty();
+    slot.whole = bytes.size() == text_block;
+    const std::size_t cut = first_line_start(bytes);
+    const std::string_view rest = bytes.substr(cut);
+    slot.has_rest = !rest.empty();
+    if (slot.has_rest) {
       scan_text_block(slot.scan, rest, [&](std::uint64_t number, std::string_view line) { look(slot.found, number, line); });
-    } catch (...) {
-      slot.failure = std::current_exception();
     }
+    if (slot.to_read) {
+      slot.head_copy.assign(bytes.substr(0, cut));
+      slot.head = slot.head_copy;
+    } else {
+      slot.head = bytes.substr(0, cut);
+    }
+    return !slot.to_read || slot.whole;
+  } catch (...) {
+    slot.failure = std::current_exception();
+    return false;
   }
-  if (slot.to_read) {
-    slot.head_copy.assign(bytes.substr(0, cut));
-    slot.head = slot.head_copy;
-  } else {
-    slot.head = bytes.substr(0, cut);
-  }
-  return !slot.to_read || slot.whole;
 }
 
 }  // namespace parallel_line_scan_detail
@@ -211,6 +213,7 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
     wait_for_slot(workers, first);
     for (std::size_t k = 0; k < group.count && !over; ++k) {
       block_slot<tally>& slot = group.blocks[k];
+      if (slot.failure) std::rethrow_exception(slot.failure);
       if (slot.read_error != 0) {
         read_error = slot.read_error;
         over = true;
@@ -223,7 +226,6 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
       const bool going = scan_text_block(scan, slot.head, look_own);
       take(own, std::uint64_t{0});
       if (going && slot.has_rest) {
-        if (slot.failure) std::rethrow_exception(slot.failure);
         take(slot.found, lines_given(scan));
         append_line_scan(scan, slot.scan);
       }
