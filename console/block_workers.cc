@@ -2,6 +2,7 @@
 #include "console/block_workers.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -30,9 +31,18 @@ void work(block_workers& workers) {
 block_workers::~block_workers() { stop_block_workers(*this); }
 
 std::size_t block_worker_count() {
-  // Up to six, beside the caller's: more gain next to nothing.
-  const unsigned processors = std::thread::hardware_concurrency();
-  return processors < 2 ? 0 : std::min<std::size_t>(6, processors - 1);
+  // The processors that this process may run on (fewer than the machine's
+  // under a CPU set). Two share too much to gain: a worker then only takes
+  // turns with the caller. Up to six beside the caller's: more gain next to
+  // nothing.
+  static const std::size_t count = [] {
+    std::size_t processors = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = static_cast<std::size_t>(CPU_COUNT(&allowed));
+    return processors < 3 ? std::size_t{0} : std::min<std::size_t>(6, processors - 1);
+  }();
+  return count;
 }
 
 bool start_block_workers(block_workers& workers, std::size_t count, std::size_t slots,

@@ -29,8 +29,8 @@ struct block_workers {
   ~block_workers();  // stops the threads
 };
 
-// The worker threads worth starting beside the caller's on this machine
-// (0 on a machine of one processor).
+// The worker threads worth starting beside the caller's on the processors
+// that this process may run on (0 when it has fewer than three).
 std::size_t block_worker_count();
 
 // Starts `count` threads for a ring of `slots` slots; false (and no thread

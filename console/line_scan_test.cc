@@ -92,10 +92,12 @@ scan_result by_line_scan(const std::string& path, std::size_t max_line, std::uin
 }
 
 // The same by the whole-file scan, whose blocks past the first few are
-// scanned on worker threads: the marked lines are kept in tallies, each
-// numbered from the start of its part, and taken over in order.
-scan_result by_file_scan(const std::string& path, std::size_t max_line, std::uint64_t failing_read) {
-  return read_file_with(path, max_line, failing_read, [max_line](text_reader& reader, scan_result& result) {
+// scanned on `workers` worker threads (from three on they also read them):
+// the marked lines are kept in tallies, each numbered from the start of its
+// part, and taken over in order.
+scan_result by_file_scan(const std::string& path, std::size_t max_line, std::uint64_t failing_read,
+                         std::size_t workers) {
+  return read_file_with(path, max_line, failing_read, [max_line, workers](text_reader& reader, scan_result& result) {
     using tally = std::vector<std::pair<std::uint64_t, std::string>>;
     line_scan scan;
     scan.max_line = max_line;
@@ -105,7 +107,7 @@ scan_result by_file_scan(const std::string& path, std::size_t max_line, std::uin
       part.clear();
     };
     const auto note = [&](std::uint64_t lines) { result.lines = lines; };
-    result.lines = scan_text_file<tally>(reader, scan, look, take, note);
+    result.lines = scan_text_file<tally>(reader, scan, look, take, note, workers);
   });
 }
 
@@ -284,19 +286,22 @@ TEST(line_scan, long_texts_scanned_on_workers_as_the_line_reader_reads_them) {
     if (round % 6 == 1) text.resize(text.size() - text.size() % block);  // whole blocks
     if (round % 6 == 3) text.insert(17 * block + random() % block, 1, '\x1a');  // past the first blocks
     write_file(path, text);
-    for (const std::size_t max_line : {std::size_t{255}, std::size_t{0}}) {
-      const scan_result expected = by_line_reader(path, max_line, 0);
-      ASSERT_EQ(by_file_scan(path, max_line, 0), expected) << "round " << round << ", max " << max_line;
+    for (const std::size_t workers : {std::size_t{1}, std::size_t{3}}) {
+      for (const std::size_t max_line : {std::size_t{255}, std::size_t{0}}) {
+        const scan_result expected = by_line_reader(path, max_line, 0);
+        ASSERT_EQ(by_file_scan(path, max_line, 0, workers), expected)
+            << "round " << round << ", max " << max_line << ", workers " << workers;
+      }
     }
     const scan_result expected = by_line_reader(path, 255, 0);
     const file_snapshot_scope snapshot;
-    ASSERT_EQ(by_file_scan(path, 255, 0), expected) << "round " << round << ", read into the snapshot";
+    ASSERT_EQ(by_file_scan(path, 255, 0, 3), expected) << "round " << round << ", read into the snapshot";
     ASSERT_NE(snapshot_contents(path), nullptr);
     // What is kept is the text, up to its byte 26 at least.
     const std::string& kept = *snapshot_contents(path);
     EXPECT_EQ(text.substr(0, kept.size()), kept) << "round " << round;
     EXPECT_GE(kept.size(), std::min(text.size(), text.find('\x1a'))) << "round " << round;
-    ASSERT_EQ(by_file_scan(path, 255, 0), expected) << "round " << round << ", from the snapshot's copy";
+    ASSERT_EQ(by_file_scan(path, 255, 0, 3), expected) << "round " << round << ", from the snapshot's copy";
   }
 }
 
@@ -323,7 +328,7 @@ TEST(line_scan, a_throwing_look_on_a_worker_reaches_the_caller) {
     taken += part.size();
     part.clear();
   };
-  EXPECT_THROW(scan_text_file<tally>(reader, scan, look, take, [](std::uint64_t) {}), std::runtime_error);
+  EXPECT_THROW(scan_text_file<tally>(reader, scan, look, take, [](std::uint64_t) {}, 3), std::runtime_error);
   EXPECT_GT(taken, 20 * block / 7);
 }
 
@@ -342,8 +347,11 @@ TEST(line_scan, a_failed_read_of_a_long_text_leaves_what_the_line_reader_leaves)
     // Operation k, counted once the file is open, reads block k - 1.
     for (const std::uint64_t failing : {5, 18, 19, 20, 21, 23, 27, 31}) {
       const scan_result expected = by_line_reader(path, 255, failing);
-      ASSERT_EQ(by_file_scan(path, 255, failing), expected) << "byte 26 at " << stop << ", operation " << failing;
       EXPECT_EQ(expected.failed, stop == 0 || failing <= 1 + stop / block) << stop << " " << failing;
+      for (const std::size_t workers : {std::size_t{1}, std::size_t{3}}) {
+        ASSERT_EQ(by_file_scan(path, 255, failing, workers), expected)
+            << "byte 26 at " << stop << ", operation " << failing << ", workers " << workers;
+      }
     }
   }
 }

@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -38,6 +39,7 @@ namespace parallel_line_scan_detail {
 constexpr std::size_t alone_blocks = 16;  // blocks scanned on the caller's thread alone first
 constexpr std::size_t group_blocks = 4;   // blocks handed over to a worker at once
 constexpr std::size_t groups = 7;         // groups handed over and not yet taken over, at most (a worker's each, and one)
+constexpr std::size_t reading_workers = 3;  // from this many workers on, they read the blocks themselves
 
 // One block ahead: read by the caller, or by the worker at its place in the
 // file; its head is scanned by the caller, its rest apart on the worker.
@@ -118,9 +120,14 @@ bool scan_slot(block_slot<tally>& slot, std::vector<char>& room, looker& look) {
 // the blocks before it held is taken and noted first, then the failure goes
 // on. Past the first blocks of a regular file read from the disk, the
 // workers read the blocks themselves, at their places, with reads whose
-// places among the file operations the caller takes in the file's order.
+// places among the file operations the caller takes in the file's order
+// (with fewer workers the caller reads, and they only scan). `workers`: how
+// many worker threads at most (by default as many as the processors make
+// worth it; 0: none).
+constexpr std::size_t as_the_machine_allows = static_cast<std::size_t>(-1);
 template <typename tally, typename looker, typename taker, typename noter>
-std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look, taker&& take, noter&& note) {
+std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look, taker&& take, noter&& note,
+                             std::size_t workers_wanted = as_the_machine_allows) {
   using namespace parallel_line_scan_detail;
   tally own;  // the caller's part
   const auto look_own = [&](std::uint64_t number, std::string_view line) { look(own, number, line); };
@@ -136,14 +143,15 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
   block_workers workers;
   off_t offset = 0;  // of the next block in the file
   for (std::size_t b = 0;; ++b) {
-    if (b == alone_blocks && !scan.ended && block_worker_count() != 0 &&
-        start_block_workers(workers, block_worker_count(), groups, [&](std::size_t g) {
-          block_group<tally>& group = ring[g];
-          for (std::size_t k = 0; k < group.count; ++k) {
-            if (!scan_slot(group.blocks[k], group.room, look)) break;
-          }
-        })) {
-      break;
+    if (b == alone_blocks && !scan.ended) {
+      const std::size_t count = workers_wanted == as_the_machine_allows ? block_worker_count() : workers_wanted;
+      const auto job = [&](std::size_t g) {
+        block_group<tally>& group = ring[g];
+        for (std::size_t k = 0; k < group.count; ++k) {
+          if (!scan_slot(group.blocks[k], group.room, look)) break;
+        }
+      };
+      if (count != 0 && start_block_workers(workers, std::min(count, groups - 1), groups, job)) break;
     }
     note(lines_given(scan));
     const std::string_view block = read_text_block(reader);
@@ -159,7 +167,8 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
 
   // A file kept for the snapshot, or one that cannot be read at a place,
   // is read by the caller; the snapshot's copy is handed over as it is.
-  const bool workers_read = reader.fd >= 0 && reader.copy == nullptr && !reader.keeping && reader.regular;
+  const bool workers_read = workers.threads.size() >= reading_workers && reader.fd >= 0 && reader.copy == nullptr &&
+                            !reader.keeping && reader.regular;
   std::size_t first = 0;  // the oldest group in use
   std::size_t used = 0;
   bool reading = true;
