@@ -351,6 +351,7 @@ text_reader::text_reader(text_reader&& other) noexcept
       end_bits(other.end_bits),
       eof_seen(other.eof_seen),
       regular(other.regular),
+      size(other.size),
       ctrl_z_seen(other.ctrl_z_seen),
       max_line(other.max_line) {
   // The block is the buffer's (whose bytes, always on the heap, moved with
@@ -377,6 +378,7 @@ text_reader& text_reader::operator=(text_reader&& other) noexcept {
     end_bits = other.end_bits;
     eof_seen = other.eof_seen;
     regular = other.regular;
+    size = other.size;
     ctrl_z_seen = other.ctrl_z_seen;
     max_line = other.max_line;
     other.fd = -1;
@@ -414,6 +416,7 @@ bool open_text(text_reader& reader, const std::string& path, std::size_t max_lin
   reader.path = path;
   reader.max_line = max_line;
   reader.regular = S_ISREG(info.st_mode);
+  if (reader.regular && info.st_size > 0) reader.size = static_cast<std::uint64_t>(info.st_size);
   reader.keeping = file_snapshot_on();
   return true;
 }

@@ -60,6 +60,7 @@ struct text_reader {
   std::uint64_t end_bits = 0;     // their line-end bytes, one bit each
   bool eof_seen = false;     // no more bytes in the file
   bool regular = false;      // a regular file (which can be read at any place)
+  std::uint64_t size = 0;    // ... and its size when it was opened
   bool ctrl_z_seen = false;  // a byte 26 ended the file
   std::size_t max_line = 255;
 
