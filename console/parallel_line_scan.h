@@ -40,7 +40,7 @@ constexpr std::size_t alone_blocks = 16;  // blocks scanned on the caller's thre
 constexpr std::size_t group_blocks = 4;   // blocks handed over to a worker at once
 constexpr std::size_t groups = 7;         // groups handed over and not yet taken over, at most (a worker's each, and one)
 constexpr std::size_t reading_workers = 3;  // from this many workers on, they read the blocks themselves
-constexpr std::uint64_t bytes_per_worker = 4u << 20;  // of a regular file's rest: less is not worth a thread
+constexpr std::uint64_t bytes_per_worker = 2u << 20;  // of a regular file's rest: less is not worth a thread
 
 // One block ahead: read by the caller, or by the worker at its place in the
 // file; its head is scanned by the caller, its rest apart on the worker.
@@ -153,6 +153,9 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
         if (reader.regular && reader.copy == nullptr) {
           count = std::min<std::uint64_t>(count, reader.size > at ? (reader.size - at) / bytes_per_worker : 0);
         }
+        // Fewer workers than read for themselves leave the reads to the
+        // caller, who then sets the pace: no faster than alone.
+        if (count < reading_workers) count = 0;
       }
       const auto job = [&](std::size_t g) {
         block_group<tally>& group = ring[g];
