@@ -167,7 +167,9 @@ std::string long_random_text(std::mt19937& random, std::size_t size, bool ends) 
       // Only its tail: the head of a random text is often a block of filler.
       text += piece.substr(piece.size() - std::min<std::size_t>(piece.size(), 400 + random() % 400));
     } else if (kind < 5) {
-      text += std::string(random() % 70000, 'L');  // a line over a block's end
+      // A line over a block's end, of "@" now and then: a scan that took
+      // a place inside it for a line start would find a marked line there.
+      text += std::string(random() % 70000, kind == 4 ? '@' : 'L');
     } else {
       text += lines[random() % lines.size()];
     }

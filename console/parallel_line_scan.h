@@ -41,6 +41,7 @@ constexpr std::size_t group_blocks = 4;   // blocks handed over to a worker at o
 constexpr std::size_t groups = 7;         // groups handed over and not yet taken over, at most (a worker's each, and one)
 constexpr std::size_t reading_workers = 3;  // from this many workers on, they read the blocks themselves
 constexpr std::uint64_t bytes_per_worker = 2u << 20;  // of a regular file's rest: less is not worth a thread
+constexpr std::size_t read_piece = text_block / 4;  // read by a worker at once (a group's room)
 
 // One block ahead: read by the caller, or by the worker at its place in the
 // file; its head is scanned by the caller, its rest apart on the worker.
@@ -71,6 +72,50 @@ struct block_group {
   std::vector<char> room;
 };
 
+// Scans the bytes of a block that follow its head, piece by piece.
+template <typename tally, typename looker>
+void scan_rest(block_slot<tally>& slot, std::string_view rest, looker& look) {
+  if (rest.empty() || slot.scan.ended) return;
+  slot.has_rest = true;
+  scan_text_block(slot.scan, rest, [&](std::uint64_t number, std::string_view line) { look(slot.found, number, line); });
+}
+
+// The worker's read of a block, a piece at a time into the group's room
+// (a quarter of a block, so that the rooms stay small), with its head kept
+// apart and the rest scanned as it comes. False when the read failed.
+template <typename tally, typename looker>
+bool read_and_scan(block_slot<tally>& slot, std::vector<char>& room, looker& look) {
+  constexpr std::size_t piece = read_piece;
+  room.resize(piece);
+  slot.head_copy.clear();
+  bool head_whole = false;  // its LF was found
+  std::size_t got = 0;
+  while (got < text_block) {
+    ssize_t n;
+    do {
+      n = fs_planned_pread(slot.plan, room.data(), piece, slot.offset + static_cast<off_t>(got));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      slot.read_error = errno;
+      return false;
+    }
+    std::string_view bytes(room.data(), static_cast<std::size_t>(n));
+    if (!head_whole) {
+      const std::size_t cut = first_line_start(bytes);
+      slot.head_copy.append(bytes.substr(0, cut));
+      head_whole = cut > 0 && bytes[cut - 1] == '\n';
+      bytes = bytes.substr(cut);
+    }
+    scan_rest(slot, bytes, look);
+    got += static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(n) < piece) break;  // the file ends in this piece
+  }
+  slot.read = got != 0;
+  slot.whole = got == text_block;
+  slot.head = slot.head_copy;
+  return true;
+}
+
 // The job of a block on the worker: its read, when the worker makes it,
 // the cut after its head and the scan of its rest. False once the file has
 // ended (the blocks after it in the group are past its end) or the job
@@ -78,34 +123,12 @@ struct block_group {
 template <typename tally, typename looker>
 bool scan_slot(block_slot<tally>& slot, std::vector<char>& room, looker& look) {
   try {
-    std::string_view bytes = slot.bytes;
-    if (slot.to_read) {
-      room.resize(text_block);
-      ssize_t n;
-      do {
-        n = fs_planned_pread(slot.plan, room.data(), text_block, slot.offset);
-      } while (n < 0 && errno == EINTR);
-      if (n < 0) {
-        slot.read_error = errno;
-        return false;
-      }
-      bytes = std::string_view(room.data(), static_cast<std::size_t>(n));
-    }
-    slot.read = !bytes.empty();
-    slot.whole = bytes.size() == text_block;
-    const std::size_t cut = first_line_start(bytes);
-    const std::string_view rest = bytes.substr(cut);
-    slot.has_rest = !rest.empty();
-    if (slot.has_rest) {
-      scan_text_block(slot.scan, rest, [&](std::uint64_t number, std::string_view line) { look(slot.found, number, line); });
-    }
-    if (slot.to_read) {
-      slot.head_copy.assign(bytes.substr(0, cut));
-      slot.head = slot.head_copy;
-    } else {
-      slot.head = bytes.substr(0, cut);
-    }
-    return !slot.to_read || slot.whole;
+    if (slot.to_read) return read_and_scan(slot, room, look) && slot.whole;
+    slot.read = !slot.bytes.empty();
+    const std::size_t cut = first_line_start(slot.bytes);
+    slot.head = slot.bytes.substr(0, cut);
+    scan_rest(slot, slot.bytes.substr(cut), look);
+    return true;
   } catch (...) {
     slot.failure = std::current_exception();
     return false;
@@ -200,6 +223,8 @@ std::uint64_t scan_text_file(text_reader& reader, line_scan& scan, looker&& look
         slot.failure = nullptr;
         slot.read_error = 0;
         slot.read = false;
+        slot.whole = false;
+        slot.has_rest = false;
         slot.bytes = {};
         slot.to_read = workers_read;
         if (workers_read) {
