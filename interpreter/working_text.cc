@@ -87,7 +87,9 @@ text_head make_working_text(std::string_view line, std::string& working) {
   // upper-cased: the working text is never read back, so no load waits for
   // the stores just made, and the head comes from the words in hand.
   const std::size_t size = line.size() < max_text ? line.size() : max_text;
-  working.resize(size);
+  // The bytes go in as a copy (not as zeros to be written over): each word
+  // is then written again upper-cased, from the line.
+  working.assign(line.data(), size);
   char* const text = working.data();
   const char* const from = line.data();
   text_head head{{0, 0}, size};
