@@ -83,12 +83,12 @@ text_head working_head(std::string_view text) {
 }
 
 text_head make_working_text(std::string_view line, std::string& working) {
-  // Each word is read from the line and written to the working text once,
-  // upper-cased: the working text is never read back, so no load waits for
-  // the stores just made, and the head comes from the words in hand.
+  // The working text takes the line's bytes as a copy (a resize would
+  // first fill what it adds with zeros); then each word is read from the
+  // line and written over the copy upper-cased: the working text is never
+  // read back, so no load waits for the stores just made, and the head
+  // comes from the words in hand.
   const std::size_t size = line.size() < max_text ? line.size() : max_text;
-  // The bytes go in as a copy (not as zeros to be written over): each word
-  // is then written again upper-cased, from the line.
   working.assign(line.data(), size);
   char* const text = working.data();
   const char* const from = line.data();
