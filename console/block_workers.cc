@@ -36,10 +36,11 @@ std::size_t block_worker_count() {
   // turns with the caller. Up to six beside the caller's: more gain next to
   // nothing.
   static const std::size_t count = [] {
-    std::size_t processors = std::thread::hardware_concurrency();
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = static_cast<std::size_t>(CPU_COUNT(&allowed));
+    const std::size_t processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                                       ? static_cast<std::size_t>(CPU_COUNT(&allowed))
+                                       : std::thread::hardware_concurrency();
     return processors < 3 ? std::size_t{0} : std::min<std::size_t>(6, processors - 1);
   }();
   return count;

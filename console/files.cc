@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr std::size_t read_block = text_block;  // text reader block
 constexpr std::size_t copy_block = 2048;       // copy_file block
 constexpr std::int64_t stale_ticks = 55;       // lock wait before a lock counts as stale
 constexpr long lock_poll_ms = 10;              // pause between two lock attempts
@@ -135,7 +134,7 @@ bool is_open(const text_reader& reader) { return reader.fd >= 0 || reader.copy !
 
 // The next block of the snapshot's copy, as long as a read from the disk would give.
 bool next_copy_block(text_reader& reader) {
-  const std::size_t n = std::min(read_block, reader.copy->size() - reader.copy_at);
+  const std::size_t n = std::min(text_block, reader.copy->size() - reader.copy_at);
   reader.block = std::string_view(*reader.copy).substr(reader.copy_at, n);
   reader.copy_at += n;
   reader.pos = 0;
@@ -165,7 +164,7 @@ void finish_keeping(text_reader& reader) {
 bool fill_buffer(text_reader& reader) {
   if (!is_open(reader) || reader.eof_seen || reader.ctrl_z_seen) return false;
   if (reader.copy != nullptr) return next_copy_block(reader);
-  reader.buffer.resize(read_block);
+  reader.buffer.resize(text_block);
   const ssize_t n = read_some(reader.fd, reader.buffer.data(), reader.buffer.size());
   if (n < 0) {
     const int error = errno;
