@@ -6,23 +6,56 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 namespace {
 
+// How long a thread that waits spins before it sleeps.
+constexpr std::chrono::microseconds spin_time{200};
+
+// Tells the processor that this is a spin loop (it then spends less power
+// and leaves the core to its other thread).
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Spins until `ready` holds (true) or the spin time is over (false).
+template <typename condition>
+bool spin_until(const condition& ready) {
+  const auto until = std::chrono::steady_clock::now() + spin_time;
+  for (unsigned i = 1;; ++i) {
+    if (ready()) return true;
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
+    relax();
+  }
+}
+
 // Runs the jobs of the slots handed over until the workers close.
 void work(block_workers& workers) {
-  std::unique_lock<std::mutex> hold(workers.lock);
   for (;;) {
-    workers.handed.wait(hold, [&] { return workers.closing || !workers.queue.empty(); });
+    spin_until([&] { return workers.queued.load() != 0 || workers.closing.load(); });
+    std::unique_lock<std::mutex> hold(workers.lock);
+    while (workers.queue.empty() && !workers.closing.load()) {
+      ++workers.sleepers;
+      workers.handed.wait(hold);
+      --workers.sleepers;
+    }
     if (workers.queue.empty()) return;  // closing, and nothing left to do
     const std::size_t slot = workers.queue.front();
     workers.queue.pop_front();
+    workers.queued.fetch_sub(1);
     hold.unlock();
     workers.job(slot);
-    hold.lock();
-    workers.busy[slot] = 0;
-    workers.finished.notify_all();
+    // The caller looks at the slot before it sleeps, and this thread at the
+    // caller after the slot: one of them sees the other.
+    workers.busy[slot].store(0);
+    if (workers.caller_asleep.load()) {
+      const std::lock_guard<std::mutex> wake(workers.lock);
+      workers.finished.notify_all();
+    }
   }
 }
 
@@ -49,7 +82,7 @@ std::size_t block_worker_count() {
 bool start_block_workers(block_workers& workers, std::size_t count, std::size_t slots,
                          std::function<void(std::size_t slot)> job) {
   workers.job = std::move(job);
-  workers.busy.assign(slots, 0);
+  workers.busy = std::vector<std::atomic<unsigned char>>(slots);
   workers.closing = false;
   // The threads start with every signal blocked: they inherit the mask.
   sigset_t all;
@@ -68,23 +101,30 @@ bool start_block_workers(block_workers& workers, std::size_t count, std::size_t 
 }
 
 void hand_over_slot(block_workers& workers, std::size_t slot) {
+  bool wake = false;
   {
     const std::lock_guard<std::mutex> hold(workers.lock);
-    workers.busy[slot] = 1;
+    workers.busy[slot].store(1);
     workers.queue.push_back(slot);
+    workers.queued.fetch_add(1);
+    wake = workers.sleepers != 0;
   }
-  workers.handed.notify_one();
+  if (wake) workers.handed.notify_one();
 }
 
 void wait_for_slot(block_workers& workers, std::size_t slot) {
+  const auto done = [&] { return workers.busy[slot].load() == 0; };
+  if (spin_until(done)) return;
   std::unique_lock<std::mutex> hold(workers.lock);
-  workers.finished.wait(hold, [&] { return workers.busy[slot] == 0; });
+  workers.caller_asleep.store(true);
+  workers.finished.wait(hold, done);
+  workers.caller_asleep.store(false);
 }
 
 void stop_block_workers(block_workers& workers) {
   {
     const std::lock_guard<std::mutex> hold(workers.lock);
-    workers.closing = true;
+    workers.closing.store(true);
   }
   workers.handed.notify_all();
   for (std::thread& thread : workers.threads) thread.join();

@@ -4,6 +4,7 @@
 // signal, so that signals stay with the caller's thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -12,7 +13,10 @@
 #include <thread>
 #include <vector>
 
-// The threads, the slots handed over and not yet done, and the job.
+// The threads, the slots handed over and not yet done, and the job. A
+// thread that waits spins for a short while before it sleeps: a job takes
+// about a tenth of a millisecond, and waking a sleeping thread costs about as
+// much as the wait itself.
 struct block_workers {
   std::function<void(std::size_t slot)> job;  // must not throw
   std::vector<std::thread> threads;
@@ -20,8 +24,11 @@ struct block_workers {
   std::condition_variable handed;    // a slot was handed over, or the threads are to end
   std::condition_variable finished;  // a slot's job is done
   std::deque<std::size_t> queue;     // slots handed over and not yet taken
-  std::vector<unsigned char> busy;   // per slot: handed over and its job not yet done
-  bool closing = false;
+  std::size_t sleepers = 0;          // threads asleep on `handed`
+  std::atomic<std::size_t> queued{0};  // the queue's length, for the threads that spin
+  std::atomic<bool> closing{false};
+  std::atomic<bool> caller_asleep{false};  // the caller sleeps on `finished`
+  std::vector<std::atomic<unsigned char>> busy;  // per slot: handed over and its job not yet done
 
   block_workers() = default;
   block_workers(const block_workers&) = delete;
