@@ -74,6 +74,13 @@ constexpr bool no_keyword_starts_with_another() {
 }
 static_assert(no_keyword_starts_with_another(), "the dispatcher ends the tests when a handler leaves its keyword in place");
 
+constexpr bool only_the_comment_starts_with_at_semicolon() {
+  std::size_t count = 0;
+  for (const keyword_test& test : keyword_table) count += test.keyword[1] == ';' ? 1 : 0;
+  return count == 1 && keyword_table[static_cast<std::size_t>(keyword_id::comment)].keyword == "@;@";
+}
+static_assert(only_the_comment_starts_with_at_semicolon(), "a plain comment line is passed over before the tests");
+
 // The first test from number `from` on (counted from 0) that can match the
 // working text; test_count when none can.
 std::size_t next_candidate(const std::string& working, std::size_t from) {
@@ -88,7 +95,14 @@ std::size_t next_candidate(const std::string& working, std::size_t from) {
 void dispatch_command(run_loop_state& loop) {
   // Every keyword starts with "@", and upper-casing keeps it: a line that does
   // not start with one holds no command.
-  if (loop.current_line.empty() || loop.current_line[0] != '@') return;
+  const std::string_view line = loop.current_line;
+  if (line.empty() || line[0] != '@') return;
+  // A comment that is no header line ("@;@" and then no "@") matches the
+  // comment test alone, which marks it handled and changes nothing else.
+  if (line.size() >= 3 && line[1] == ';' && line[2] == '@' && (line.size() == 3 || line[3] != '@')) {
+    loop.line_handled = true;
+    return;
+  }
   std::string& working = loop.working;
   text_head head = make_working_text(loop.current_line, working);
   // Every test is made in order, whether an earlier one matched or not: a

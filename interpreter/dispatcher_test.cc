@@ -442,6 +442,15 @@ TEST_F(dispatcher, header_lines) {
   run("@;@ just a comment");
   EXPECT_TRUE(loop.line_handled);
   EXPECT_EQ(recorded_output(), "");
+  // A comment runs nothing that it holds, header line or not.
+  const auto gold = state.player.gold;
+  for (const char* comment : {"@;@", "@;@ @GOLD@ +5", "@;@@GOLD@ +5", "@;@x @NAME@ Other", "@;@@name@"}) {
+    run(comment);
+    EXPECT_TRUE(loop.line_handled) << comment;
+  }
+  EXPECT_EQ(state.player.gold, gold);
+  EXPECT_EQ(state.script_name, "My Script");
+  EXPECT_EQ(recorded_output(), "");
 }
 
 TEST_F(dispatcher, labels_and_text_lines) {
