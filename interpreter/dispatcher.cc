@@ -74,12 +74,21 @@ constexpr bool no_keyword_starts_with_another() {
 }
 static_assert(no_keyword_starts_with_another(), "the dispatcher ends the tests when a handler leaves its keyword in place");
 
-constexpr bool only_the_comment_starts_with_at_semicolon() {
+// True when the keyword of the test `id` is the only one whose second
+// character is its own: a line with that second character can match no
+// other test.
+constexpr bool alone_in_its_group(keyword_id id) {
+  const char second = keyword_table[static_cast<std::size_t>(id)].keyword[1];
   std::size_t count = 0;
-  for (const keyword_test& test : keyword_table) count += test.keyword[1] == ';' ? 1 : 0;
-  return count == 1 && keyword_table[static_cast<std::size_t>(keyword_id::comment)].keyword == "@;@";
+  for (const keyword_test& test : keyword_table) count += test.keyword[1] == second ? 1 : 0;
+  return count == 1;
 }
-static_assert(only_the_comment_starts_with_at_semicolon(), "a plain comment line is passed over before the tests");
+static_assert(keyword_table[static_cast<std::size_t>(keyword_id::comment)].keyword == "@;@" &&
+                  alone_in_its_group(keyword_id::comment),
+              "a plain comment line is passed over before the tests");
+static_assert(keyword_table[static_cast<std::size_t>(keyword_id::label)].keyword == "@#" &&
+                  alone_in_its_group(keyword_id::label),
+              "a label line is passed over before the tests");
 
 // The first test from number `from` on (counted from 0) that can match the
 // working text; test_count when none can.
@@ -97,9 +106,11 @@ void dispatch_command(run_loop_state& loop) {
   // not start with one holds no command.
   const std::string_view line = loop.current_line;
   if (line.empty() || line[0] != '@') return;
-  // A comment that is no header line ("@;@" and then no "@") matches the
-  // comment test alone, which marks it handled and changes nothing else.
-  if (line.size() >= 3 && line[1] == ';' && line[2] == '@' && (line.size() == 3 || line[3] != '@')) {
+  // A label line, and a comment that is no header line ("@;@" and then no
+  // "@"), can match only the label or the comment test, which marks it
+  // handled and changes nothing else.
+  if (line.size() >= 2 && (line[1] == '#' || (line.size() >= 3 && line[1] == ';' && line[2] == '@' &&
+                                              (line.size() == 3 || line[3] != '@')))) {
     loop.line_handled = true;
     return;
   }

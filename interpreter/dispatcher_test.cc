@@ -458,6 +458,10 @@ TEST_F(dispatcher, labels_and_text_lines) {
   EXPECT_TRUE(loop.line_handled);
   run("@##1");
   EXPECT_TRUE(loop.line_handled);
+  run("@#");
+  EXPECT_TRUE(loop.line_handled);
+  run("@#x @GOLD@ +5");  // a label runs nothing that it holds
+  EXPECT_TRUE(loop.line_handled);
   for (const char* text : {" @GOLD@ +5", "@UNKNOWN@", "", "Hello", "GOLD @GOLD@"}) {
     run(text);
     EXPECT_FALSE(loop.line_handled) << text;
