@@ -90,6 +90,16 @@ static_assert(keyword_table[static_cast<std::size_t>(keyword_id::label)].keyword
                   alone_in_its_group(keyword_id::label),
               "a label line is passed over before the tests");
 
+// True, for a line that starts with "@", when it is a label line or a
+// comment that is no header line ("@;@" and then no "@"): each can match only
+// the label or the comment test, which marks it handled and changes nothing
+// else.
+bool only_marked(std::string_view line) {
+  if (line.size() < 2) return false;
+  if (line[1] == '#') return true;
+  return line.size() >= 3 && line[1] == ';' && line[2] == '@' && (line.size() == 3 || line[3] != '@');
+}
+
 // The first test from number `from` on (counted from 0) that can match the
 // working text; test_count when none can.
 std::size_t next_candidate(const std::string& working, std::size_t from) {
@@ -106,11 +116,7 @@ void dispatch_command(run_loop_state& loop) {
   // not start with one holds no command.
   const std::string_view line = loop.current_line;
   if (line.empty() || line[0] != '@') return;
-  // A label line, and a comment that is no header line ("@;@" and then no
-  // "@"), can match only the label or the comment test, which marks it
-  // handled and changes nothing else.
-  if (line.size() >= 2 && (line[1] == '#' || (line.size() >= 3 && line[1] == ';' && line[2] == '@' &&
-                                              (line.size() == 3 || line[3] != '@')))) {
+  if (only_marked(line)) {
     loop.line_handled = true;
     return;
   }
