@@ -1,6 +1,7 @@
 // Per-line costs of the hot paths, with Google Benchmark: a text line with
-// macros and tokens, an attribute command, a condition, a line passed over in
-// a label search, and a line of the viewer. Output goes to /dev/null through
+// macros and tokens, the text lines of a benchmark script in turn, an
+// attribute command, a condition, a line passed over in a label search, and
+// a line of the viewer. Output goes to /dev/null through
 // the console's buffer, as in a run. The "allocs" counter is the number of
 // allocations per line (operator new is counted in this program).
 #include <fcntl.h>
@@ -11,8 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/allocation_counter.h"
+#include "bench/script_input.h"
 #include "console/colour_writer.h"
 #include "console/files.h"
 #include "console/terminal.h"
@@ -74,6 +78,36 @@ void text_line(benchmark::State& state) {
   console_done();
 }
 BENCHMARK(text_line);
+
+// The text lines of a benchmark script, each in turn: the mix of a run, in
+// which the branch predictor cannot learn one line by heart, as it does the
+// line above. The seed of the benchmark's own script; the time is per line.
+void text_lines_in_turn(benchmark::State& state) {
+  bench_output script;
+  write_bench_script(script, 20000, 1);
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = script.pending; !rest.empty();) {
+    const std::size_t end = rest.find("\r\n");
+    const std::string_view line = rest.substr(0, end);
+    if (!line.empty() && line[0] != '@') lines.push_back(line);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+  }
+  run_state run;
+  make_player(run);
+  run_loop_state loop{run};
+  console_to_null();
+  {
+    allocation_count count{state};
+    std::size_t k = 0;
+    for (auto _ : state) {
+      loop.current_line = lines[k];
+      write_text_line(loop);
+      if (++k == lines.size()) k = 0;
+    }
+  }
+  console_done();
+}
+BENCHMARK(text_lines_in_turn);
 
 // One command line, dispatched again and again.
 void dispatched_line(benchmark::State& state, const std::string& line) {
