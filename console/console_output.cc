@@ -24,6 +24,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "console/cp437.h"
 #include "console/terminal.h"
@@ -398,6 +401,42 @@ char* put_printable(console_io& c, char* out, std::string_view text, const text_
   return out + (n - i);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZYN_WIDE_KERNEL 1
+
+// Copies the `size` bytes at `from` to `out` in steps of 64 bytes, the last
+// one masked to their end, so that up to 64 bytes take one step and no
+// branch on their number; no byte past them is read or written. The first
+// byte past them.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline char* copy_run_wide(char* out, const char* from,
+                                                                                    std::size_t size) {
+  for (; size > 64; size -= 64, from += 64, out += 64) _mm512_storeu_si512(out, _mm512_loadu_si512(from));
+  const __mmask64 in_run = size == 64 ? ~__mmask64{0} : (__mmask64{1} << size) - 1;
+  _mm512_mask_storeu_epi8(out, in_run, _mm512_maskz_loadu_epi8(in_run, from));
+  return out + size;
+}
+
+// put_printable with AVX-512: each run between two codes in one masked copy.
+__attribute__((target("avx512f,avx512bw"))) char* put_printable_wide(console_io& c, char* out, std::string_view text,
+                                                                       const text_scan& scan, const code_colours& codes) {
+  const char* const in = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  const std::size_t words = (n + 63) / 64;
+  for (std::size_t w = 0; w < words; ++w) {
+    for (std::uint64_t bits = scan.backticks[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (at < i) continue;  // the code character of the backtick before
+      out = copy_run_wide(out, in + i, at - i);
+      if (at + 1 == n) return out;
+      i = at + 2;
+      out = put_code(c, out, codes[static_cast<unsigned char>(in[at + 1])]);
+    }
+  }
+  return copy_run_wide(out, in + i, n - i);
+}
+#endif
+
 // Room for `size` more bytes in the output buffer (not a recording).
 char* buffer_room(console_io& c, std::size_t size) {
   if (c.out_used + size <= c.out_buffer.size()) return c.out_buffer.data() + c.out_used;
@@ -427,7 +466,11 @@ bool console_scanned_text(std::string_view text, const text_scan& scan, const co
   constexpr std::size_t slack = sizeof(sgr_text::bytes) + 16 + 2;
   const std::size_t n = text.size();
   char* out = buffer_room(c, n * 5 + slack);
+#if defined(ZYN_WIDE_KERNEL)
+  out = wide_short_texts() ? put_printable_wide(c, out, text, scan, codes) : put_printable(c, out, text, scan, codes);
+#else
   out = put_printable(c, out, text, scan, codes);
+#endif
   if (end_line) {
     out[0] = ' ';
     out[1] = '\n';

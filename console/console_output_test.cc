@@ -201,6 +201,19 @@ TEST(console_output, random_coded_texts_come_out_as_the_plain_rules_say) {
   }
 }
 
+// Runs `check` once with each kernel for short texts that the processor
+// has, in use for the scans and the output; `check` is told which.
+template <typename check_type>
+void with_each_kernel(check_type check) {
+  const short_text_kernel before = short_text_kernel_in_use();
+  for (const short_text_kernel kernel : {short_text_kernel::narrow, short_text_kernel::wide}) {
+    if (!short_text_kernel_available(kernel)) continue;
+    use_short_text_kernel(kernel);
+    check(kernel == short_text_kernel::wide ? "wide kernel" : "narrow kernel");
+  }
+  use_short_text_kernel(before);
+}
+
 // Sends the console's output (in UTF-8, not recorded) to a new file at
 // `path`; its descriptor, or -1.
 int output_to_file(const std::string& path) {
@@ -223,24 +236,26 @@ std::string output_of_file(int fd, const std::string& path) {
 // same random coded texts, and some longer than one pass takes, come out as
 // the plain rules say, one after another with the colour carried over.
 TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_plain_rules_say) {
-  const std::string path = make_temp_dir() + "/coded.out";
-  const int fd = output_to_file(path);
-  ASSERT_GE(fd, 0);
-  int shown = -1;
-  int shown_blink = -1;
-  std::string expected;
-  // The long texts are longer than one pass takes.
-  for (const auto& [text, blinking_codes] : random_coded_texts(1987u, true)) {
-    expected += coded_by_the_rules(text, blinking_codes, shown, shown_blink);
-    if (blinking_codes) {
-      colour_write_chars(text, 0);
-    } else {
-      colour_write(text);
+  with_each_kernel([](const std::string& kernel) {
+    const std::string path = make_temp_dir() + "/coded.out";
+    const int fd = output_to_file(path);
+    ASSERT_GE(fd, 0);
+    int shown = -1;
+    int shown_blink = -1;
+    std::string expected;
+    // The long texts are longer than one pass takes.
+    for (const auto& [text, blinking_codes] : random_coded_texts(1987u, true)) {
+      expected += coded_by_the_rules(text, blinking_codes, shown, shown_blink);
+      if (blinking_codes) {
+        colour_write_chars(text, 0);
+      } else {
+        colour_write(text);
+      }
     }
-  }
-  const std::string got = output_of_file(fd, path);
-  ASSERT_EQ(got.size(), expected.size());
-  EXPECT_TRUE(got == expected);
+    const std::string got = output_of_file(fd, path);
+    ASSERT_EQ(got.size(), expected.size()) << kernel;
+    EXPECT_TRUE(got == expected) << kernel;
+  });
 }
 
 // The line writer of a viewed file, which looks at each byte in turn, gives
@@ -303,52 +318,54 @@ TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_plain
 // scan handed over and through the scan made on the way, comes out as the
 // plain rules say.
 TEST(console_output, every_code_at_every_place_of_a_printable_text_follows_the_plain_rules) {
-  const std::string codes = "1234567890!@#$%)ry`x ";
-  for (bool colour : {true, false}) {
-    const std::string path = make_temp_dir() + "/printable.out";
-    const int fd = output_to_file(path);
-    ASSERT_GE(fd, 0);
-    console().colour = colour;
-    int shown = -1;
-    int shown_blink = -1;
-    std::string expected;
-    for (std::size_t size : {2u, 3u, 15u, 16u, 17u, 18u, 31u, 33u, 63u, 64u, 65u, 66u, 127u, 129u, 254u, 255u, 256u}) {
-      const std::string base = filler(size);
-      for (std::size_t at = 0; at < size; ++at) {
-        for (char code : codes) {
-          std::string text = base;
-          text[at] = '`';
-          if (at + 1 < size) text[at + 1] = code;
-          // A second code further on, when there is room.
-          if (at + 5 < size) text[at + 4] = '`';
-          std::string one;
-          if (colour) {
-            one = coded_by_the_rules(text, true, shown, shown_blink);
-          } else {
-            // Without colours every code only goes: a backtick and the byte after it.
-            for (std::size_t i = 0; i < text.size(); ++i) {
-              if (text[i] == '`') {
-                ++i;
-              } else {
-                one += text[i];
+  with_each_kernel([](const std::string& kernel) {
+    const std::string codes = "1234567890!@#$%)ry`x ";
+    for (bool colour : {true, false}) {
+      const std::string path = make_temp_dir() + "/printable.out";
+      const int fd = output_to_file(path);
+      ASSERT_GE(fd, 0);
+      console().colour = colour;
+      int shown = -1;
+      int shown_blink = -1;
+      std::string expected;
+      for (std::size_t size : {2u, 3u, 15u, 16u, 17u, 18u, 31u, 33u, 63u, 64u, 65u, 66u, 127u, 129u, 254u, 255u, 256u}) {
+        const std::string base = filler(size);
+        for (std::size_t at = 0; at < size; ++at) {
+          for (char code : codes) {
+            std::string text = base;
+            text[at] = '`';
+            if (at + 1 < size) text[at + 1] = code;
+            // A second code further on, when there is room.
+            if (at + 5 < size) text[at + 4] = '`';
+            std::string one;
+            if (colour) {
+              one = coded_by_the_rules(text, true, shown, shown_blink);
+            } else {
+              // Without colours every code only goes: a backtick and the byte after it.
+              for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '`') {
+                  ++i;
+                } else {
+                  one += text[i];
+                }
               }
             }
-          }
-          expected += one + " \n";
-          if ((at + static_cast<std::size_t>(code)) % 2 == 0) {
-            text_scan scan;
-            scan_text(text, scan);
-            colour_write_scanned_chars(text, scan, 1);
-          } else {
-            colour_write_chars(text, 1);
+            expected += one + " \n";
+            if ((at + static_cast<std::size_t>(code)) % 2 == 0) {
+              text_scan scan;
+              scan_text(text, scan);
+              colour_write_scanned_chars(text, scan, 1);
+            } else {
+              colour_write_chars(text, 1);
+            }
           }
         }
       }
+      const std::string got = output_of_file(fd, path);
+      ASSERT_EQ(got.size(), expected.size()) << kernel << ", colour " << colour;
+      EXPECT_TRUE(got == expected) << kernel << ", colour " << colour;
     }
-    const std::string got = output_of_file(fd, path);
-    ASSERT_EQ(got.size(), expected.size()) << "colour " << colour;
-    EXPECT_TRUE(got == expected) << "colour " << colour;
-  }
+  });
 }
 
 TEST(console_output, buffered_output_reaches_the_descriptor_whole_and_in_order) {

@@ -1,14 +1,19 @@
-// The scan of a short text: 16 bytes a step give the backticks' bits and add
-// to two running tests (a "*" seen, every byte printable). A text's last
-// bytes are looked at through its last 16 bytes, or through two overlapping
-// loads when it is shorter, so that nothing past the text is read; the bytes
-// loaded are stored to the scan's copy on the way.
+// The scan of a short text: 16 bytes a step (or 64 with AVX-512, the last
+// step masked to the text's end) give the backticks' bits and add to two
+// running tests (a "*" seen, every byte printable). With 16 bytes a step, a
+// text's last bytes are looked at through its last 16 bytes, or through two
+// overlapping loads when it is shorter, so that nothing past the text is
+// read; the bytes loaded are stored to the scan's copy on the way.
 #include "console/text_scan.h"
 
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZYN_WIDE_KERNEL 1
 #endif
 
 namespace {
@@ -57,7 +62,63 @@ void scan_text_bytewise(std::string_view text, text_scan& scan) {
   }
 }
 
+#if defined(ZYN_WIDE_KERNEL)
+namespace {
+
+// The scan with AVX-512: each 64 bytes in one load, the last ones masked to
+// the text's end, so that no byte past it is read; the copy takes the whole
+// 64 bytes of each step (those past the end are zeros).
+__attribute__((target("avx512f,avx512bw"))) void scan_text_wide(std::string_view text, text_scan& scan) {
+  const char* const p = text.data();
+  const std::size_t size = text.size() < max_scanned ? text.size() : max_scanned;
+  static_assert(sizeof scan.bytes >= max_scanned, "every step's 64 bytes fit the copy");
+  scan.backticks = {};
+  __mmask64 stars = 0;
+  __mmask64 unprintable = 0;
+  for (std::size_t i = 0; i < size; i += 64) {
+    const std::size_t n = size - i < 64 ? size - i : 64;
+    const __mmask64 in_text = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+    const __m512i bytes = _mm512_maskz_loadu_epi8(in_text, p + i);
+    _mm512_storeu_si512(scan.bytes + i, bytes);
+    scan.backticks[i / 64] = _mm512_mask_cmpeq_epi8_mask(in_text, bytes, _mm512_set1_epi8('`'));
+    stars |= _mm512_mask_cmpeq_epi8_mask(in_text, bytes, _mm512_set1_epi8('*'));
+    // Printable ASCII is 0..94 once 32 is taken off (as unsigned bytes).
+    unprintable |=
+        _mm512_mask_cmpgt_epu8_mask(in_text, _mm512_sub_epi8(bytes, _mm512_set1_epi8(32)), _mm512_set1_epi8(94));
+  }
+  scan.star = stars != 0;
+  scan.printable = unprintable == 0;
+}
+
+}  // namespace
+#endif
+
+bool short_text_kernel_available(short_text_kernel kernel) {
+  if (kernel == short_text_kernel::narrow) return true;
+#if defined(ZYN_WIDE_KERNEL)
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+  return false;
+#endif
+}
+
+bool text_scan_detail::wide_in_use = short_text_kernel_available(short_text_kernel::wide);
+
+short_text_kernel short_text_kernel_in_use() {
+  return text_scan_detail::wide_in_use ? short_text_kernel::wide : short_text_kernel::narrow;
+}
+
+void use_short_text_kernel(short_text_kernel kernel) {
+  text_scan_detail::wide_in_use = kernel == short_text_kernel::wide && short_text_kernel_available(kernel);
+}
+
 void scan_text(std::string_view text, text_scan& scan) {
+#if defined(ZYN_WIDE_KERNEL)
+  if (wide_short_texts()) {
+    scan_text_wide(text, scan);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   const char* const p = text.data();
   const std::size_t size = text.size() < max_scanned ? text.size() : max_scanned;

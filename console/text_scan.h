@@ -1,7 +1,8 @@
 // One look at a short text (a script text holds at most 255 characters):
 // where its backticks are, whether it holds a "*" and whether every byte is
 // printable ASCII, and a copy of its bytes with room to read 16 past any
-// place, so that the transforms and the output need not look again.
+// place, so that the transforms and the output need not look again; and the
+// choice of the kernel that goes through short texts.
 #pragma once
 
 #include <array>
@@ -22,8 +23,32 @@ struct text_scan {
   alignas(16) char bytes[max_scanned + 16];
 };
 
-// Scans a text of at most max_scanned bytes, 16 bytes at a time where SSE2
-// is there, and keeps a copy of its bytes.
+// The ways of going through a short text: 16 bytes a step (SSE2, or byte by
+// byte without it), or in steps of 64 bytes whose last one is masked to the
+// text's end (AVX-512 with its byte instructions), so that a text of any
+// length up to 64 takes one step and no branch on its length.
+enum class short_text_kernel { narrow, wide };
+
+// True when the processor has the kernel.
+bool short_text_kernel_available(short_text_kernel kernel);
+
+// The kernel that the text scan and the coded output use: the wide one where
+// the processor has it.
+short_text_kernel short_text_kernel_in_use();
+
+// Makes the text scan and the coded output use `kernel`, which must be
+// available (tests run every kernel the processor has).
+void use_short_text_kernel(short_text_kernel kernel);
+
+namespace text_scan_detail {
+extern bool wide_in_use;  // the wide kernel is in use
+}
+
+// True when the wide kernel is in use (asked on every text, so inline).
+inline bool wide_short_texts() { return text_scan_detail::wide_in_use; }
+
+// Scans a text of at most max_scanned bytes with the kernel in use, and
+// keeps a copy of its bytes.
 void scan_text(std::string_view text, text_scan& scan);
 
 // The same scan byte by byte (the copy aside): the rule the fast scan keeps to.

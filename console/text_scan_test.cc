@@ -1,28 +1,52 @@
-// Tests of the one-pass scan of a short text against the same scan made byte
-// by byte: every byte value at every place of texts of every length, and
-// texts made of backticks, stars and glyphs alone.
+// Tests of the one-pass scan of a short text, with every kernel the
+// processor has, against the same scan made byte by byte: every byte value
+// at every place of texts of every length, and texts made of backticks,
+// stars and glyphs alone.
 #include "console/text_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// The two scans agree on what they found and on the copy of the text.
+// The kernels that the processor has.
+std::vector<short_text_kernel> kernels() {
+  std::vector<short_text_kernel> all;
+  for (const short_text_kernel kernel : {short_text_kernel::narrow, short_text_kernel::wide}) {
+    if (short_text_kernel_available(kernel)) all.push_back(kernel);
+  }
+  return all;
+}
+
+// The scan with every kernel and the byte-by-byte scan agree on what they
+// found and on the copy of the text. The text lies at the end of its own
+// room, so that a read past it is an error under the address sanitizer.
 void expect_same_scan(const std::string& text) {
-  text_scan fast;
+  const std::unique_ptr<char[]> room(new char[text.size()]);
+  std::memcpy(room.get(), text.data(), text.size());
+  const std::string_view at_end(room.get(), text.size());
   text_scan plain;
-  scan_text(text, fast);
   scan_text_bytewise(text, plain);
-  ASSERT_EQ(fast.backticks, plain.backticks) << "size " << text.size();
-  ASSERT_EQ(fast.star, plain.star) << "size " << text.size();
-  ASSERT_EQ(fast.printable, plain.printable) << "size " << text.size();
+  const short_text_kernel before = short_text_kernel_in_use();
+  for (const short_text_kernel kernel : kernels()) {
+    use_short_text_kernel(kernel);
+    text_scan fast;
+    scan_text(at_end, fast);
+    const std::string which = "kernel " + std::to_string(static_cast<int>(kernel)) + ", size " + std::to_string(text.size());
+    ASSERT_EQ(fast.backticks, plain.backticks) << which;
+    ASSERT_EQ(fast.star, plain.star) << which;
+    ASSERT_EQ(fast.printable, plain.printable) << which;
+    const std::size_t kept = std::min(text.size(), max_scanned);
+    ASSERT_EQ(std::memcmp(fast.bytes, text.data(), kept), 0) << which;
+  }
+  use_short_text_kernel(before);
   const std::size_t kept = std::min(text.size(), max_scanned);
-  ASSERT_EQ(std::memcmp(fast.bytes, text.data(), kept), 0) << "size " << text.size();
   ASSERT_EQ(std::memcmp(plain.bytes, text.data(), kept), 0) << "size " << text.size();
 }
 
