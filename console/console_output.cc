@@ -378,10 +378,13 @@ char* put_code(console_io& c, char* out, int code) {
 }
 
 // The output of a scanned text of printable ASCII: the runs between its
-// backticks copied, each code through the table; a lone final backtick is
-// dropped. The first byte past it.
-char* put_printable(console_io& c, char* out, std::string_view text, const text_scan& scan,
-                    const code_colours& codes) {
+// backticks copied by `copy_run` (copy_run(out, from, to) copies bytes
+// [from, to) of the text to `out` and gives the first byte past them), each
+// code through the table; a lone final backtick is dropped. The first byte
+// past it.
+template <typename run_copier>
+char* put_printable_runs(console_io& c, char* out, std::string_view text, const text_scan& scan,
+                         const code_colours& codes, const run_copier& copy_run) {
   const char* const in = text.data();
   const std::size_t n = text.size();
   std::size_t i = 0;
@@ -390,15 +393,23 @@ char* put_printable(console_io& c, char* out, std::string_view text, const text_
     for (std::uint64_t bits = scan.backticks[w]; bits != 0; bits &= bits - 1) {
       const std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       if (at < i) continue;  // the code character of the backtick before
-      copy_scanned(out, in, scan, i, at, n);
-      out += at - i;
+      out = copy_run(out, i, at);
       if (at + 1 == n) return out;
       i = at + 2;
       out = put_code(c, out, codes[static_cast<unsigned char>(in[at + 1])]);
     }
   }
-  copy_scanned(out, in, scan, i, n, n);
-  return out + (n - i);
+  return copy_run(out, i, n);
+}
+
+// put_printable_runs with the runs copied 16 bytes a store.
+char* put_printable(console_io& c, char* out, std::string_view text, const text_scan& scan,
+                    const code_colours& codes) {
+  const auto copy_run = [&text, &scan](char* to, std::size_t from, std::size_t end) {
+    copy_scanned(to, text.data(), scan, from, end, text.size());
+    return to + (end - from);
+  };
+  return put_printable_runs(c, out, text, scan, codes, copy_run);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -416,24 +427,22 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline char* copy_run
   return out + size;
 }
 
-// put_printable with AVX-512: each run between two codes in one masked copy.
-__attribute__((target("avx512f,avx512bw"))) char* put_printable_wide(console_io& c, char* out, std::string_view text,
-                                                                       const text_scan& scan, const code_colours& codes) {
-  const char* const in = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  const std::size_t words = (n + 63) / 64;
-  for (std::size_t w = 0; w < words; ++w) {
-    for (std::uint64_t bits = scan.backticks[w]; bits != 0; bits &= bits - 1) {
-      const std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      if (at < i) continue;  // the code character of the backtick before
-      out = copy_run_wide(out, in + i, at - i);
-      if (at + 1 == n) return out;
-      i = at + 2;
-      out = put_code(c, out, codes[static_cast<unsigned char>(in[at + 1])]);
-    }
+// The runs of a text copied by copy_run_wide.
+struct wide_run_copier {
+  const char* text;
+  __attribute__((target("avx512f,avx512bw"))) char* operator()(char* to, std::size_t from, std::size_t end) const {
+    return copy_run_wide(to, text + from, end - from);
   }
-  return copy_run_wide(out, in + i, n - i);
+};
+
+// put_printable_runs with AVX-512: each run between two codes in one masked
+// copy. Everything it calls is made a part of it, so that the copies are
+// made with the AVX-512 instructions in place.
+__attribute__((target("avx512f,avx512bw"), flatten)) char* put_printable_wide(console_io& c, char* out,
+                                                                                std::string_view text,
+                                                                                const text_scan& scan,
+                                                                                const code_colours& codes) {
+  return put_printable_runs(c, out, text, scan, codes, wide_run_copier{text.data()});
 }
 #endif
 
