@@ -24,10 +24,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "console/cp437.h"
 #include "console/terminal.h"
 #include "console/text_scan.h"
@@ -412,36 +408,20 @@ char* put_printable(console_io& c, char* out, std::string_view text, const text_
   return put_printable_runs(c, out, text, scan, codes, copy_run);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZYN_WIDE_KERNEL 1
-
-// Copies the `size` bytes at `from` to `out` in steps of 64 bytes, the last
-// one masked to their end, so that up to 64 bytes take one step and no
-// branch on their number; no byte past them is read or written. The first
-// byte past them.
-__attribute__((target("avx512f,avx512bw"), always_inline)) inline char* copy_run_wide(char* out, const char* from,
-                                                                                    std::size_t size) {
-  for (; size > 64; size -= 64, from += 64, out += 64) _mm512_storeu_si512(out, _mm512_loadu_si512(from));
-  const __mmask64 in_run = size == 64 ? ~__mmask64{0} : (__mmask64{1} << size) - 1;
-  _mm512_mask_storeu_epi8(out, in_run, _mm512_maskz_loadu_epi8(in_run, from));
-  return out + size;
-}
-
-// The runs of a text copied by copy_run_wide.
+#if defined(ZYN_WIDE_KERNEL)
+// The runs of a text copied by copy_short_text_wide.
 struct wide_run_copier {
   const char* text;
-  __attribute__((target("avx512f,avx512bw"))) char* operator()(char* to, std::size_t from, std::size_t end) const {
-    return copy_run_wide(to, text + from, end - from);
+  ZYN_WIDE_TARGET char* operator()(char* to, std::size_t from, std::size_t end) const {
+    return copy_short_text_wide(to, text + from, end - from);
   }
 };
 
 // put_printable_runs with AVX-512: each run between two codes in one masked
 // copy. Everything it calls is made a part of it, so that the copies are
 // made with the AVX-512 instructions in place.
-__attribute__((target("avx512f,avx512bw"), flatten)) char* put_printable_wide(console_io& c, char* out,
-                                                                                std::string_view text,
-                                                                                const text_scan& scan,
-                                                                                const code_colours& codes) {
+ZYN_WIDE_TARGET __attribute__((flatten)) char* put_printable_wide(console_io& c, char* out, std::string_view text,
+                                                                   const text_scan& scan, const code_colours& codes) {
   return put_printable_runs(c, out, text, scan, codes, wide_run_copier{text.data()});
 }
 #endif

@@ -11,10 +11,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ZYN_WIDE_KERNEL 1
-#endif
 
 namespace {
 
@@ -68,7 +64,7 @@ namespace {
 // The scan with AVX-512: each 64 bytes in one load, the last ones masked to
 // the text's end, so that no byte past it is read; the copy takes the whole
 // 64 bytes of each step (those past the end are zeros).
-__attribute__((target("avx512f,avx512bw"))) void scan_text_wide(std::string_view text, text_scan& scan) {
+ZYN_WIDE_TARGET void scan_text_wide(std::string_view text, text_scan& scan) {
   const char* const p = text.data();
   const std::size_t size = text.size() < max_scanned ? text.size() : max_scanned;
   static_assert(sizeof scan.bytes >= max_scanned, "every step's 64 bytes fit the copy");

@@ -47,6 +47,26 @@ extern bool wide_in_use;  // the wide kernel is in use
 // True when the wide kernel is in use (asked on every text, so inline).
 inline bool wide_short_texts() { return text_scan_detail::wide_in_use; }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZYN_WIDE_KERNEL 1  // the wide kernel can be built here
+// What a function that uses the wide kernel's instructions is made for.
+#define ZYN_WIDE_TARGET __attribute__((target("avx512f,avx512bw")))
+
+// Copies the `size` bytes at `from` to `out` in steps of 64 bytes, the last
+// one masked to their end, so that up to 64 bytes take one step and no
+// branch on their number; no byte past them is read or written. Only while
+// the wide kernel is in use, from a function made for it. The first byte
+// past them.
+ZYN_WIDE_TARGET __attribute__((always_inline)) inline char* copy_short_text_wide(char* out, const char* from,
+                                                                                 std::size_t size) {
+  for (; size > 64; size -= 64, from += 64, out += 64) _mm512_storeu_si512(out, _mm512_loadu_si512(from));
+  const __mmask64 in_text = size == 64 ? ~__mmask64{0} : (__mmask64{1} << size) - 1;
+  _mm512_mask_storeu_epi8(out, in_text, _mm512_maskz_loadu_epi8(in_text, from));
+  return out + size;
+}
+#endif
+
 // Scans a text of at most max_scanned bytes with the kernel in use, and
 // keeps a copy of its bytes.
 void scan_text(std::string_view text, text_scan& scan);

@@ -60,6 +60,7 @@ struct text_start {
   char first[2] = {0, 0};
   std::size_t got = 0;
   std::size_t decided_by = 0;  // 0: not known (every change may alter them)
+  std::size_t first_at = 0;    // where the first of them stands, when there is one
 };
 
 text_start start_of(std::string_view text) {
@@ -72,6 +73,7 @@ text_start start_of(std::string_view text) {
     }
     const char c = text[i++];
     if (start.got == 0 && c == ' ') continue;
+    if (start.got == 0) start.first_at = i - 1;
     start.first[start.got++] = c;
   }
   // Past the bytes looked at (the last one's follower was looked at too);
@@ -85,18 +87,20 @@ text_start start_of(std::string_view text) {
 // macro, then sets it when one of the three characters before ends a sentence.
 // `start` is the text's start as start_of gives it, made again when it is not
 // known.
+// True when one of the (up to) three characters before `at` ends a sentence.
+bool sentence_end_before(std::string_view text, std::size_t at) {
+  for (std::size_t i = at >= 3 ? at - 3 : 0; i < at; ++i) {
+    if (ends_sentence(text[i])) return true;
+  }
+  return false;
+}
+
 void update_sentence_start(run_state& run, std::string_view text, std::size_t at, char code, text_start& start) {
   if (start.decided_by == 0) start = start_of(text);
   const bool begins = start.got == 2 && start.first[0] == '`' && start.first[1] == code;
   if (!begins) run.sentence_ended = 0;
   if (run.sentence_ended != 0) return;
-  const std::size_t from = at >= 3 ? at - 3 : 0;
-  for (std::size_t i = from; i < at; ++i) {
-    if (ends_sentence(text[i])) {
-      run.sentence_ended = 1;
-      return;
-    }
-  }
+  if (sentence_end_before(text, at)) run.sentence_ended = 1;
 }
 
 // A text being transformed, in a room of a text's length: every change is
@@ -190,13 +194,6 @@ void add_backticks(std::string_view text, std::size_t from, std::size_t to, back
     if (base[i] == '`') found.at[count++] = static_cast<std::uint8_t>(i);
   }
   found.count = count;
-}
-
-// Finds the backticks of the text (at most a text's length).
-void find_backticks(std::string_view text, backticks& found) {
-  found.count = 0;
-  add_backticks(text, 0, std::min(text.size(), max_text), found);
-  found.codes = codes_after(text, found);
 }
 
 // The list of the backticks of a scanned text (at most a text's length) and
@@ -300,29 +297,315 @@ bool expand_macro(run_state& run, working_text& text, const macro_entry& entry, 
   return made && holds(value, '*');
 }
 
-// The macros and the final "`l" in place, from the backticks found in the
-// text. A pass whose code does not occur is passed over; the codes are looked
-// for again after every replacement, since a replacement can bring in a code.
-// True when a replacement brought in a "*".
-bool expand_macros_in_place(run_state& run, working_text& text, backticks& found) {
-  if (found.codes == 0) return false;
+// The code bits of all the macros (code_bit), "l" left out.
+constexpr unsigned all_macros = (1u << std::size(macros)) - 1;
+
+// The macros in place by the passes in order, from one code that occurs to
+// the next: a pass can bring in codes of the passes after it, which the
+// codes then show. True when a replacement brought in a "*".
+bool expand_macros_by_passes(run_state& run, working_text& text, backticks& found) {
   bool star = false;
   text_start start;
-  // The passes in order, from one code that occurs to the next: a pass can
-  // bring in codes of the passes after it, which the codes then show.
-  constexpr unsigned all_macros = (1u << std::size(macros)) - 1;
   for (std::size_t i = 0;; ++i) {
     const unsigned due = found.codes & all_macros & ~((1u << i) - 1);
     if (due == 0) break;
     i = static_cast<std::size_t>(std::countr_zero(due));
     star = expand_macro(run, text, macros[i], found, start) || star;
   }
+  return star;
+}
+
+// The replacements that a walk has made, one for each pass: their bytes,
+// and as bits of the passes, those at which 16 bytes may be read. They are
+// kept as plain arrays and bits, not as records, so that nothing is stored
+// in parts and then read back whole.
+struct walk_values {
+  const char* data[std::size(macros)];
+  std::uint8_t size[std::size(macros)];
+  unsigned padded = 0;
+  bool star = false;  // one of them holds a "*"
+};
+
+// The pronouns, each in 16 bytes that may all be read.
+alignas(16) constexpr char pronoun_room[5][16] = {"she", "he", "her", "his", "him"};
+
+// True when no backtick of a player's text can make a code: each is
+// followed, within it, by a character that is neither a macro code nor "l"
+// (a colour code, most often). Notes a "*" in `star`.
+bool inert_text(std::string_view value, bool& star) {
+  bool inert = true;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '*') star = true;
+    if (value[i] == '`' && (i + 1 == value.size() || code_bits[static_cast<unsigned char>(value[i + 1])] != 0)) {
+      inert = false;
+    }
+  }
+  return inert;
+}
+
+// For each pass, the pronoun of a female, a male and any other player (a
+// place in pronoun_room), as macro_value chooses it; text_kind for a
+// player's text, number_kind for the number of "`u".
+constexpr std::int8_t text_kind = -1;
+constexpr std::int8_t number_kind = -2;
+constexpr std::int8_t pronoun_of[std::size(macros)][3] = {
+    {text_kind, text_kind, text_kind},  // n
+    {text_kind, text_kind, text_kind},  // a
+    {text_kind, text_kind, text_kind},  // w
+    {0, 1, 1},                          // s: she, he
+    {1, 0, 1},                          // o
+    {2, 3, 3},                          // [: her, his
+    {3, 2, 3},                          // ]
+    {text_kind, text_kind, text_kind},  // m
+    {2, 4, 4},                          // <: her, him
+    {4, 2, 4},                          // >
+    {number_kind, number_kind, number_kind},  // u
+};
+
+// The player's text of a pass of text_kind.
+std::string_view player_text(const run_state& run, unsigned pass) {
+  switch (macros[pass].code) {
+    case 'n': return run.player.name;
+    case 'a': return run.player.armour_name;
+    case 'w': return run.player.weapon_name;
+    default: return run.status.spouse_name;
+  }
+}
+
+// Makes the replacement of pass `pass`, as macro_value gives it, in
+// `values`; the number of "`u" is made in `number`, with 16 bytes to spare.
+// False when it is not inert.
+bool make_walk_value(const run_state& run, unsigned pass, char* number, walk_values& values) {
+  const int sex = run.player.sex == 5 ? 0 : (run.player.sex == 0 ? 1 : 2);
+  const int kind = pronoun_of[pass][sex];
+  if (kind >= 0) {
+    values.data[pass] = pronoun_room[kind];
+    values.size[pass] = kind == 1 ? 2 : 3;
+    values.padded |= 1u << pass;
+    return true;
+  }
+  if (kind == number_kind) {
+    values.data[pass] = number;
+    values.size[pass] = static_cast<std::uint8_t>(decimal_into(number, static_cast<std::int32_t>(run.random_u1), true));
+    values.padded |= 1u << pass;
+    return true;
+  }
+  const std::string_view text = player_text(run, pass);
+  if (text.size() > max_text) return false;  // a cut would fall in between
+  values.data[pass] = text.data();
+  values.size[pass] = static_cast<std::uint8_t>(text.size());
+  return inert_text(text, values.star);
+}
+
+// One macro of a text: where its backtick stands and the number of its pass.
+struct macro_place {
+  std::uint8_t at;
+  std::uint8_t pass;
+};
+
+// The macros in one walk from left to right, written to `out` (room for a
+// text), when that is sure to come out as the passes in order would make it:
+// - every replacement is inert and no macro follows a backtick, so no
+//   replacement can make a code;
+// - the replacements never take the text past a text's length, so no cut
+//   falls in between;
+// - the sentence test of each macro whose capital it decides reads only
+//   characters of the text as it was, which every order leaves in place;
+// - a macro that begins the line is the first macro, and its replacement
+//   has a character of its own where the line's start is then read (not
+//   only colour codes and blanks, which would move the start further on),
+//   and that is not a backtick.
+// The state that the passes carry into the macro that begins the line and
+// leave after the last one is taken from the macro that the passes would
+// have done just before. `in` is the scanned text (at most a text's length);
+// `out` has room for a text and 16 bytes. Returns the size written, or npos
+// when the walk is not sure (the run is then untouched).
+template <typename walk_copier>
+std::size_t walk_macros(run_state& run, std::string_view in, const text_scan& scan, const backticks& found, char* out,
+                        bool& star, const walk_copier& copy) {
+  std::array<macro_place, max_text / 2 + 1> places;
+  std::size_t count = 0;
+  char number[decimal_room + 16];
+  walk_values values;  // those of the passes present
+  std::size_t longest = in.size();
+  // The backticks are colour codes and macros in no order that a branch
+  // could foresee: each is taken without one. The scan's copy may be read a
+  // byte past the text; a byte that is not the text's counts as no code.
+  const char* const bytes = scan.bytes;
+  const std::size_t n = in.size();
+  unsigned present = 0;
+  bool after_backtick = false;
+  for (std::size_t k = 0; k < found.count; ++k) {
+    const std::size_t at = found.at[k];
+    const unsigned char next = at + 1 < n ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+    const unsigned bits = code_bits[next] & all_macros;
+    after_backtick |= (bits != 0) & (at > 0) & (bytes[at > 0 ? at - 1 : 0] == '`');
+    places[count] = {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(std::countr_zero(bits | (1u << 15)))};
+    count += bits != 0 ? 1 : 0;
+    present |= bits;
+  }
+  if (after_backtick) return std::string::npos;
+  for (unsigned due = present; due != 0; due &= due - 1) {
+    if (!make_walk_value(run, static_cast<unsigned>(std::countr_zero(due)), number, values)) return std::string::npos;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t size = values.size[places[i].pass];
+    longest += size > 2 ? size - 2 : 0;
+  }
+  if (longest > max_text) return std::string::npos;
+
+  const text_start start = start_of(in);
+  const bool first_begins = count > 0 && start.got == 2 && start.first[0] == '`';
+  if (first_begins) {
+    const unsigned pass = places[0].pass;
+    const text_start value_start = start_of({values.data[pass], values.size[pass]});
+    if (places[0].at != start.first_at || value_start.got == 0 || value_start.first[0] == '`') {
+      return std::string::npos;
+    }
+  }
+  // The sentence state after the macro at place i as the passes leave it:
+  // only the characters before it decide, and they stay as they were when
+  // no other macro stands within them.
+  const auto reads_the_text = [&](std::size_t i) { return i == 0 || places[i].at - places[i - 1].at >= 5; };
+  const auto state_after = [&](std::size_t i) -> std::uint8_t {
+    // The three bytes before the macro, without a branch on any of them.
+    const std::size_t at = places[i].at;
+    unsigned ended = 0;
+    for (std::size_t back = 1; back <= 3; ++back) {
+      const char c = bytes[at >= back ? at - back : 0];
+      ended |= static_cast<unsigned>(at >= back) & static_cast<unsigned>((c == '!') | (c == '.') | (c == '?'));
+    }
+    return static_cast<std::uint8_t>(ended);
+  };
+  // The macro done last, and the one done just before the first one: the
+  // rightmost of the highest pass, overall and below the first one's.
+  std::size_t last = 0;
+  std::size_t before_first = std::string::npos;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned pass = places[i].pass;
+    if (pass >= places[last].pass) last = i;
+    if (pass < places[0].pass && (before_first == std::string::npos || pass >= places[before_first].pass)) {
+      before_first = i;
+    }
+  }
+  std::uint8_t first_state = 0;
+  if (first_begins) {
+    std::uint8_t carried = run.sentence_ended;
+    if (before_first != std::string::npos) {
+      if (!reads_the_text(before_first)) return std::string::npos;
+      carried = state_after(before_first);
+    }
+    first_state = carried != 0 ? carried : state_after(0);
+  }
+  const auto state_of = [&](std::size_t i) { return first_begins && i == 0 ? first_state : state_after(i); };
+
+  std::size_t size = 0;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = places[i].at;
+    const unsigned pass = places[i].pass;
+    const char* const value = values.data[pass];
+    const std::size_t value_size = values.size[pass];
+    const bool may_capitalise = macros[pass].capitalised && value_size != 0 && value[0] >= 'a' && value[0] <= 'z';
+    bool capital = false;
+    if (may_capitalise) {
+      if (!(first_begins && i == 0) && !reads_the_text(i)) return std::string::npos;
+      capital = state_of(i) != 0;
+    }
+    copy.bytes(out + size, from, at);
+    size += at - from;
+    copy.value(out + size, value, value_size, (values.padded >> pass & 1u) != 0);
+    if (capital) out[size] = static_cast<char>(value[0] - 'a' + 'A');
+    size += value_size;
+    from = at + 2;
+  }
+  if (count > 0 && !(first_begins && last == 0) && !reads_the_text(last)) return std::string::npos;
+  copy.bytes(out + size, from, in.size());
+  size += in.size() - from;
+  if (count > 0) run.sentence_ended = state_of(last);
+  star = values.star;
+  return size;
+}
+
+// The copies of a walk, 16 bytes a store: the text's bytes [from, to) from
+// the text itself while they lie inside it, else from the scan's copy; a
+// pronoun or a number in one store, a player's text with a library call.
+struct narrow_walk_copier {
+  std::string_view text;
+  const text_scan& scan;
+  void bytes(char* out, std::size_t from, std::size_t to) const {
+    copy_scanned(out, text.data(), scan, from, to, text.size());
+  }
+  static void value(char* out, const char* bytes, std::size_t size, bool padded) {
+    if (padded) {
+      std::memcpy(out, bytes, 16);
+    } else if (size != 0) {
+      std::memcpy(out, bytes, size);
+    }
+  }
+};
+
+std::size_t macros_in_one_walk(run_state& run, std::string_view in, const text_scan& scan, const backticks& found,
+                               char* out, bool& star) {
+  return walk_macros(run, in, scan, found, out, star, narrow_walk_copier{in, scan});
+}
+
+#if defined(ZYN_WIDE_KERNEL)
+// The copies of a walk with AVX-512: each in masked 64-byte steps.
+struct wide_walk_copier {
+  const char* text;
+  ZYN_WIDE_TARGET void bytes(char* out, std::size_t from, std::size_t to) const {
+    copy_short_text_wide(out, text + from, to - from);
+  }
+  ZYN_WIDE_TARGET static void value(char* out, const char* bytes, std::size_t size, bool) {
+    copy_short_text_wide(out, bytes, size);
+  }
+};
+
+// macros_in_one_walk with AVX-512. Everything it calls is made a part of it,
+// so that the copies are made with the AVX-512 instructions in place.
+ZYN_WIDE_TARGET __attribute__((flatten)) std::size_t macros_in_one_walk_wide(run_state& run, std::string_view in,
+                                                                            const text_scan& scan,
+                                                                            const backticks& found, char* out,
+                                                                            bool& star) {
+  return walk_macros(run, in, scan, found, out, star, wide_walk_copier{in.data()});
+}
+#endif
+
+
+// macros_in_one_walk with the kernel in use.
+std::size_t walk_with_kernel_in_use(run_state& run, std::string_view in, const text_scan& scan, const backticks& found,
+                                    char* out, bool& star) {
+#if defined(ZYN_WIDE_KERNEL)
+  if (wide_short_texts()) return macros_in_one_walk_wide(run, in, scan, found, out, star);
+#endif
+  return macros_in_one_walk(run, in, scan, found, out, star);
+}
+
+// The scanned text (at most a text's length) with its macros and its final
+// "`l" in `result`, whose room holds a text and 16 bytes: in one walk when
+// that is sure to give what the passes give, else a copy and the passes. A
+// pass whose code does not occur is passed over; the codes are looked for
+// again after every replacement, since a replacement can bring in a code.
+// True when a replacement brought in a "*".
+bool expand_macros_into(run_state& run, std::string_view text, const text_scan& scan, backticks& found,
+                        working_text& result) {
+  bool star = false;
+  std::size_t walked = std::string::npos;
+  if ((found.codes & all_macros) != 0) walked = walk_with_kernel_in_use(run, text, scan, found, result.data, star);
+  if (walked != std::string::npos) {
+    result.size = walked;
+  } else {
+    copy_scanned(result.data, text.data(), scan, 0, text.size(), text.size());
+    result.size = text.size();
+    if ((found.codes & all_macros) != 0) star = expand_macros_by_passes(run, result, found);
+  }
   constexpr std::uint16_t continuation_bit = code_bit('l');
   if ((found.codes & continuation_bit) == 0) return star;
-  const std::size_t continuation = text.view().find("`l");
-  if (continuation != std::string::npos && continuation + 2 == text.size) {
-    text.size = continuation;
-    splice(text, 0, 0, continue_mark);
+  const std::size_t continuation = result.view().find("`l");
+  if (continuation != std::string::npos && continuation + 2 == result.size) {
+    result.size = continuation;
+    splice(result, 0, 0, continue_mark);
   }
   return star;
 }
@@ -412,12 +695,28 @@ std::string trim_leading_blanks(std::string_view text) {
 }
 
 std::string expand_macros(run_state& run, std::string_view text) {
-  char room[max_text]{};  // zeroed: GCC 12 warns that the bytes past the copy may be read
-  working_text result = working_copy(text, room);
+  const std::string_view cut = text.substr(0, std::min(text.size(), max_text));
+  text_scan scan;
+  scan_text(cut, scan);
   backticks found;
-  find_backticks(result.view(), found);
-  expand_macros_in_place(run, result, found);
+  backticks_of_scan(cut, scan, found);
+  char room[max_text + 16]{};  // zeroed: GCC 12 warns that the bytes past the copy may be read
+  working_text result{room, 0};
+  expand_macros_into(run, cut, scan, found, result);
   return std::string(result.view());
+}
+
+std::optional<std::string> expand_macros_in_one_walk(run_state& run, std::string_view text) {
+  const std::string_view cut = text.substr(0, std::min(text.size(), max_text));
+  text_scan scan;
+  scan_text(cut, scan);
+  backticks found;
+  backticks_of_scan(cut, scan, found);
+  char out[max_text + 16];
+  bool star = false;
+  const std::size_t size = walk_with_kernel_in_use(run, cut, scan, found, out, star);
+  if (size == std::string::npos) return std::nullopt;
+  return std::string(out, size);
 }
 
 std::string substitute_variables(const run_state& run, std::string_view text) {
@@ -453,9 +752,8 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
   // line itself while they lie inside it, else from the scan's copy.
   constexpr std::size_t room = max_text + 16;
   if (text.size() != room) text.resize(room);
-  working_text result{text.data(), trimmed.size()};
-  copy_scanned(result.data, trimmed.data(), scan, 0, trimmed.size(), trimmed.size());
-  const bool star_brought = expand_macros_in_place(run, result, found);
+  working_text result{text.data(), 0};
+  const bool star_brought = expand_macros_into(run, trimmed, scan, found, result);
   // Without a "*" there is no token to look for.
   if (scan.star || star_brought) substitute_in_place(run, result, first_token);
   return result.view();
