@@ -633,9 +633,34 @@ const attribute_word* token_at(std::string_view text, std::size_t after) {
   return nullptr;
 }
 
+#if defined(ZYN_WIDE_KERNEL)
+// find_token_marker with AVX-512: the "@"s and "*"s of 64 bytes at a time
+// (the last step masked to the text's end) as bits, and a marker where an
+// "@", a "*" and an "@" follow one another; the bits of the next step's
+// first two bytes come from that step.
+ZYN_WIDE_TARGET std::size_t find_token_marker_wide(std::string_view text, std::size_t from) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  for (std::size_t at = from; at + 3 <= n; at += 62) {
+    // 64 bytes from `at`: a marker may start at the first 62 of them.
+    const std::size_t part = n - at < 64 ? n - at : 64;
+    const __mmask64 in_text = part == 64 ? ~__mmask64{0} : (__mmask64{1} << part) - 1;
+    const __m512i bytes = _mm512_maskz_loadu_epi8(in_text, p + at);
+    const std::uint64_t signs = _mm512_mask_cmpeq_epi8_mask(in_text, bytes, _mm512_set1_epi8('@'));
+    const std::uint64_t stars = _mm512_mask_cmpeq_epi8_mask(in_text, bytes, _mm512_set1_epi8('*'));
+    const std::uint64_t starts = signs & (stars >> 1) & (signs >> 2) & ((std::uint64_t{1} << 62) - 1);
+    if (starts != 0) return at + static_cast<std::size_t>(std::countr_zero(starts));
+  }
+  return std::string::npos;
+}
+#endif
+
 // The first "@*@" that starts at `from` or later, found by its "*", the
 // rarest of its characters in a text; npos when there is none.
 std::size_t find_token_marker(std::string_view text, std::size_t from) {
+#if defined(ZYN_WIDE_KERNEL)
+  if (wide_short_texts()) return find_token_marker_wide(text, from);
+#endif
   std::size_t star = from + 1;
   while (star + 1 < text.size()) {
     const void* found = std::memchr(text.data() + star, '*', text.size() - 1 - star);

@@ -391,6 +391,25 @@ TEST_F(text_substitution_test, the_one_walk_is_not_taken_where_the_order_of_the_
   }
 }
 
+// A token at every place of lines up to a text's length, and markers that
+// are only partly there, are found as the plain rules find them, with each
+// kernel for short texts (the wide one looks at 64 bytes a step).
+TEST_F(text_substitution_test, a_token_at_every_place_is_found_as_the_plain_rules_say) {
+  const short_text_kernel before = short_text_kernel_in_use();
+  for (const short_text_kernel kernel : {short_text_kernel::narrow, short_text_kernel::wide}) {
+    if (!short_text_kernel_available(kernel)) continue;
+    use_short_text_kernel(kernel);
+    for (const std::string token : {"@*@GOLD@*@", "@*@gold@*@ @*@", "@*", "@@*@BANK@*@", "@*@NOSUCH@*@"}) {
+      for (std::size_t before_it = 0; before_it + token.size() <= max_text + 2; ++before_it) {
+        const std::string line = std::string(before_it, 'x') + token + "@";
+        ASSERT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line)))
+            << "kernel " << static_cast<int>(kernel) << ": " << before_it << " bytes before " << token;
+      }
+    }
+  }
+  use_short_text_kernel(before);
+}
+
 TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the_plain_rules_say) {
   // A name of 0 to 40 characters (the short copies and the long one), the
   // macro at every place of lines whose rest is 0 to 40 bytes long (moved
