@@ -92,6 +92,7 @@ ZYN_WIDE_TARGET void scan_text_wide(std::string_view text, text_scan& scan) {
 bool short_text_kernel_available(short_text_kernel kernel) {
   if (kernel == short_text_kernel::narrow) return true;
 #if defined(ZYN_WIDE_KERNEL)
+  __builtin_cpu_init();  // this is asked while the program's globals are made
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #else
   return false;

@@ -11,6 +11,11 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZYN_WIDE_KERNEL 1  // the wide kernel can be built here
+#endif
+
 // The longest text a scan covers.
 constexpr std::size_t max_scanned = 256;
 
@@ -47,9 +52,7 @@ extern bool wide_in_use;  // the wide kernel is in use
 // True when the wide kernel is in use (asked on every text, so inline).
 inline bool wide_short_texts() { return text_scan_detail::wide_in_use; }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ZYN_WIDE_KERNEL 1  // the wide kernel can be built here
+#if defined(ZYN_WIDE_KERNEL)
 // What a function that uses the wide kernel's instructions is made for.
 #define ZYN_WIDE_TARGET __attribute__((target("avx512f,avx512bw")))
 

@@ -82,11 +82,6 @@ text_start start_of(std::string_view text) {
   return start;
 }
 
-// Sentence-start test for the occurrence of the macro at `at`: clears the flag
-// unless the line (colour codes and leading blanks aside) begins with the
-// macro, then sets it when one of the three characters before ends a sentence.
-// `start` is the text's start as start_of gives it, made again when it is not
-// known.
 // True when one of the (up to) three characters before `at` ends a sentence.
 bool sentence_end_before(std::string_view text, std::size_t at) {
   for (std::size_t i = at >= 3 ? at - 3 : 0; i < at; ++i) {
@@ -95,6 +90,11 @@ bool sentence_end_before(std::string_view text, std::size_t at) {
   return false;
 }
 
+// Sentence-start test for the occurrence of the macro at `at`: clears the flag
+// unless the line (colour codes and leading blanks aside) begins with the
+// macro, then sets it when one of the three characters before ends a sentence.
+// `start` is the text's start as start_of gives it, made again when it is not
+// known.
 void update_sentence_start(run_state& run, std::string_view text, std::size_t at, char code, text_start& start) {
   if (start.decided_by == 0) start = start_of(text);
   const bool begins = start.got == 2 && start.first[0] == '`' && start.first[1] == code;

@@ -336,7 +336,7 @@ TEST_F(text_substitution_test, usual_lines_take_the_one_walk_and_come_out_as_the
     for (int i = 0; i < lines; ++i) {
       run.player.name = next(2) == 0 ? "Mira" : "`!Test player";
       run.status.spouse_name = next(2) == 0 ? "bob" : " ";
-      run.player.sex = next(2) == 0 ? 0 : 5;
+      run.player.sex = next(3) == 0 ? 0 : (next(2) == 0 ? 5 : 1);
       std::string line = next(3) == 0 ? "  " : "";
       for (std::uint32_t n = 1 + next(12); n > 0; --n) line += pieces[next(std::size(pieces))] + " ";
       const int flag = static_cast<int>(next(2));
