@@ -72,8 +72,7 @@ ZYN_WIDE_TARGET void scan_text_wide(std::string_view text, text_scan& scan) {
   __mmask64 stars = 0;
   __mmask64 unprintable = 0;
   for (std::size_t i = 0; i < size; i += 64) {
-    const std::size_t n = size - i < 64 ? size - i : 64;
-    const __mmask64 in_text = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+    const __mmask64 in_text = first_bytes(size - i);
     const __m512i bytes = _mm512_maskz_loadu_epi8(in_text, p + i);
     _mm512_storeu_si512(scan.bytes + i, bytes);
     scan.backticks[i / 64] = _mm512_mask_cmpeq_epi8_mask(in_text, bytes, _mm512_set1_epi8('`'));

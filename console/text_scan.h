@@ -56,6 +56,11 @@ inline bool wide_short_texts() { return text_scan_detail::wide_in_use; }
 // What a function that uses the wide kernel's instructions is made for.
 #define ZYN_WIDE_TARGET __attribute__((target("avx512f,avx512bw")))
 
+// The mask of the first `count` bytes of a 64-byte step (all of them from 64 on).
+ZYN_WIDE_TARGET __attribute__((always_inline)) inline __mmask64 first_bytes(std::size_t count) {
+  return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+}
+
 // Copies the `size` bytes at `from` to `out` in steps of 64 bytes, the last
 // one masked to their end, so that up to 64 bytes take one step and no
 // branch on their number; no byte past them is read or written. Only while
@@ -64,7 +69,7 @@ inline bool wide_short_texts() { return text_scan_detail::wide_in_use; }
 ZYN_WIDE_TARGET __attribute__((always_inline)) inline char* copy_short_text_wide(char* out, const char* from,
                                                                                  std::size_t size) {
   for (; size > 64; size -= 64, from += 64, out += 64) _mm512_storeu_si512(out, _mm512_loadu_si512(from));
-  const __mmask64 in_text = size == 64 ? ~__mmask64{0} : (__mmask64{1} << size) - 1;
+  const __mmask64 in_text = first_bytes(size);
   _mm512_mask_storeu_epi8(out, in_text, _mm512_maskz_loadu_epi8(in_text, from));
   return out + size;
 }

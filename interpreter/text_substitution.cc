@@ -29,26 +29,53 @@ constexpr macro_entry macros[] = {
     {']', true},  {'m', true},  {'<', false}, {'>', true},  {'u', false},
 };
 
-// The replacement of a macro for the test player as it is now; the number of
-// "`u" is made in `number` (a few bytes: never an allocation).
-std::string_view macro_value(const run_state& run, char code, char (&number)[decimal_room]) {
-  const player_record& p = run.player;
-  const bool is_female = p.sex == 5;
-  const bool is_male = p.sex == 0;
-  switch (code) {
-    case 'n': return p.name;
-    case 'a': return p.armour_name;
-    case 'w': return p.weapon_name;
-    case 's': return is_female ? "she" : "he";
-    case 'o': return is_male ? "she" : "he";
-    case '[': return is_female ? "her" : "his";
-    case ']': return is_male ? "her" : "his";
-    case 'm': return run.status.spouse_name;
-    case '<': return is_female ? "her" : "him";
-    case '>': return is_male ? "her" : "him";
-    case 'u': return {number, decimal_into(number, static_cast<std::int32_t>(run.random_u1), true)};
-    default: return "";
+// The pronouns, each in 16 bytes that may all be read.
+alignas(16) constexpr char pronoun_room[5][16] = {"she", "he", "her", "his", "him"};
+
+// For each macro (in the order of `macros`), its pronoun for a female, a male
+// and any other player (a place in pronoun_room); text_kind for a player's
+// text, number_kind for the number of "`u".
+constexpr std::int8_t text_kind = -1;
+constexpr std::int8_t number_kind = -2;
+constexpr std::int8_t pronoun_of[std::size(macros)][3] = {
+    {text_kind, text_kind, text_kind},  // n
+    {text_kind, text_kind, text_kind},  // a
+    {text_kind, text_kind, text_kind},  // w
+    {0, 1, 1},                          // s: she, he
+    {1, 0, 1},                          // o
+    {2, 3, 3},                          // [: her, his
+    {3, 2, 3},                          // ]
+    {text_kind, text_kind, text_kind},  // m
+    {2, 4, 4},                          // <: her, him
+    {4, 2, 4},                          // >
+    {number_kind, number_kind, number_kind},  // u
+};
+
+// The kind of replacement of macro number `pass` for the test player as it
+// is now: a place in pronoun_room, text_kind or number_kind.
+int replacement_kind(const run_state& run, std::size_t pass) {
+  const int sex = run.player.sex == 5 ? 0 : (run.player.sex == 0 ? 1 : 2);
+  return pronoun_of[pass][sex];
+}
+
+// The player's text of a macro of text_kind.
+std::string_view player_text(const run_state& run, std::size_t pass) {
+  switch (macros[pass].code) {
+    case 'n': return run.player.name;
+    case 'a': return run.player.armour_name;
+    case 'w': return run.player.weapon_name;
+    default: return run.status.spouse_name;
   }
+}
+
+// The replacement of macro number `pass` for the test player as it is now;
+// the number of "`u" is made in `number` (room for decimal_room bytes: never
+// an allocation).
+std::string_view macro_value(const run_state& run, std::size_t pass, char* number) {
+  const int kind = replacement_kind(run, pass);
+  if (kind >= 0) return {pronoun_room[kind], kind == 1 ? 2u : 3u};
+  if (kind == number_kind) return {number, decimal_into(number, static_cast<std::int32_t>(run.random_u1), true)};
+  return player_text(run, pass);
 }
 
 bool ends_sentence(char c) { return c == '!' || c == '.' || c == '?'; }
@@ -278,7 +305,7 @@ bool expand_macro(run_state& run, working_text& text, const macro_entry& entry, 
     }
     if (next == found.count) break;
     if (!made) {
-      value = macro_value(run, entry.code, number);
+      value = macro_value(run, static_cast<std::size_t>(&entry - macros), number);
       plain = !holds(value, '`');
       made = true;
     }
@@ -326,9 +353,6 @@ struct walk_values {
   bool star = false;  // one of them holds a "*"
 };
 
-// The pronouns, each in 16 bytes that may all be read.
-alignas(16) constexpr char pronoun_room[5][16] = {"she", "he", "her", "his", "him"};
-
 // True when no backtick of a player's text can make a code: each is
 // followed, within it, by a character that is neither a macro code nor "l"
 // (a colour code, most often). Notes a "*" in `star`.
@@ -343,58 +367,20 @@ bool inert_text(std::string_view value, bool& star) {
   return inert;
 }
 
-// For each pass, the pronoun of a female, a male and any other player (a
-// place in pronoun_room), as macro_value chooses it; text_kind for a
-// player's text, number_kind for the number of "`u".
-constexpr std::int8_t text_kind = -1;
-constexpr std::int8_t number_kind = -2;
-constexpr std::int8_t pronoun_of[std::size(macros)][3] = {
-    {text_kind, text_kind, text_kind},  // n
-    {text_kind, text_kind, text_kind},  // a
-    {text_kind, text_kind, text_kind},  // w
-    {0, 1, 1},                          // s: she, he
-    {1, 0, 1},                          // o
-    {2, 3, 3},                          // [: her, his
-    {3, 2, 3},                          // ]
-    {text_kind, text_kind, text_kind},  // m
-    {2, 4, 4},                          // <: her, him
-    {4, 2, 4},                          // >
-    {number_kind, number_kind, number_kind},  // u
-};
-
-// The player's text of a pass of text_kind.
-std::string_view player_text(const run_state& run, unsigned pass) {
-  switch (macros[pass].code) {
-    case 'n': return run.player.name;
-    case 'a': return run.player.armour_name;
-    case 'w': return run.player.weapon_name;
-    default: return run.status.spouse_name;
-  }
-}
-
-// Makes the replacement of pass `pass`, as macro_value gives it, in
-// `values`; the number of "`u" is made in `number`, with 16 bytes to spare.
-// False when it is not inert.
+// Makes the replacement of macro number `pass` in `values`; the number of
+// "`u" is made in `number`, with 16 bytes to spare. False when it is not
+// inert.
 bool make_walk_value(const run_state& run, unsigned pass, char* number, walk_values& values) {
-  const int sex = run.player.sex == 5 ? 0 : (run.player.sex == 0 ? 1 : 2);
-  const int kind = pronoun_of[pass][sex];
-  if (kind >= 0) {
-    values.data[pass] = pronoun_room[kind];
-    values.size[pass] = kind == 1 ? 2 : 3;
+  const std::string_view value = macro_value(run, pass, number);
+  if (value.size() > max_text) return false;  // a cut would fall in between
+  values.data[pass] = value.data();
+  values.size[pass] = static_cast<std::uint8_t>(value.size());
+  // A pronoun or a number lies in 16 bytes that may be read.
+  if (replacement_kind(run, pass) != text_kind) {
     values.padded |= 1u << pass;
     return true;
   }
-  if (kind == number_kind) {
-    values.data[pass] = number;
-    values.size[pass] = static_cast<std::uint8_t>(decimal_into(number, static_cast<std::int32_t>(run.random_u1), true));
-    values.padded |= 1u << pass;
-    return true;
-  }
-  const std::string_view text = player_text(run, pass);
-  if (text.size() > max_text) return false;  // a cut would fall in between
-  values.data[pass] = text.data();
-  values.size[pass] = static_cast<std::uint8_t>(text.size());
-  return inert_text(text, values.star);
+  return inert_text(value, values.star);
 }
 
 // One macro of a text: where its backtick stands and the number of its pass.
@@ -572,7 +558,6 @@ ZYN_WIDE_TARGET __attribute__((flatten)) std::size_t macros_in_one_walk_wide(run
 }
 #endif
 
-
 // macros_in_one_walk with the kernel in use.
 std::size_t walk_with_kernel_in_use(run_state& run, std::string_view in, const text_scan& scan, const backticks& found,
                                     char* out, bool& star) {
@@ -636,15 +621,14 @@ const attribute_word* token_at(std::string_view text, std::size_t after) {
 #if defined(ZYN_WIDE_KERNEL)
 // find_token_marker with AVX-512: the "@"s and "*"s of 64 bytes at a time
 // (the last step masked to the text's end) as bits, and a marker where an
-// "@", a "*" and an "@" follow one another; the bits of the next step's
-// first two bytes come from that step.
+// "@", a "*" and an "@" follow one another. A marker may start at the first
+// 62 bytes of a step, and the next step starts there: one that starts later
+// lies whole in the next step.
 ZYN_WIDE_TARGET std::size_t find_token_marker_wide(std::string_view text, std::size_t from) {
   const char* const p = text.data();
   const std::size_t n = text.size();
   for (std::size_t at = from; at + 3 <= n; at += 62) {
-    // 64 bytes from `at`: a marker may start at the first 62 of them.
-    const std::size_t part = n - at < 64 ? n - at : 64;
-    const __mmask64 in_text = part == 64 ? ~__mmask64{0} : (__mmask64{1} << part) - 1;
+    const __mmask64 in_text = first_bytes(n - at);
     const __m512i bytes = _mm512_maskz_loadu_epi8(in_text, p + at);
     const std::uint64_t signs = _mm512_mask_cmpeq_epi8_mask(in_text, bytes, _mm512_set1_epi8('@'));
     const std::uint64_t stars = _mm512_mask_cmpeq_epi8_mask(in_text, bytes, _mm512_set1_epi8('*'));
