@@ -46,7 +46,7 @@ bool letter_entry(const std::string& entry, char& letter) {
 // its decision bound stops here.
 std::uint64_t state_before(run_loop_state& loop) {
   const decision_source& source = loop.run.decisions;
-  if (source.max_taken != 0 && source.taken.size() >= source.max_taken) end_program(0, "", decision_bound_cause);
+  if (source.max_taken != 0 && source.taken.count >= source.max_taken) end_program(0, "", decision_bound_cause);
   return source.watch_states ? state_fingerprint(loop) : 0;
 }
 
@@ -54,24 +54,20 @@ std::uint64_t state_before(run_loop_state& loop) {
 // the same answer, goes round for ever: the run stops.
 void stop_if_revisited(run_loop_state& loop, std::uint64_t state, const std::string& answer) {
   const decision_source& source = loop.run.decisions;
-  if (!source.watch_states) return;
-  for (const decision_taken& earlier : source.taken) {
-    if (earlier.state == state && earlier.answer == answer) end_program(0, "", revisit_cause);
-  }
+  if (source.watch_states && decided_before(source.taken, state, answer)) end_program(0, "", revisit_cause);
 }
 
 void record(run_loop_state& loop, decision_kind kind, std::string answer, std::string choices, std::uint32_t range,
             const std::string& what, std::uint64_t state) {
-  decision_taken taken;
-  taken.state = state;
-  taken.kind = kind;
-  taken.answer = std::move(answer);
-  taken.choices = std::move(choices);
-  taken.range = range;
-  taken.what = what;
-  taken.file = loop.script_path;
-  taken.line = loop.line_number;
-  loop.run.decisions.taken.push_back(std::move(taken));
+  decision_place place;
+  place.kind = kind;
+  place.what = what;
+  place.file = loop.script_path;
+  place.line = loop.line_number;
+  place.choices = std::move(choices);
+  place.range = range;
+  decision_source& source = loop.run.decisions;
+  record_decision(source.taken, place, answer, source.watch_states, state);
 }
 
 }  // namespace

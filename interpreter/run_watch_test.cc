@@ -94,8 +94,9 @@ TEST_F(watched_run, a_question_met_again_in_the_same_state_stops_the_run) {
   run_state leaving;
   run(menu, leaving, {"A", "A", "Q"});
   EXPECT_EQ(replay_list(leaving.decisions.taken), "A,A,Q");
-  ASSERT_EQ(leaving.decisions.taken.size(), 3u);
-  EXPECT_EQ(leaving.decisions.taken[1].state, leaving.decisions.taken[2].state);
+  const std::vector<decision_taken> left = decisions_of(leaving.decisions.taken);
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(left[1].state, left[2].state);
 
   run_state bounded;
   bounded.decisions.max_taken = 3;
@@ -105,8 +106,9 @@ TEST_F(watched_run, a_question_met_again_in_the_same_state_stops_the_run) {
   } catch (const program_end& end) {
     EXPECT_EQ(end.cause, decision_bound_cause);
   }
-  EXPECT_EQ(bounded.decisions.taken.size(), 3u);
-  EXPECT_NE(bounded.decisions.taken[0].state, bounded.decisions.taken[1].state);  // the gold differs
+  const std::vector<decision_taken> bound = decisions_of(bounded.decisions.taken);
+  EXPECT_EQ(bound.size(), 3u);
+  EXPECT_NE(bound[0].state, bound[1].state);  // the gold differs
 }
 
 }  // namespace

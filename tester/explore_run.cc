@@ -127,5 +127,5 @@ std::vector<decision_taken> play_path(const explore_job& job, const run_state& s
   tally_changes(tally, run, job, ref);
   add_stretch(tally, watch.longest, false, ref);
   for (const screen_stretch& stretch : watch.long_stretches) add_stretch(tally, stretch, true, ref);
-  return std::move(run.decisions.taken);
+  return decisions_of(run.decisions.taken);
 }

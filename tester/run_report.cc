@@ -32,9 +32,10 @@ std::string script_text(const std::string& bytes) {
   return text;
 }
 
-json decisions_of(const run_state& run) {
+// The first decisions of the run (the replay list holds them all).
+json decision_list(const run_state& run) {
   json list = json::array();
-  for (const decision_taken& d : run.decisions.taken) {
+  for (const decision_taken& d : decisions_of(run.decisions.taken, report_decisions)) {
     json entry;
     entry["what"] = d.what;
     entry["file"] = d.file;
@@ -136,7 +137,8 @@ std::string run_report_json(const run_state& run, const report_facts& facts) {
   report["seed"] = facts.seed;
   report["seed_given"] = facts.seed_given;
   report["replay"] = replay_list(run.decisions.taken);
-  report["decisions"] = decisions_of(run);
+  report["decisions"] = decision_list(run);
+  report["decisions_total"] = run.decisions.taken.count;
   report["ended"] = facts.ended;
   report["exit_status"] = facts.exit_status;
   report["message"] = facts.message;

@@ -17,6 +17,11 @@ struct report_facts {
   std::string message;         // what went to standard error at the end; empty for none
 };
 
+// The report lists at most this many decisions one by one (the replay list
+// and the count hold them all), so that its size is bounded for a run of
+// millions of decisions.
+inline constexpr std::size_t report_decisions = 1000;
+
 // The report as JSON text (ending with a line feed).
 std::string run_report_json(const run_state& run, const report_facts& facts);
 

@@ -154,6 +154,7 @@ struct piped_run {
   int status = -1;     // the exit status; 128 + N when signal N ended it
   std::string output;  // standard output
   std::string errors;  // standard error
+  long max_rss_kb = 0; // the peak memory of the shell and every process it waited for
 };
 
 // Runs the command with /bin/sh in the folder, its standard input from the

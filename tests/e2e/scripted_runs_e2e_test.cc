@@ -253,10 +253,10 @@ TEST(scripted_runs_e2e, report_holds_the_run_in_a_fixed_order) {
   std::vector<std::string> keys;
   for (const auto& item : report.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"program", "version", "script", "seed", "seed_given", "replay",
-                                            "decisions", "ended", "exit_status", "message", "end_reason", "header",
-                                            "total_lines", "code_lines", "programs_run", "attributes",
-                                            "user_variables", "script_variables", "flags", "events", "capture",
-                                            "warnings"}));
+                                            "decisions", "decisions_total", "ended", "exit_status", "message",
+                                            "end_reason", "header", "total_lines", "code_lines", "programs_run",
+                                            "attributes", "user_variables", "script_variables", "flags", "events",
+                                            "capture", "warnings"}));
   EXPECT_EQ(report["script"], "r.zyn");
   EXPECT_EQ(report["seed"], 9);
   EXPECT_EQ(report["seed_given"], true);
@@ -363,4 +363,34 @@ TEST(scripted_runs_e2e, the_prompt_is_shown_again_after_ctrl_z_and_fg) {
   term_send(t, "  ");
   ASSERT_TRUE(term_wait_exit(t));
   EXPECT_EQ(term_exit_code(t), 0);
+}
+
+// A run of many decisions keeps a byte or two for each, and its report lists
+// only the first of them one by one (the replay list and the count hold
+// them all): the peak memory of a run of 100,000 answers is that of a run of
+// 500, with a report and without.
+TEST(scripted_runs_e2e, many_decisions_keep_the_memory_flat) {
+  scratch_folder folder;
+  folder.write_lines("loop.zyn", {"@#L", "@YESNO@", "@##Y", "@GOTO@ @#L", "@##N", "@GOTO@ @#L"});
+  const auto answers = [](int pairs) {
+    std::string keys = "x";  // the pause before the run
+    for (int k = 0; k < pairs; ++k) keys += "yn";
+    return keys;
+  };
+  for (const bool report : {false, true}) {
+    std::vector<std::string> args = {"--color=never", "--seed=1", "loop.zyn"};
+    if (report) args.insert(args.begin(), "--report=out.json");
+    const piped_run few = run_zyntest(folder, args, answers(250), "timeout 60");
+    const piped_run many = run_zyntest(folder, args, answers(50000), "timeout 60");
+    EXPECT_EQ(many.status, 1) << many.errors;
+    EXPECT_NE(many.errors.find("input ended at a question"), std::string::npos) << many.errors;
+    EXPECT_LT(many.max_rss_kb - few.max_rss_kb, 8 * 1024) << "report " << report << ": " << few.max_rss_kb << " KB, then "
+                                                           << many.max_rss_kb << " KB";
+    if (!report) continue;
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(folder.read("out.json"));
+    EXPECT_EQ(json["decisions"].size(), 1000u);
+    EXPECT_EQ(json["decisions_total"], 100000);
+    EXPECT_EQ(json["decisions"][999]["answer"], "N");
+    EXPECT_EQ(json["replay"].get<std::string>().size(), 2u * 100000 - 1);
+  }
 }
