@@ -11,14 +11,17 @@ file_snapshot the_snapshot;
 
 file_snapshot& files_snapshot() { return the_snapshot; }
 
-void start_file_snapshot() {
+void start_file_snapshot(std::uint64_t file_limit) {
   the_snapshot = file_snapshot{};
   the_snapshot.on = true;
+  the_snapshot.file_limit = file_limit;
 }
 
 void stop_file_snapshot() { the_snapshot = file_snapshot{}; }
 
 bool file_snapshot_on() { return the_snapshot.on; }
+
+bool snapshot_keeps(std::uint64_t size) { return the_snapshot.on && size <= the_snapshot.file_limit; }
 
 const std::string* snapshot_contents(const std::string& path) {
   if (!the_snapshot.on) return nullptr;

@@ -7,12 +7,19 @@
 // kept (the next reader tries the disk again).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+
+// A file larger than this is not kept: every reader reads it from the disk
+// by blocks, so that the memory of a process that reads it stays flat in
+// its size.
+inline constexpr std::uint64_t snapshot_file_limit = 16 * 1024 * 1024;
 
 // What the snapshot holds.
 struct file_snapshot {
   bool on = false;
+  std::uint64_t file_limit = snapshot_file_limit;         // the largest file kept
   std::unordered_map<std::string, std::string> contents;  // whole files, by the path they were opened with
   std::unordered_map<std::string, bool> exists;           // file_exists answers
   std::unordered_map<std::string, std::string> cased;     // find_file_case answers
@@ -21,14 +28,17 @@ struct file_snapshot {
 // The process's one snapshot.
 file_snapshot& files_snapshot();
 
-// Turns the snapshot on, empty.
-void start_file_snapshot();
+// Turns the snapshot on, empty; files larger than `file_limit` are not kept.
+void start_file_snapshot(std::uint64_t file_limit = snapshot_file_limit);
 
 // Turns the snapshot off and forgets what it held (no reader may still serve from it).
 void stop_file_snapshot();
 
 // True while the snapshot is on.
 bool file_snapshot_on();
+
+// True when the snapshot is on and would keep a file of this size.
+bool snapshot_keeps(std::uint64_t size);
 
 // The snapshot's copy of the file opened with this path; null when there is
 // none or the snapshot is off. The copy stays in place until the snapshot stops.

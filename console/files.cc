@@ -155,6 +155,7 @@ void finish_keeping(text_reader& reader) {
     const ssize_t n = read_some(reader.fd, rest, sizeof rest);
     if (n < 0) return;
     if (n == 0) break;
+    if (!snapshot_keeps(reader.kept.size() + static_cast<std::size_t>(n))) return;
     reader.kept.append(rest, static_cast<std::size_t>(n));
   }
   keep_snapshot_contents(reader.path, std::move(reader.kept));
@@ -176,6 +177,10 @@ bool fill_buffer(text_reader& reader) {
   }
   reader.buffer.resize(static_cast<std::size_t>(n));
   reader.block = std::string_view(reader.buffer.data(), reader.buffer.size());
+  if (reader.keeping && !snapshot_keeps(reader.kept.size() + reader.block.size())) {
+    reader.keeping = false;  // it grew past what the snapshot keeps
+    std::string().swap(reader.kept);
+  }
   if (reader.keeping) reader.kept.append(reader.block);
   reader.pos = 0;
   reader.bits_at = text_reader::no_bits;
@@ -416,7 +421,8 @@ bool open_text(text_reader& reader, const std::string& path, std::size_t max_lin
   reader.max_line = max_line;
   reader.regular = S_ISREG(info.st_mode);
   if (reader.regular && info.st_size > 0) reader.size = static_cast<std::uint64_t>(info.st_size);
-  reader.keeping = file_snapshot_on();
+  // A file that is not regular, or too large for the snapshot, is read from the disk every time.
+  reader.keeping = reader.regular && snapshot_keeps(reader.size);
   return true;
 }
 

@@ -288,15 +288,34 @@ bool take_continued() {
 
 void note_colour_sent() { colour_in_use = 1; }
 
-void error_line(const std::string& text) {
-  std::string line;
-  for (unsigned char b : text) line += (b < 32 || b == 127) ? '?' : static_cast<char>(b);
-  line += '\n';
+namespace {
+
+// Writes the bytes to standard error, as far as it takes them.
+void write_error(std::string_view bytes) {
   std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDERR_FILENO, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+}
+
+}  // namespace
+
+void error_line(const std::string& text) {
+  std::string line;
+  for (unsigned char b : text) line += (b < 32 || b == 127) ? '?' : static_cast<char>(b);
+  line += '\n';
+  write_error(line);
+}
+
+bool error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+
+void error_progress(std::string_view text) {
+  // To the start of the line, the text, and the rest of the line cleared.
+  std::string line = "\r";
+  line += text;
+  line += "\x1b[K";
+  write_error(line);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 enum class colour_when;
 
@@ -64,3 +65,10 @@ bool take_continued();
 
 // Writes a line to standard error with control bytes made harmless.
 void error_line(const std::string& text);
+
+// True when standard error is a terminal (a place for a line of progress).
+bool error_is_terminal();
+
+// Shows a line of progress on standard error, written over the last one
+// (an empty text takes the last one away); the text is safe to show as it is.
+void error_progress(std::string_view text);

@@ -178,3 +178,70 @@ std::int32_t attribute_value(const run_state& run, std::string_view term) {
   const std::int32_t value = named ? *named : strict_number(rest);
   return negate ? wrap_subtract(0, value) : value;
 }
+
+namespace {
+
+void add_read(std::vector<field_id>& reads, field_id field) {
+  if (field == field_id::none) return;
+  for (field_id read : reads) {
+    if (read == field) return;
+  }
+  reads.push_back(field);
+}
+
+// The fields a term reads.
+void term_reads(std::string_view term, std::vector<field_id>& reads) {
+  if (!term.empty() && term[0] == '-') term.remove_prefix(1);
+  const attribute_word* word = find_attribute_word(term);
+  if (word == nullptr) return;
+  switch (word->condition) {
+    case condition_reading::none:
+    case condition_reading::constant_one:
+    case condition_reading::constant_two: return;
+    case condition_reading::gold_and_bank:
+      add_read(reads, field_id::gold);
+      add_read(reads, field_id::bank);
+      return;
+    case condition_reading::class_counter:
+      add_read(reads, field_id::skill_class);
+      add_read(reads, word->field);
+      return;
+    case condition_reading::value:
+    case condition_reading::five_as_one:
+    case condition_reading::set_as_one: add_read(reads, word->field); return;
+  }
+}
+
+void operand_reads(std::string_view operand, std::vector<field_id>& reads) {
+  const std::size_t at = expression_operator(operand);
+  if (at == std::string_view::npos) {
+    term_reads(operand, reads);
+    return;
+  }
+  term_reads(operand.substr(0, at), reads);
+  term_reads(operand.substr(at + 1), reads);
+}
+
+}  // namespace
+
+std::vector<field_id> condition_reads(std::string_view word) {
+  std::vector<field_id> reads;
+  const comparison_split split = split_comparison(word);
+  if (split.kind != comparison::none) {
+    operand_reads(word.substr(split.at + split.width), reads);
+    operand_reads(word.substr(0, split.at), reads);
+    return reads;
+  }
+  for (const flag_word& flag : flag_words()) {
+    if (flag.word != word) continue;
+    if (flag.test == flag_test::healed) {
+      add_read(reads, field_id::hit_points);
+      add_read(reads, field_id::hit_max);
+    } else if (flag.test == flag_test::married) {
+      add_read(reads, field_id::married_to);
+    } else {
+      add_read(reads, flag.field);
+    }
+  }
+  return reads;
+}

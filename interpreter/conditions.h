@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "interpreter/attributes.h"
 #include "interpreter/run_state.h"
 
 // How a condition word compares, and where its operator stands.
@@ -29,6 +31,13 @@ bool evaluate_condition(const run_state& run, std::string_view condition_text, b
 // and its value, and whether the rest of the line runs ("GOLD>9: 36454 > 9:
 // true, the rest runs").
 std::string describe_condition(const run_state& run, std::string_view condition_text, bool sense);
+
+// The fields a condition word reads, each once, in the order read (the right
+// operand first, as it is evaluated first): a flag word's field (the hit
+// points and their maximum for "HEALED", the marriage for "MARRIED"), each
+// named term's field (gold and bank for "ALLGOLD", the class and its counter
+// for "SKILL" and "SKILLUSE").
+std::vector<field_id> condition_reads(std::string_view word);
 
 // Value of an operand: one operation when it holds an operator, else a term.
 std::int32_t operand_value(const run_state& run, std::string_view operand);

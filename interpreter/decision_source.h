@@ -85,6 +85,8 @@ struct decision_source {
 // The causes of the program_end that stops a run of a watching source.
 inline constexpr const char* revisit_cause = "decision revisited";
 inline constexpr const char* decision_bound_cause = "decision bound";
+// ... and of a given answer that does not fit its decision.
+inline constexpr const char* misfit_cause = "replay entry misfit";
 
 // The replay list of the decisions taken: their answers joined by ",".
 std::string replay_list(const decision_record& taken);

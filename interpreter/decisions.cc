@@ -27,7 +27,7 @@ const std::string* next_given(run_loop_state& loop) {
   end_program(2, console().program + ": " + location(loop) + ": replay entry " +
                      std::to_string(loop.run.decisions.next) + " \"" + entry + "\" does not fit " + what + ": " +
                      wanted + " is wanted",
-              "replay entry misfit");
+              misfit_cause);
 }
 
 [[noreturn]] void input_ended(const run_loop_state& loop, const std::string& what) {

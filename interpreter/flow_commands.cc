@@ -41,6 +41,7 @@ void condition(command_call& call, bool sense) {
   drop_keyword(call.working, position);
   const bool holds = evaluate_condition(loop.run, call.working, sense);
   if (loop.trace != nullptr) trace_detail(loop, std::string(call.keyword.keyword) + " " + describe_condition(loop.run, call.working, sense));
+  if (loop.watch != nullptr) watch_condition(*loop.watch, loop, call.working, sense, holds);
   if (holds) {
     // The rest after the condition word, as written; a rest with no blank
     // leaves the whole condition text, upper-cased as it was tested.
@@ -152,6 +153,7 @@ void command_clear(command_call& call) {
   if (call.loop.capturing) {
     capture_clear(call.loop);
   } else {
+    if (call.loop.watch != nullptr) watch_clear(*call.loop.watch, call.loop);
     clear_screen();
   }
   mark(call);

@@ -63,13 +63,15 @@ void switch_to_pending(run_loop_state& loop) {
     return;
   }
   trace_at(loop, loop.chain_file, loop.chain_line, "chained to " + path);
+  if (loop.watch != nullptr) watch_chain(*loop.watch, loop.chain_file, loop.chain_line);
   close_text(loop.script_file);
   open_script(loop, path);
 }
 
-// What is worth a word once the run has ended.
-void note_the_end(run_loop_state& loop) {
-  if (loop.searching) {
+// What is worth a word once the run has ended; a search cut by a bound on
+// the steps did not fail.
+void note_the_end(run_loop_state& loop, bool bound) {
+  if (loop.searching && !bound) {
     const std::string text = "label \"" + loop.jump_label + "\" not found after 3 restarts: the run ends";
     trace_at(loop, loop.jump_file, loop.jump_line, text);
     warn_at(loop, loop.jump_file, loop.jump_line, "label \"" + loop.jump_label + "\" not found: the run ended there");
@@ -99,6 +101,7 @@ bool starts_with_continue_mark(std::string_view text) { return text.size() >= 2 
 void write_text_line(run_loop_state& loop) {
   text_scan scan;
   bool scan_holds = false;
+  if (loop.watch != nullptr) watch_text(*loop.watch, loop, loop.current_line);
   const std::string_view text = transform_text_line(loop.run, loop.current_line, loop.text, scan, scan_holds);
   char last = text.empty() ? '\0' : text.back();
   loop.run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
@@ -159,6 +162,7 @@ void run_step(run_loop_state& loop) {
     loop.step_line = line;
     if (loop.watch != nullptr) watch_line(*loop.watch, file, line);
     dispatch_command(loop);
+    if (loop.watch != nullptr && loop.searching) watch_jump(*loop.watch);
     if (!loop.line_handled && !loop.reuse_line) write_text_line(loop);
   }
 
@@ -209,21 +213,35 @@ run_outcome run_script(run_state& run, const run_request& request) {
     reset_run_values(loop);
     if (loop.watch != nullptr) watch_start_run(*loop.watch, loop);
     for (const auto& [index, value] : request.preset_variables) run.variables[index] = value;
+    // The steps since the last wait for a key (the step that waited counts as the first).
+    std::uint64_t quiet = 0;
+    std::uint64_t waits = console().key_waits;
     do {
       run_step(loop);
       ++outcome.steps;
-      if (request.max_steps != 0 && outcome.steps >= request.max_steps) {
-        outcome.step_bound = !text_at_end(loop.script_file) && !loop.end_requested;
-        break;
+      if (loop.watch != nullptr) watch_step(*loop.watch, loop);
+      if (console().key_waits != waits) {
+        waits = console().key_waits;
+        quiet = 0;
       }
-      if (loop.watch != nullptr && !watch_step(*loop.watch, loop)) {
+      ++quiet;
+      const bool quiet_bound = request.max_quiet_steps != 0 && quiet >= request.max_quiet_steps;
+      if (quiet_bound || (request.max_steps != 0 && outcome.steps >= request.max_steps)) {
         outcome.step_bound = !text_at_end(loop.script_file) && !loop.end_requested;
-        if (outcome.step_bound) break;
+        outcome.quiet_bound = outcome.step_bound && quiet_bound;
+        break;
       }
     } while (!text_at_end(loop.script_file) && !loop.end_requested);
     outcome.end_commanded = loop.end_requested;
-    outcome.label_missing = loop.searching;
-    note_the_end(loop);
+    outcome.last_file = loop.step_file;
+    outcome.last_line = loop.step_line;
+    if (!loop.pending_script.empty()) {
+      outcome.pending_chain = loop.pending_script;
+      outcome.chain_file = loop.chain_file;
+      outcome.chain_line = loop.chain_line;
+    }
+    outcome.label_missing = loop.searching && !outcome.step_bound;
+    note_the_end(loop, outcome.step_bound);
     close_text(loop.script_file);
     capture_close_all(loop);
   } catch (const program_end&) {

@@ -12,6 +12,7 @@ namespace {
 struct watched_run : testing::Test {
   std::string dir = make_temp_dir() + "/";
   run_watch watch;
+  std::uint64_t max_quiet_steps = 0;
 
   run_outcome run(const std::string& bytes, run_state& state, std::vector<std::string> answers = {}) {
     write_file(dir + "w.zyn", bytes);
@@ -22,6 +23,7 @@ struct watched_run : testing::Test {
     state.decisions.watch_states = true;
     run_request request = script_request(dir, "w.zyn");
     request.watch = &watch;
+    request.max_quiet_steps = max_quiet_steps;
     return run_script(state, request);
   }
 };
@@ -42,7 +44,7 @@ TEST_F(watched_run, lines_are_counted_once_per_run) {
 // The bound on steps without a wait stops a loop that never waits and spares
 // one that waits in each round; the lines it kept repeating are the loop's.
 TEST_F(watched_run, a_loop_without_a_wait_meets_the_bound) {
-  watch.max_quiet_steps = 200;
+  max_quiet_steps = 200;
   run_state endless;
   const run_outcome stopped = run("first\r\n@#TOP\r\nagain\r\n@GOTO@ @#TOP\r\n", endless);
   EXPECT_TRUE(stopped.step_bound);

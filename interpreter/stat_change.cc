@@ -264,6 +264,10 @@ void command_change(command_call& call) {
       const std::int32_t result = stat_change(loop.run, *current, operand_at(call.working, position), change->label,
                                               change->plural, change->maximum);
       store_field(loop.run, change->field, result);
+      if (loop.watch != nullptr) {
+        watch_change(*loop.watch, loop, change->field, *current, result,
+                     field_value(loop.run, change->field).value_or(result));
+      }
       if (loop.trace != nullptr) {
         // The name of the keyword, in lower case: "gold" for "@GOLD@".
         std::string name;

@@ -25,7 +25,14 @@ struct byte_writer {
   void ref(const run_ref& r) {
     number(r.order);
     number(r.seed);
+    text(r.settings);
     text(r.replay);
+    number(r.max_steps);
+  }
+  void example(const place_example& e) {
+    ref(e.run);
+    number(e.decisions);
+    for (std::int32_t v : e.values) number(static_cast<std::uint32_t>(v));
   }
   void place(const script_place& p) {
     text(p.file);
@@ -63,8 +70,17 @@ struct byte_reader {
     run_ref r;
     r.order = number();
     r.seed = small();
+    r.settings = text();
     r.replay = text();
+    r.max_steps = number();
     return r;
+  }
+  place_example example() {
+    place_example e;
+    e.run = ref();
+    e.decisions = small();
+    for (std::int32_t& v : e.values) v = static_cast<std::int32_t>(small());
+    return e;
   }
   script_place place() {
     script_place p;

@@ -26,25 +26,35 @@ worker_result play_paths(const explore_job& job, std::span<const explore_path> p
                          start_cache& starts) {
   worker_result result;
   run_watch watch;
+  watch_findings findings;
   watch.long_stretch = screen_rows;
   for (std::size_t k = 0; k < paths.size(); ++k) {
     const explore_path& path = paths[k];
-    auto start = starts.find(path.seed);
+    auto start = starts.find({path.seed, path.settings});
     if (start == starts.end()) {
       if (starts.size() > kept_starts) starts.clear();
-      start = starts.emplace(path.seed, explore_start(job, path.seed)).first;
+      start = starts.emplace(std::make_pair(path.seed, path.settings), explore_start(job, path.seed, path.settings)).first;
     }
-    result.decisions.push_back(play_path(job, start->second, path, first_order + k, watch, result.tally));
+    played_run played = play_path(job, start->second, path, first_order + k, watch, findings, result.tally);
+    result.decisions.push_back(std::move(played.decisions));
+    result.probes.push_back(played.probe);
   }
   add_coverage(result.tally, watch.coverage);
+  add_findings(result.tally, watch, findings);
   return result;
 }
 
 bool take_result(explore_tally& tally, explore_frontier& frontier, std::span<const explore_path> paths,
-                 const worker_result& result) {
-  if (result.decisions.size() != paths.size()) return false;
+                 const worker_result& result, std::span<probe_seen> probes) {
+  if (result.decisions.size() != paths.size() || result.probes.size() != paths.size() ||
+      probes.size() != paths.size()) {
+    return false;
+  }
   merge_tally(tally, result.tally);
-  for (std::size_t k = 0; k < paths.size(); ++k) absorb_run(frontier, paths[k], result.decisions[k]);
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    absorb_run(frontier, paths[k], result.decisions[k]);
+    probes[k] = result.probes[k];
+  }
   return true;
 }
 
@@ -81,7 +91,9 @@ std::size_t chunk_runs(std::size_t left, std::size_t workers) {
 }
 
 bool play_in_pool(worker_pool& pool, const std::vector<explore_path>& batch, std::uint64_t first_order,
-                  explore_tally& tally, explore_frontier& frontier) {
+                  explore_tally& tally, explore_frontier& frontier, std::vector<probe_seen>& probes,
+                  const std::function<void(std::uint64_t)>& progress) {
+  probes.assign(batch.size(), {});
   struct chunk {
     std::size_t begin = 0;
     std::size_t end = 0;
@@ -116,8 +128,13 @@ bool play_in_pool(worker_pool& pool, const std::vector<explore_path>& batch, std
     // The chunks done so far without a gap are taken in while the workers play on.
     for (; taken < chunks.size() && chunks[taken].result; ++taken) {
       const chunk& next = chunks[taken];
-      if (!take_result(tally, frontier, all.subspan(next.begin, next.end - next.begin), *next.result)) return false;
+      const std::size_t size = next.end - next.begin;
+      if (!take_result(tally, frontier, all.subspan(next.begin, size),
+                       *next.result, std::span<probe_seen>(probes).subspan(next.begin, size))) {
+        return false;
+      }
       chunks[taken].result.reset();
+      progress(next.end);
     }
   }
   return taken == chunks.size() && sent == batch.size();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -16,17 +17,18 @@
 #include "tester/explore_tally.h"
 #include "tester/explore_tree.h"
 
-// The starts of the runs of the seeds played last, kept by each process.
-using start_cache = std::map<std::uint32_t, run_state>;
+// The starts of the runs of the seeds (and settings) played last, kept by each process.
+using start_cache = std::map<std::pair<std::uint32_t, std::string>, run_state>;
 
 // Plays the paths as the runs from `first_order` in the order of play.
 worker_result play_paths(const explore_job& job, std::span<const explore_path> paths, std::uint64_t first_order,
                          start_cache& starts);
 
-// Takes a result of the paths into the tally, and their runs into the
-// frontier; false when it does not hold one run for each path.
+// Takes a result of the paths into the tally, their runs into the frontier
+// and what they showed at their probes into `probes` (one for each path);
+// false when it does not hold one run for each path.
 bool take_result(explore_tally& tally, explore_frontier& frontier, std::span<const explore_path> paths,
-                 const worker_result& result);
+                 const worker_result& result, std::span<probe_seen> probes);
 
 // Forks the workers, each capturing into a memory sink of its own (named as
 // its file of the scratch folder) and keeping its starts over the chunks;
@@ -40,6 +42,8 @@ inline constexpr std::size_t fewest_chunk_runs = 8;
 std::size_t chunk_runs(std::size_t left, std::size_t workers);
 
 // Plays the batch (the runs from `first_order`) in the pool's workers and
-// takes their results in; false when a worker failed.
+// takes their results in (the probes, one for each path of the batch);
+// `progress` is called after each chunk taken in; false when a worker failed.
 bool play_in_pool(worker_pool& pool, const std::vector<explore_path>& batch, std::uint64_t first_order,
-                  explore_tally& tally, explore_frontier& frontier);
+                  explore_tally& tally, explore_frontier& frontier, std::vector<probe_seen>& probes,
+                  const std::function<void(std::uint64_t)>& progress);

@@ -1,19 +1,28 @@
 // The report of an exploration.
 #include "tester/explore_report.h"
 
+#include <algorithm>
+
+#include "interpreter/line_rules.h"
+#include "interpreter/run_loop.h"
 #include "interpreter/run_watch.h"
 #include "tester/repeat_command.h"
 
 namespace {
+
+// The summary's lines are at most this wide.
+constexpr std::size_t summary_width = 80;
 
 // The text right-aligned in a column of the width.
 std::string right(const std::string& text, std::size_t width) {
   return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
 }
 
-std::string runs_text(std::uint64_t runs) {
-  return grouped(static_cast<std::int64_t>(runs)) + (runs == 1 ? " run" : " runs");
+std::string count_text(std::uint64_t n, const char* one, const char* many) {
+  return grouped(static_cast<std::int64_t>(n)) + " " + (n == 1 ? one : many);
 }
+
+std::string runs_text(std::uint64_t runs) { return count_text(runs, "run", "runs"); }
 
 std::string signed_text(std::int64_t value) {
   std::string text;
@@ -42,19 +51,112 @@ const std::string* line_text(const std::vector<script_lines>& scripts, const std
   return nullptr;
 }
 
-void coverage_section(std::string& out, const std::vector<script_lines>& scripts) {
-  out += "\nCoverage (runs that ran each line)\n";
+// The command and condition word of a condition place: "@IF@ GOLD>100".
+std::string condition_shown(const condition_tally& condition) {
+  return std::string(condition.sense ? "@IF@ " : "@IFNOT@ ") + shown(std::string(condition_word(condition.text)));
+}
+
+// What the outcome of the index is: the rest ran (1), or was dropped (0).
+const char* outcome_text(std::size_t outcome) { return outcome == 1 ? "its rest never ran" : "its rest always ran"; }
+
+// The figures the summary gives.
+struct summary_figures {
+  std::uint64_t lines = 0;
+  std::uint64_t lines_reached = 0;
+  std::uint64_t outcomes = 0;
+  std::uint64_t outcomes_taken = 0;
+  bool all_reachable = true;  // every line reached, every outcome taken or never possible
+};
+
+summary_figures figures(const explore_tally& tally, const std::vector<script_lines>& scripts) {
+  summary_figures f;
   for (const script_lines& script : scripts) {
-    std::size_t reached = 0;
-    for (std::size_t line = 1; line < script.texts.size(); ++line) reached += script.runs[line] > 0 ? 1 : 0;
-    out += "  " + script.path + ": " + std::to_string(reached) + " of " + std::to_string(script.texts.size() - 1) +
-           " lines reached\n";
     for (std::size_t line = 1; line < script.texts.size(); ++line) {
-      const std::string count = script.runs[line] > 0 ? grouped(static_cast<std::int64_t>(script.runs[line])) : "-";
-      out += right(std::to_string(line), 8) + right(count, 10) + "  " + shown(script.texts[line]) + "\n";
+      ++f.lines;
+      if (script.runs[line] > 0) ++f.lines_reached;
     }
-    if (reached + 1 == script.texts.size()) continue;
-    out += "    Not reached:\n";
+  }
+  for (const auto& [key, condition] : tally.conditions) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      ++f.outcomes;
+      if (condition.taken[k] > 0) {
+        ++f.outcomes_taken;
+      } else if (!condition.reads.empty()) {
+        f.all_reachable = false;
+      }
+    }
+  }
+  if (f.lines_reached != f.lines) f.all_reachable = false;
+  return f;
+}
+
+// The first line of the report, the script's name shortened from its start when the line would be too wide.
+std::string first_line(const explore_facts& facts, const explore_tally& tally) {
+  const std::string rest = ": " + runs_text(tally.runs) + " played, seed" +
+                           (facts.first_seed == facts.last_seed
+                                ? " " + std::to_string(facts.first_seed)
+                                : "s " + std::to_string(facts.first_seed) + "-" + std::to_string(facts.last_seed));
+  const std::string head = "Exploration of ";
+  std::string name = shown(facts.script);
+  const std::size_t room = summary_width - std::min(summary_width - 20, head.size() + rest.size());
+  if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+  return head + name + rest + "\n";
+}
+
+void summary_section(std::string& out, const explore_facts& facts, const explore_tally& tally,
+                     const summary_figures& f) {
+  out += first_line(facts, tally);
+  out += "  Lines reached:      " + grouped(static_cast<std::int64_t>(f.lines_reached)) + " of " +
+         grouped(static_cast<std::int64_t>(f.lines)) + "\n";
+  out += "  Condition outcomes: " + grouped(static_cast<std::int64_t>(f.outcomes_taken)) + " of " +
+         grouped(static_cast<std::int64_t>(f.outcomes)) + "\n";
+  out += "  Problems found:     " +
+         (tally.problems.empty() ? std::string("none") : grouped(static_cast<std::int64_t>(tally.problems.size()))) +
+         "\n";
+  if (facts.left > 0 || facts.tries_left) {
+    out += "  The budget of " + runs_text(facts.budget) + " was spent before every path was played:\n";
+    if (facts.left > 0) {
+      out += "    " + count_text(facts.left, "branch was", "branches were") +
+             " found and not played (more may lie beyond).\n";
+    }
+    if (facts.tries_left) out += "    some player settings for condition outcomes were not tried.\n";
+  } else if (!f.all_reachable) {
+    out += "  Not every line and condition outcome was reached: see \"Not reached\".\n";
+  } else {
+    out += "  Every path was played.\n";
+  }
+  if (facts.merged > 0) {
+    out += "  " + runs_text(facts.merged) + " met a question in a state seen before: not followed on.\n";
+  }
+}
+
+void problems_section(std::string& out, const explore_facts& facts, const explore_tally& tally,
+                      const std::vector<script_lines>& scripts) {
+  out += "\nProblems\n";
+  if (tally.problems.empty()) {
+    out += "  No problem found.\n";
+    return;
+  }
+  for (const auto& [key, problem] : tally.problems) {
+    out += "  " + shown(std::get<0>(key)) + ":" + std::to_string(std::get<1>(key)) + ": " + shown(std::get<2>(key)) +
+           " (" + runs_text(problem.runs) + ")\n";
+    if (!problem.detail.empty()) out += "    " + shown(problem.detail) + "\n";
+    if (!problem.lines.empty()) {
+      const bool loop = std::get<2>(key).rfind("possible endless loop", 0) == 0;
+      out += loop ? "    the lines it kept repeating:\n" : "    the jumps that lead back:\n";
+      for (const script_place& place : problem.lines) {
+        const std::string* text = line_text(scripts, place.file, place.line);
+        out += "      " + shown(place.file) + ":" + std::to_string(place.line) + "  " + (text ? shown(*text) : "") +
+               "\n";
+      }
+    }
+    out += "    " + replay_command(facts, problem.example) + "\n";
+  }
+}
+
+void not_reached_section(std::string& out, const explore_tally& tally, const std::vector<script_lines>& scripts) {
+  std::string section;
+  for (const script_lines& script : scripts) {
     std::size_t line = 1;
     while (line < script.texts.size()) {
       if (script.runs[line] > 0) {
@@ -63,13 +165,27 @@ void coverage_section(std::string& out, const std::vector<script_lines>& scripts
       }
       std::size_t last = line;
       while (last + 1 < script.texts.size() && script.runs[last + 1] == 0) ++last;
-      out += "      " + (last == line ? "line " + std::to_string(line)
-                                      : "lines " + std::to_string(line) + "-" + std::to_string(last)) +
-             ":\n";
-      for (std::size_t k = line; k <= last; ++k) out += "        " + shown(script.texts[k]) + "\n";
+      section += "  " + shown(script.path) + ": " +
+                 (last == line ? "line " + std::to_string(line)
+                               : "lines " + std::to_string(line) + "-" + std::to_string(last)) +
+                 "\n";
+      for (std::size_t k = line; k <= last; ++k) section += "        " + shown(script.texts[k]) + "\n";
       line = last + 1;
     }
   }
+  for (const auto& [key, condition] : tally.conditions) {
+    for (std::size_t outcome : {std::size_t{1}, std::size_t{0}}) {
+      if (condition.taken[outcome] > 0) continue;
+      section += "  " + shown(std::get<0>(key)) + ":" + std::to_string(std::get<1>(key)) + ": " +
+                 condition_shown(condition) + ": " + outcome_text(outcome) + ": " + condition.why[outcome] + "\n";
+      if (!condition.tried[outcome].empty()) {
+        std::string tried;
+        for (const std::string& setting : condition.tried[outcome]) tried += (tried.empty() ? "" : ", ") + setting;
+        section += "      tried " + shown(tried) + "\n";
+      }
+    }
+  }
+  if (!section.empty()) out += "\nNot reached\n" + section;
 }
 
 std::string ending_text(const std::pair<ending_kind, std::string>& key, const explore_facts& facts) {
@@ -79,8 +195,12 @@ std::string ending_text(const std::pair<ending_kind, std::string>& key, const ex
     case ending_kind::label_missing: return "label search found nothing: " + key.second;
     case ending_kind::step_bound:
       return "at the step bound (" + grouped(static_cast<std::int64_t>(facts.max_steps)) + " steps without a wait)";
+    case ending_kind::total_bound:
+      return "at the step bound (" + grouped(static_cast<std::int64_t>(facts.max_steps * total_step_factor)) +
+             " steps in all)";
     case ending_kind::revisited: return "back at a question in a state it was in (the same answer goes round again)";
     case ending_kind::decision_bound: return "at the bound of decisions in one run";
+    case ending_kind::answers_misfit: return "stopped: a given answer no longer fitted (the settings changed the way)";
     case ending_kind::runtime_error: return "runtime error: " + key.second;
   }
   return "";
@@ -99,12 +219,45 @@ void changes_section(std::string& out, const explore_facts& facts, const explore
   for (const auto& [row, span] : tally.changes) {
     if (!span.changed) continue;
     any = true;
-    out += "  " + change_row_name(row) + ": from " + signed_text(span.lowest) + " to " +
-           signed_text(span.highest) + "\n";
+    out += "  " + shown(change_row_name(tally, row)) + ": from " + signed_text(span.lowest) + " to " +
+           signed_text(span.highest) +
+           (span.out_of_range ? " (some runs leave the field's range: see Problems)" : "") + "\n";
     out += "    smallest: " + replay_command(facts, span.lowest_run) + "\n";
     out += "    largest:  " + replay_command(facts, span.highest_run) + "\n";
   }
+  for (const auto& [word, flag] : tally.flag_changes) {
+    for (std::size_t now : {std::size_t{1}, std::size_t{0}}) {
+      if (flag.runs[now] == 0) continue;
+      any = true;
+      out += "  " + word + ": from " + (now == 1 ? "no to yes" : "yes to no") + " (" + runs_text(flag.runs[now]) +
+             ")\n    " + replay_command(facts, flag.example[now]) + "\n";
+    }
+  }
   if (!any) out += "  No run changed an attribute.\n";
+}
+
+// The full listing: every line with its runs, and each condition's outcomes under its line.
+void coverage_section(std::string& out, const explore_tally& tally, const std::vector<script_lines>& scripts) {
+  out += "\nCoverage (runs that ran each line; under a condition, the runs of its outcomes)\n";
+  for (const script_lines& script : scripts) {
+    std::size_t reached = 0;
+    for (std::size_t line = 1; line < script.texts.size(); ++line) reached += script.runs[line] > 0 ? 1 : 0;
+    out += "  " + shown(script.path) + ": " + std::to_string(reached) + " of " +
+           count_text(script.texts.size() - 1, "line", "lines") + " reached\n";
+    auto condition = tally.conditions.lower_bound({script.path, 0, 0});
+    for (std::size_t line = 1; line < script.texts.size(); ++line) {
+      const std::string count = script.runs[line] > 0 ? grouped(static_cast<std::int64_t>(script.runs[line])) : "-";
+      out += right(std::to_string(line), 8) + right(count, 10) + "  " + shown(script.texts[line]) + "\n";
+      for (; condition != tally.conditions.end() && std::get<0>(condition->first) == script.path &&
+             std::get<1>(condition->first) <= line;
+           ++condition) {
+        const condition_tally& c = condition->second;
+        out += std::string(20, ' ') + condition_shown(c) + ": reached in " + runs_text(c.runs) + "; the rest ran in " +
+               grouped(static_cast<std::int64_t>(c.taken[1])) + ", was dropped in " +
+               grouped(static_cast<std::int64_t>(c.taken[0])) + "\n";
+      }
+    }
+  }
 }
 
 void screens_section(std::string& out, const explore_facts& facts, const explore_tally& tally) {
@@ -113,42 +266,34 @@ void screens_section(std::string& out, const explore_facts& facts, const explore
     out += "  No run wrote a line.\n";
     return;
   }
-  out += "  Longest: " + grouped(static_cast<std::int64_t>(tally.longest.lines)) + " lines, from " +
-         place_text(tally.longest.from) + " to " + place_text(tally.longest.to) + "\n";
+  out += "  Longest: " + count_text(tally.longest.lines, "line", "lines") + ", from " + shown(place_text(tally.longest.from)) +
+         " to " + shown(place_text(tally.longest.to)) + "\n";
   out += "    " + replay_command(facts, tally.longest_run) + "\n";
-  if (tally.stretches.empty()) {
-    out += "  No stretch is longer than " + std::to_string(screen_rows) + " lines.\n";
-    return;
-  }
-  out += "  Longer than " + std::to_string(screen_rows) + " lines (they scroll away unread):\n";
-  for (const auto& [key, stretch] : tally.stretches) {
-    const script_place from{std::get<0>(key), std::get<1>(key)};
-    const script_place to{std::get<2>(key), std::get<3>(key)};
-    out += "    " + grouped(static_cast<std::int64_t>(stretch.lines)) + " lines from " + place_text(from) + " to " +
-           place_text(to) + " (" + runs_text(stretch.runs) + ")\n";
-    out += "      " + replay_command(facts, stretch.example) + "\n";
-  }
 }
 
-void problems_section(std::string& out, const explore_facts& facts, const explore_tally& tally,
-                      const std::vector<script_lines>& scripts) {
-  out += "\nProblems\n";
-  if (tally.problems.empty()) {
-    out += "  No problem found.\n";
-    return;
-  }
-  for (const auto& [key, problem] : tally.problems) {
-    out += "  " + std::get<0>(key) + ":" + std::to_string(std::get<1>(key)) + ": " + shown(std::get<2>(key)) + " (" +
-           runs_text(problem.runs) + ")\n";
-    if (!problem.lines.empty()) {
-      out += "    the lines it kept repeating:\n";
-      for (const script_place& place : problem.lines) {
-        const std::string* text = line_text(scripts, place.file, place.line);
-        out += "      " + place.file + ":" + std::to_string(place.line) + "  " + (text ? shown(*text) : "") + "\n";
-      }
+// The text lines that depend on the player and were not shown for every kind of player.
+void players_section(std::string& out, const explore_tally& tally) {
+  std::string section;
+  for (const auto& [key, variant] : tally.variants) {
+    std::string missing;
+    const auto lack = [&](std::uint8_t bit, const char* who) {
+      if ((variant.shown & bit) == 0) missing += (missing.empty() ? "" : ", ") + std::string(who);
+    };
+    if ((variant.varies & varies_by_sex) != 0) {
+      lack(shown_male, "a male player");
+      lack(shown_female, "a female player");
     }
-    out += "    " + replay_command(facts, problem.example) + "\n";
+    if ((variant.varies & varies_by_class) != 0) {
+      lack(shown_class1, "a death knight");
+      lack(shown_class2, "a mystic");
+      lack(shown_class3, "a thief");
+    }
+    if (!missing.empty()) {
+      section += "  " + shown(std::get<0>(key)) + ":" + std::to_string(std::get<1>(key)) + ": never shown to " +
+                 missing + "\n";
+    }
   }
+  if (!section.empty()) out += "\nPlayers (text lines that name the sex or class)\n" + section;
 }
 
 }  // namespace
@@ -167,29 +312,24 @@ std::string grouped(std::int64_t value) {
 }
 
 std::string replay_command(const explore_facts& facts, const run_ref& run) {
-  return repeat_command(facts.program, run.seed, facts.set_lists, run.replay, facts.script);
+  std::vector<std::string> set_lists = facts.set_lists;
+  if (!run.settings.empty()) set_lists.push_back(run.settings);
+  return repeat_command(facts.program, run.seed, set_lists, run.replay, facts.script, run.max_steps);
 }
 
 std::string explore_report(const explore_facts& facts, const explore_tally& tally,
                            const std::vector<script_lines>& scripts) {
-  std::string out = "Exploration of " + facts.script + ": " + runs_text(tally.runs) + " played, seed" +
-                    (facts.first_seed == facts.last_seed
-                         ? " " + std::to_string(facts.first_seed)
-                         : "s " + std::to_string(facts.first_seed) + "-" + std::to_string(facts.last_seed)) +
-                    "\n";
-  if (facts.left == 0) {
-    out += "  Every path was played";
-  } else {
-    out += "  The budget of " + runs_text(facts.budget) + " was spent; " + grouped(static_cast<std::int64_t>(facts.left)) +
-           " paths were left unplayed";
-  }
-  out += facts.merged == 0 ? ".\n"
-                           : "; " + runs_text(facts.merged) +
-                                 " met a question in a state that another run had been in, and were not followed further.\n";
-  coverage_section(out, scripts);
+  std::string out;
+  const summary_figures f = figures(tally, scripts);
+  summary_section(out, facts, tally, f);
+  problems_section(out, facts, tally, scripts);
+  not_reached_section(out, tally, scripts);
   endings_section(out, facts, tally);
   changes_section(out, facts, tally);
-  screens_section(out, facts, tally);
-  problems_section(out, facts, tally, scripts);
+  if (facts.verbose) {
+    coverage_section(out, tally, scripts);
+    screens_section(out, facts, tally);
+    players_section(out, tally);
+  }
   return out;
 }

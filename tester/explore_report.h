@@ -21,6 +21,8 @@ struct explore_facts {
   std::uint64_t max_steps = 0;
   std::uint64_t left = 0;              // paths found but not played when the budget ran out
   std::uint64_t merged = 0;            // runs that met a decision in a state another run had been in
+  bool tries_left = false;             // settings were still to be tried when the budget ran out
+  bool verbose = false;                // list every line, every condition and the screens
 };
 
 // Lines without a wait longer than this scroll away unread.

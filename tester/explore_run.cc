@@ -1,45 +1,209 @@
 // One run of an exploration.
 #include "tester/explore_run.h"
 
+#include <algorithm>
+#include <set>
+
 #include "console/scratch_folder.h"
 #include "console/terminal.h"
 #include "interpreter/run_loop.h"
+#include "tester/explore_report.h"
 #include "tester/run_summary.h"
 #include "tester/test_run_start.h"
 
 namespace {
 
-// The place of the last line the run ran, or the start of the script.
-script_place last_place(const run_watch& watch, const explore_job& job) {
-  if (watch.steps_seen == 0 || watch.coverage.files.empty()) return {job.script_dir + job.file_name, 0};
-  const auto& [file, line] = watch.recent[(watch.steps_seen - 1) % recent_steps];
-  return {watch.coverage.files[file], line};
+// The fields that no real player has below 0.
+constexpr field_id never_negative[] = {field_id::gold, field_id::bank, field_id::gems, field_id::experience,
+                                       field_id::hit_points};
+
+// The flag fields whose summary rows show as flag words instead.
+constexpr field_id flag_rows[] = {field_id::sex, field_id::seth_violet, field_id::bard_song, field_id::horse,
+                                  field_id::seen_master, field_id::seen_dragon};
+
+template <typename T, std::size_t N>
+bool holds(const T (&list)[N], const T& item) {
+  return std::find(std::begin(list), std::end(list), item) != std::end(list);
 }
 
-// The warning's place and text as the problem it is.
-problem_key warning_problem(const run_warning& warning) { return {warning.file, warning.line, warning.text}; }
+// The place of the last step the run ran, or the start of the script.
+script_place last_place(const run_watch& watch, const explore_job& job) {
+  if (watch.steps_seen == 0 || watch.coverage.files.empty()) return {job.script_dir + job.file_name, 0};
+  const recent_step& step = watch.recent[(watch.steps_seen - 1) % recent_steps];
+  return {watch.coverage.files[step.file], step.line};
+}
+
+// The name of a field in the words of --set and conditions.
+std::string field_name(field_id field) {
+  const std::string name = numeric_setting_name(field);
+  return name.empty() ? "a field" : name;
+}
+
+// The width of a field in bits, as its range shows it.
+int width_bits(const run_state& run, field_id field) {
+  const field_range range = range_of(run, field);
+  const std::int64_t span = range.highest - range.lowest;
+  return span <= 255 ? 8 : span <= 65535 ? 16 : 32;
+}
+
+const field_change* last_change(const run_watch& watch, field_id field) {
+  for (const field_change& change : watch.changes) {
+    if (change.field == field) return &change;
+  }
+  return nullptr;
+}
+
+// What one run found, each problem and long stretch once.
+struct run_problems {
+  std::map<problem_key, std::pair<std::string, std::vector<script_place>>> problems;  // detail, lines
+
+  void add(const script_place& at, const std::string& text, std::string detail = "",
+           std::vector<script_place> lines = {}) {
+    problems.try_emplace({at.file, at.line, text}, std::move(detail), std::move(lines));
+  }
+};
+
+// The values at the end that no real player can have, and the wraps on the way.
+void find_value_problems(const run_state& run, const run_watch& watch, run_problems& found) {
+  const run_state start = state_at_snapshot(run);
+  for (field_id field : never_negative) {
+    const std::int32_t now = field_value(run, field).value_or(0);
+    const field_change* change = last_change(watch, field);
+    if (now >= 0 || change == nullptr) continue;
+    found.add(change->at, field_name(field) + " ends below 0, which no real player has",
+              "this change took it from " + grouped(change->before) + " to " + grouped(change->after) + "; it was " +
+                  grouped(field_value(start, field).value_or(0)) + " at the start");
+  }
+  for (const field_wrap& wrap : watch.wraps) {
+    found.add(wrap.at, field_name(wrap.field) + " wrapped at its width of " + std::to_string(width_bits(run, wrap.field)) +
+                           " bits",
+              "this change made " + grouped(wrap.result) + " of " + grouped(wrap.before) + ", and the field keeps " +
+                  grouped(wrap.stored));
+  }
+  const field_change* points = last_change(watch, field_id::hit_points);
+  const field_change* most = last_change(watch, field_id::hit_max);
+  if (run.player.hit_points > run.player.hit_max && (points != nullptr || most != nullptr)) {
+    found.add((points != nullptr ? points : most)->at, "HITPOINTS ends above HITMAX, which no real player has",
+              grouped(run.player.hit_points) + " hit points of at most " + grouped(run.player.hit_max));
+  }
+}
 
 // The final changes of the summary's rows, of the add-on's USER values and of
-// the script's variables (from their values at the start of the run).
-void tally_changes(explore_tally& tally, const run_state& run, const explore_job& job, const run_ref& ref) {
+// the script's variables (from their values at the start of the run), and
+// the flag words that changed.
+void tally_changes(explore_tally& tally, const run_state& run, const run_watch& watch, const explore_job& job,
+                   const std::string& settings, const run_ref& ref) {
   const std::vector<summary_change> changes = summary_changes(run);
   for (std::size_t row = 0; row < changes.size(); ++row) {
     const summary_change& change = changes[row];
-    if (change.row->text != summary_text::none) continue;
-    add_change(tally, row, change.difference, change.changed, ref);
+    if (change.row->text != summary_text::none || holds(flag_rows, change.row->field)) continue;
+    const field_id field = change.row->field;
+    const bool wrapped = std::any_of(watch.wraps.begin(), watch.wraps.end(),
+                                     [field](const field_wrap& w) { return w.field == field; });
+    const bool negative = holds(never_negative, field) && change.new_value < 0;
+    add_change(tally, row, change.difference, change.changed, ref, wrapped || negative);
   }
   const std::size_t program = program_row(run);
   for (std::size_t k = 0; k < user_rows; ++k) {
     const std::int64_t change = static_cast<std::int64_t>(run.portals.user_vars[program][k]) -
                                 run.snapshot.portals.user_vars[program][k];
     add_change(tally, changes.size() + k, change, change != 0, ref);
+    const std::string& name = run.variable_names[k];
+    if (!name.empty() && (tally.user_names[k].empty() || name < tally.user_names[k])) tally.user_names[k] = name;
   }
   std::array<std::int32_t, variable_rows> start{};
-  for (const auto& [index, value] : preset_variables(job.settings)) start[index] = value;
+  std::vector<player_setting> all = job.settings;
+  read_player_settings(settings, all);
+  for (const auto& [index, value] : preset_variables(all)) start[index] = value;
   for (std::size_t k = 0; k < variable_rows; ++k) {
     const std::int64_t change = static_cast<std::int64_t>(run.variables[k]) - start[k];
     add_change(tally, changes.size() + user_rows + k, change, change != 0, ref);
   }
+  const run_state then = state_at_snapshot(run);
+  for (const flag_word& flag : flag_words()) {
+    if (flag.test == flag_test::never) continue;
+    const bool before = flag_word_value(then, flag.word).value_or(false);
+    const bool after = flag_word_value(run, flag.word).value_or(false);
+    if (before != after) add_flag_change(tally, std::string(flag.word), after, ref);
+  }
+}
+
+// The questions the run met, and whether it ended back at one of them or never ended.
+void tally_questions(explore_tally& tally, const std::vector<decision_taken>& taken, ending_kind kind,
+                     const script_place& last, const run_watch& watch, const run_ref& ref) {
+  std::set<place_key> met;
+  for (const decision_taken& d : taken) {
+    if (d.kind != decision_kind::number) met.insert({d.file, d.line});
+  }
+  const bool stuck = kind == ending_kind::revisited || kind == ending_kind::decision_bound;
+  for (const place_key& key : met) {
+    question_tally& question = tally.questions[key];
+    ++question.runs;
+    if (stopped_ending(kind)) ++question.unended;
+    if (stuck && std::get<0>(key) == last.file && std::get<1>(key) == last.line) {
+      ++question.back;
+      if (preferred(ref, question.example)) {
+        question.example = ref;
+        question.jumps = jumps_of_last_round(watch);
+      }
+    }
+  }
+}
+
+// The chains the run asked for: switched, or left unrun at its end.
+void tally_chains(explore_tally& tally, const run_watch& watch, const run_outcome& outcome, const run_ref& ref) {
+  std::set<place_key> switched;
+  for (const script_place& at : watch.chains_switched) switched.insert({at.file, at.line});
+  for (const place_key& key : switched) ++tally.chains[key].switched;
+  if (outcome.pending_chain.empty()) return;
+  chain_tally& chain = tally.chains[{outcome.chain_file, outcome.chain_line}];
+  ++chain.unrun;
+  if (chain.target.empty()) chain.target = outcome.pending_chain;
+  keep_first(chain.example, ref);
+}
+
+// The first outcomes of conditions and the text lines for a kind of player
+// that the run met, into the findings by the watch's numbers.
+void take_findings(const run_watch& watch, watch_findings& findings, const run_ref& ref) {
+  if (findings.conditions.size() < watch.conditions.size()) {
+    findings.conditions.resize(watch.conditions.size());
+    findings.condition_stamps.resize(watch.conditions.size(), 0);
+  }
+  for (const condition_seen& seen : watch.conditions_seen) {
+    condition_tally& condition = findings.conditions[seen.place];
+    if (findings.condition_stamps[seen.place] != watch.coverage.run) {
+      findings.condition_stamps[seen.place] = watch.coverage.run;
+      ++condition.runs;
+    }
+    const std::size_t outcome = seen.held ? 1 : 0;
+    ++condition.taken[outcome];
+    if (preferred(ref, condition.example[outcome].run)) condition.example[outcome] = {ref, seen.decisions, seen.values};
+  }
+  if (findings.variants.size() < watch.text_lines.size()) findings.variants.resize(watch.text_lines.size());
+  for (const variant_seen& seen : watch.variants_seen) {
+    std::vector<variant_tally>& lines = findings.variants[seen.file];
+    if (lines.size() <= seen.line) lines.resize(seen.line + 1);
+    variant_tally& variant = lines[seen.line];
+    variant.varies = seen.varies;
+    variant.shown |= seen.shown;
+    if (preferred(ref, variant.example.run)) variant.example = {ref, seen.decisions, {}};
+  }
+}
+
+// What the run met at the path's probe: the first evaluation of the condition place there.
+probe_seen probe_of(const run_watch& watch, const explore_path& path) {
+  probe_seen probe;
+  for (const condition_seen& seen : watch.conditions_seen) {
+    const watched_condition& place = watch.conditions[seen.place];
+    if (place.line != path.probe_line || place.depth != path.probe_depth ||
+        watch.coverage.files[place.file] != path.probe_file) {
+      continue;
+    }
+    probe.reached = true;
+    probe.values = seen.values;
+    break;
+  }
+  return probe;
 }
 
 }  // namespace
@@ -49,14 +213,45 @@ screen_colours current_colours() {
   return {c.foreground, c.blink, c.shown_foreground, c.shown_blink};
 }
 
-run_state explore_start(const explore_job& job, std::uint32_t seed) {
+run_state explore_start(const explore_job& job, std::uint32_t seed, const std::string& settings) {
   run_state run;
-  start_test_run(run, seed, job.settings);
+  std::vector<player_setting> all = job.settings;
+  if (!settings.empty()) read_player_settings(settings, all);
+  start_test_run(run, seed, all);
   return run;
 }
 
-std::vector<decision_taken> play_path(const explore_job& job, const run_state& start, const explore_path& path,
-                                      std::uint64_t order, run_watch& watch, explore_tally& tally) {
+void add_findings(explore_tally& tally, const run_watch& watch, const watch_findings& findings) {
+  for (std::size_t k = 0; k < findings.conditions.size(); ++k) {
+    const condition_tally& found = findings.conditions[k];
+    if (found.runs == 0) continue;
+    const watched_condition& place = watch.conditions[k];
+    condition_tally& kept = tally.conditions[{watch.coverage.files[place.file], place.line, place.depth}];
+    if (kept.runs == 0 && kept.text.empty()) {
+      kept.text = place.text;
+      kept.sense = place.sense;
+      kept.reads = place.reads;
+    }
+    kept.runs += found.runs;
+    for (std::size_t outcome = 0; outcome < 2; ++outcome) {
+      kept.taken[outcome] += found.taken[outcome];
+      keep_first(kept.example[outcome], found.example[outcome]);
+    }
+  }
+  for (std::size_t file = 0; file < findings.variants.size(); ++file) {
+    for (std::size_t line = 0; line < findings.variants[file].size(); ++line) {
+      const variant_tally& found = findings.variants[file][line];
+      if (found.shown == 0 && found.varies == 0) continue;
+      variant_tally& kept = tally.variants[{watch.coverage.files[file], static_cast<std::uint32_t>(line)}];
+      kept.varies |= found.varies;
+      kept.shown |= found.shown;
+      keep_first(kept.example, found.example);
+    }
+  }
+}
+
+played_run play_path(const explore_job& job, const run_state& start, const explore_path& path, std::uint64_t order,
+                     run_watch& watch, watch_findings& findings, explore_tally& tally) {
   console_headless();
   console_io& c = console();
   c.discard = !job.keep_screen;
@@ -74,16 +269,20 @@ std::vector<decision_taken> play_path(const explore_job& job, const run_state& s
   request.capture_file = job.capture_file;
   request.scratch_capture = true;
   request.capture_memory = job.capture_memory;
-  request.preset_variables = preset_variables(job.settings);
+  std::vector<player_setting> all = job.settings;
+  if (!path.settings.empty()) read_player_settings(path.settings, all);
+  request.preset_variables = preset_variables(all);
   request.watch = &watch;
-  watch.max_quiet_steps = job.max_steps;
+  request.max_quiet_steps = job.max_steps;
+  request.max_steps = job.max_steps * total_step_factor;
 
   ending_kind kind = ending_kind::end_of_file;
   std::string detail;
+  run_outcome outcome;
   try {
-    const run_outcome outcome = run_script(run, request);
+    outcome = run_script(run, request);
     if (outcome.step_bound) {
-      kind = ending_kind::step_bound;
+      kind = outcome.quiet_bound ? ending_kind::step_bound : ending_kind::total_bound;
     } else if (outcome.label_missing) {
       kind = ending_kind::label_missing;
     } else if (outcome.end_commanded) {
@@ -96,6 +295,8 @@ std::vector<decision_taken> play_path(const explore_job& job, const run_state& s
       kind = ending_kind::revisited;
     } else if (end.cause == decision_bound_cause) {
       kind = ending_kind::decision_bound;
+    } else if (end.cause == misfit_cause) {
+      kind = ending_kind::answers_misfit;
     } else {
       kind = ending_kind::runtime_error;
       detail = end.message;
@@ -105,27 +306,54 @@ std::vector<decision_taken> play_path(const explore_job& job, const run_state& s
   // finds it at once); a memory sink is emptied when the next run starts.
   if (job.capture_memory == nullptr && !run.capture_path.empty()) empty_file(run.capture_path);
 
-  const run_ref ref{order, path.seed, replay_list(run.decisions.taken)};
+  const bool bounded = kind == ending_kind::step_bound || kind == ending_kind::total_bound;
+  const run_ref ref{order, path.seed, path.settings, replay_list(run.decisions.taken), bounded ? job.max_steps : 0};
   ++tally.runs;
+  run_problems found;
   for (const run_warning& warning : run.warnings) {
     if (kind == ending_kind::label_missing && warning.text.find("not found: the run ended there") != std::string::npos) {
       detail = warning.file + ":" + std::to_string(warning.line) + " " + warning.text.substr(0, warning.text.find(" not found"));
     }
-    add_problem(tally, warning_problem(warning), ref);
+    found.add({warning.file, warning.line}, warning.text);
   }
-  if (kind == ending_kind::step_bound) {
+  const script_place last = last_place(watch, job);
+  if (bounded) {
     const std::vector<script_place> lines = repeated_lines(watch);
-    const script_place at = lines.empty() ? last_place(watch, job) : lines.front();
-    add_problem(tally, {at.file, at.line, "possible endless loop: " + std::to_string(job.max_steps) +
-                                              " steps without a wait for a key"},
-                ref, lines);
+    const script_place at = lines.empty() ? last : lines.front();
+    const std::string text = kind == ending_kind::step_bound
+                                 ? grouped(static_cast<std::int64_t>(job.max_steps)) + " steps without a wait for a key"
+                                 : grouped(static_cast<std::int64_t>(job.max_steps * total_step_factor)) +
+                                       " steps in all, waiting for keys on the way round";
+    found.add(at, "possible endless loop: " + text, "", lines);
   } else if (kind == ending_kind::runtime_error) {
-    const script_place at = last_place(watch, job);
-    add_problem(tally, {at.file, at.line, detail}, ref);
+    found.add(last, detail);
   }
+  find_value_problems(run, watch, found);
+  for (const wiped_text& wiped : watch.wiped) {
+    found.add(wiped.at, "@CLEAR@ wipes text that no wait for a key showed: the player never sees it",
+              grouped(static_cast<std::int64_t>(wiped.lines)) + (wiped.lines == 1 ? " line" : " lines") +
+                  " written since " + (wiped.from.line == 0 ? "the start" : "line " + std::to_string(wiped.from.line)));
+  }
+  for (const auto& [key, rest] : found.problems) add_problem(tally, key, ref, rest.first, rest.second);
   add_ending(tally, kind, detail, ref);
-  tally_changes(tally, run, job, ref);
+  tally_changes(tally, run, watch, job, path.settings, ref);
   add_stretch(tally, watch.longest, false, ref);
-  for (const screen_stretch& stretch : watch.long_stretches) add_stretch(tally, stretch, true, ref);
-  return decisions_of(run.decisions.taken);
+  std::set<stretch_key> long_ones;
+  for (const screen_stretch& stretch : watch.long_stretches) {
+    const stretch_key key{stretch.from.file, stretch.from.line, stretch.to.file, stretch.to.line};
+    stretch_tally& kept = tally.stretches[key];
+    if (long_ones.insert(key).second) ++kept.runs;
+    if (stretch.lines > kept.lines || (stretch.lines == kept.lines && preferred(ref, kept.example))) {
+      kept.lines = stretch.lines;
+      kept.example = ref;
+    }
+    add_stretch(tally, stretch, false, ref);
+  }
+  played_run played;
+  played.decisions = decisions_of(run.decisions.taken);
+  tally_questions(tally, played.decisions, kind, last, watch, ref);
+  tally_chains(tally, watch, outcome, ref);
+  take_findings(watch, findings, ref);
+  if (path.probes) played.probe = probe_of(watch, path);
+  return played;
 }

@@ -69,10 +69,8 @@ std::vector<explore_path> some_paths() {
   const std::vector<std::vector<std::string>> answers = {{"Y", "Y"}, {"Y", "N"}, {"N", "1"}, {"N", "2"}};
   std::vector<explore_path> paths;
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-    paths.push_back({seed, nullptr, 0, "", "seed", 0});
-    for (const std::vector<std::string>& pair : answers) {
-      paths.push_back({seed, std::make_shared<const std::vector<std::string>>(pair), 1, pair[1], "", 0});
-    }
+    paths.push_back(path_with_answers(seed, "", {}, 0, "seed"));
+    for (const std::vector<std::string>& pair : answers) paths.push_back(path_with_answers(seed, "", pair, 2, ""));
   }
   return paths;
 }

@@ -16,6 +16,82 @@ bool better(std::int64_t candidate, const run_ref& candidate_run, std::int64_t k
   return preferred(candidate_run, kept_run);
 }
 
+// Takes a span's ends (or a whole span) into another.
+void take_span(change_tally& span, std::int64_t lowest, const run_ref& lowest_run, std::int64_t highest,
+               const run_ref& highest_run, bool changed, bool out_of_range) {
+  if (!span.seen || better(lowest, lowest_run, span.lowest, span.lowest_run, true)) {
+    span.lowest = lowest;
+    span.lowest_run = lowest_run;
+  }
+  if (!span.seen || better(highest, highest_run, span.highest, span.highest_run, false)) {
+    span.highest = highest;
+    span.highest_run = highest_run;
+  }
+  span.seen = true;
+  span.changed = span.changed || changed;
+  span.out_of_range = span.out_of_range || out_of_range;
+}
+
+void take_problem(problem_tally& kept, std::uint64_t runs, const run_ref& example, const std::string& detail,
+                  const std::vector<script_place>& lines) {
+  kept.runs += runs;
+  if (preferred(example, kept.example)) {
+    kept.example = example;
+    kept.detail = detail;
+    kept.lines = lines;
+  }
+}
+
+void take_stretch(stretch_tally& kept, std::uint64_t lines, std::uint64_t runs, const run_ref& example) {
+  kept.runs += runs;
+  if (lines > kept.lines || (lines == kept.lines && preferred(example, kept.example))) {
+    kept.lines = lines;
+    kept.example = example;
+  }
+}
+
+void take_longest(explore_tally& tally, const screen_stretch& stretch, const run_ref& run) {
+  if (stretch.lines > tally.longest.lines ||
+      (stretch.lines == tally.longest.lines && stretch.lines > 0 && preferred(run, tally.longest_run))) {
+    tally.longest = stretch;
+    tally.longest_run = run;
+  }
+}
+
+void take_condition(condition_tally& kept, const condition_tally& from) {
+  if (kept.runs == 0 && kept.text.empty()) {
+    kept.text = from.text;
+    kept.sense = from.sense;
+    kept.reads = from.reads;
+  }
+  kept.runs += from.runs;
+  for (std::size_t k = 0; k < 2; ++k) {
+    kept.taken[k] += from.taken[k];
+    keep_first(kept.example[k], from.example[k]);
+  }
+}
+
+void take_question(question_tally& kept, const question_tally& from) {
+  kept.runs += from.runs;
+  kept.back += from.back;
+  kept.unended += from.unended;
+  if (preferred(from.example, kept.example)) {
+    kept.example = from.example;
+    kept.jumps = from.jumps;
+  }
+}
+
+void write_places(byte_writer& w, const std::vector<script_place>& places) {
+  w.number(places.size());
+  for (const script_place& place : places) w.place(place);
+}
+
+std::vector<script_place> read_places(byte_reader& r) {
+  std::vector<script_place> places;
+  for (std::uint64_t k = r.count(); k > 0 && r.ok; --k) places.push_back(r.place());
+  return places;
+}
+
 void write_tally(byte_writer& w, const explore_tally& t) {
   w.number(t.runs);
   w.number(t.coverage.size());
@@ -23,6 +99,29 @@ void write_tally(byte_writer& w, const explore_tally& t) {
     w.text(file);
     w.number(counts.size());
     for (std::uint64_t c : counts) w.number(c);
+  }
+  w.number(t.conditions.size());
+  for (const auto& [key, c] : t.conditions) {
+    w.text(std::get<0>(key));
+    w.number(std::get<1>(key));
+    w.number(std::get<2>(key));
+    w.text(c.text);
+    w.number(c.sense ? 1 : 0);
+    w.number(c.reads.size());
+    for (field_id f : c.reads) w.number(static_cast<std::uint64_t>(f));
+    w.number(c.runs);
+    for (std::size_t k = 0; k < 2; ++k) {
+      w.number(c.taken[k]);
+      w.example(c.example[k]);
+    }
+  }
+  w.number(t.variants.size());
+  for (const auto& [key, v] : t.variants) {
+    w.text(std::get<0>(key));
+    w.number(std::get<1>(key));
+    w.number(v.varies);
+    w.number(v.shown);
+    w.example(v.example);
   }
   w.number(t.endings.size());
   for (const auto& [key, e] : t.endings) {
@@ -38,7 +137,35 @@ void write_tally(byte_writer& w, const explore_tally& t) {
     w.number(static_cast<std::uint64_t>(c.highest));
     w.ref(c.lowest_run);
     w.ref(c.highest_run);
-    w.number((c.changed ? 1u : 0u) | (c.seen ? 2u : 0u));
+    w.number((c.changed ? 1u : 0u) | (c.seen ? 2u : 0u) | (c.out_of_range ? 4u : 0u));
+  }
+  w.number(t.flag_changes.size());
+  for (const auto& [word, f] : t.flag_changes) {
+    w.text(word);
+    for (std::size_t k = 0; k < 2; ++k) {
+      w.number(f.runs[k]);
+      w.ref(f.example[k]);
+    }
+  }
+  for (const std::string& name : t.user_names) w.text(name);
+  w.number(t.questions.size());
+  for (const auto& [key, q] : t.questions) {
+    w.text(std::get<0>(key));
+    w.number(std::get<1>(key));
+    w.number(q.runs);
+    w.number(q.back);
+    w.number(q.unended);
+    w.ref(q.example);
+    write_places(w, q.jumps);
+  }
+  w.number(t.chains.size());
+  for (const auto& [key, c] : t.chains) {
+    w.text(std::get<0>(key));
+    w.number(std::get<1>(key));
+    w.number(c.unrun);
+    w.number(c.switched);
+    w.text(c.target);
+    w.ref(c.example);
   }
   w.number(t.problems.size());
   for (const auto& [key, p] : t.problems) {
@@ -47,8 +174,8 @@ void write_tally(byte_writer& w, const explore_tally& t) {
     w.text(std::get<2>(key));
     w.number(p.runs);
     w.ref(p.example);
-    w.number(p.lines.size());
-    for (const script_place& place : p.lines) w.place(place);
+    w.text(p.detail);
+    write_places(w, p.lines);
   }
   w.number(t.stretches.size());
   for (const auto& [key, s] : t.stretches) {
@@ -73,6 +200,27 @@ void read_tally(byte_reader& r, explore_tally& t) {
     for (std::uint64_t k = r.count(); k > 0 && r.ok; --k) counts.push_back(r.number());
   }
   for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) {
+    std::string file = r.text();
+    const std::uint32_t line = r.small();
+    const std::uint32_t depth = r.small();
+    condition_tally& c = t.conditions[{file, line, depth}];
+    c.text = r.text();
+    c.sense = r.number() != 0;
+    for (std::uint64_t k = r.count(); k > 0 && r.ok; --k) c.reads.push_back(static_cast<field_id>(r.number()));
+    c.runs = r.number();
+    for (std::size_t k = 0; k < 2; ++k) {
+      c.taken[k] = r.number();
+      c.example[k] = r.example();
+    }
+  }
+  for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) {
+    std::string file = r.text();
+    variant_tally& v = t.variants[{file, r.small()}];
+    v.varies = static_cast<std::uint8_t>(r.number());
+    v.shown = static_cast<std::uint8_t>(r.number());
+    v.example = r.example();
+  }
+  for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) {
     const auto kind = static_cast<ending_kind>(r.number());
     std::string detail = r.text();
     ending_tally& e = t.endings[{kind, detail}];
@@ -88,6 +236,32 @@ void read_tally(byte_reader& r, explore_tally& t) {
     const std::uint64_t flags = r.number();
     c.changed = (flags & 1u) != 0;
     c.seen = (flags & 2u) != 0;
+    c.out_of_range = (flags & 4u) != 0;
+  }
+  for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) {
+    flag_change_tally& f = t.flag_changes[r.text()];
+    for (std::size_t k = 0; k < 2; ++k) {
+      f.runs[k] = r.number();
+      f.example[k] = r.ref();
+    }
+  }
+  for (std::string& name : t.user_names) name = r.text();
+  for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) {
+    std::string file = r.text();
+    question_tally& q = t.questions[{file, r.small()}];
+    q.runs = r.number();
+    q.back = r.number();
+    q.unended = r.number();
+    q.example = r.ref();
+    q.jumps = read_places(r);
+  }
+  for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) {
+    std::string file = r.text();
+    chain_tally& c = t.chains[{file, r.small()}];
+    c.unrun = r.number();
+    c.switched = r.number();
+    c.target = r.text();
+    c.example = r.ref();
   }
   for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) {
     std::string file = r.text();
@@ -96,7 +270,8 @@ void read_tally(byte_reader& r, explore_tally& t) {
     problem_tally& p = t.problems[{file, line, text}];
     p.runs = r.number();
     p.example = r.ref();
-    for (std::uint64_t k = r.count(); k > 0 && r.ok; --k) p.lines.push_back(r.place());
+    p.detail = r.text();
+    p.lines = read_places(r);
   }
   for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) {
     std::string from = r.text();
@@ -116,21 +291,35 @@ void read_tally(byte_reader& r, explore_tally& t) {
 
 }  // namespace
 
-std::string change_row_name(std::size_t row) {
+bool stopped_ending(ending_kind kind) {
+  return kind == ending_kind::step_bound || kind == ending_kind::total_bound || kind == ending_kind::revisited ||
+         kind == ending_kind::decision_bound || kind == ending_kind::answers_misfit;
+}
+
+std::string change_row_name(const explore_tally& tally, std::size_t row) {
   const std::size_t summary = summary_rows().size();
   if (row < summary) return std::string(summary_rows()[row].name);
-  if (row < summary + user_rows) return "USER" + std::to_string(row - summary + 1);
+  if (row < summary + user_rows) {
+    const std::string variable = "USER" + std::to_string(row - summary + 1);
+    const std::string& name = tally.user_names[row - summary];
+    return name.empty() ? variable : name + " (" + variable + ")";
+  }
   return "VARIABLE" + std::to_string(row - summary - user_rows + 1);
 }
 
 bool preferred(const run_ref& a, const run_ref& b) {
   constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
   if (a.order == none || b.order == none) return b.order == none && a.order != none;
-  return std::make_tuple(a.seed, a.replay.size(), a.order) < std::make_tuple(b.seed, b.replay.size(), b.order);
+  return std::make_tuple(a.seed, a.settings.size(), a.replay.size(), a.order) <
+         std::make_tuple(b.seed, b.settings.size(), b.replay.size(), b.order);
 }
 
 void keep_first(run_ref& kept, const run_ref& candidate) {
   if (preferred(candidate, kept)) kept = candidate;
+}
+
+void keep_first(place_example& kept, const place_example& candidate) {
+  if (preferred(candidate.run, kept.run)) kept = candidate;
 }
 
 void add_coverage(explore_tally& tally, const line_coverage& coverage) {
@@ -148,43 +337,27 @@ void add_ending(explore_tally& tally, ending_kind kind, const std::string& detai
   keep_first(ending.example, run);
 }
 
-void add_change(explore_tally& tally, std::size_t row, std::int64_t change, bool changed, const run_ref& run) {
-  change_tally& span = tally.changes[row];
-  if (!span.seen || better(change, run, span.lowest, span.lowest_run, true)) {
-    span.lowest = change;
-    span.lowest_run = run;
-  }
-  if (!span.seen || better(change, run, span.highest, span.highest_run, false)) {
-    span.highest = change;
-    span.highest_run = run;
-  }
-  span.seen = true;
-  span.changed = span.changed || changed;
+void add_change(explore_tally& tally, std::size_t row, std::int64_t change, bool changed, const run_ref& run,
+                bool out_of_range) {
+  take_span(tally.changes[row], change, run, change, run, changed, out_of_range);
 }
 
-void add_problem(explore_tally& tally, const problem_key& key, const run_ref& run,
+void add_flag_change(explore_tally& tally, const std::string& word, bool now, const run_ref& run) {
+  flag_change_tally& flag = tally.flag_changes[word];
+  ++flag.runs[now ? 1 : 0];
+  keep_first(flag.example[now ? 1 : 0], run);
+}
+
+void add_problem(explore_tally& tally, const problem_key& key, const run_ref& run, const std::string& detail,
                  const std::vector<script_place>& lines) {
-  problem_tally& problem = tally.problems[key];
-  ++problem.runs;
-  if (preferred(run, problem.example)) {
-    problem.example = run;
-    problem.lines = lines;
-  }
+  take_problem(tally.problems[key], 1, run, detail, lines);
 }
 
 void add_stretch(explore_tally& tally, const screen_stretch& stretch, bool is_long, const run_ref& run) {
-  if (stretch.lines > tally.longest.lines ||
-      (stretch.lines == tally.longest.lines && stretch.lines > 0 && preferred(run, tally.longest_run))) {
-    tally.longest = stretch;
-    tally.longest_run = run;
-  }
+  take_longest(tally, stretch, run);
   if (!is_long) return;
-  stretch_tally& kept = tally.stretches[{stretch.from.file, stretch.from.line, stretch.to.file, stretch.to.line}];
-  ++kept.runs;
-  if (stretch.lines > kept.lines || (stretch.lines == kept.lines && preferred(run, kept.example))) {
-    kept.lines = stretch.lines;
-    kept.example = run;
-  }
+  take_stretch(tally.stretches[{stretch.from.file, stretch.from.line, stretch.to.file, stretch.to.line}],
+               stretch.lines, 1, run);
 }
 
 void merge_tally(explore_tally& into, const explore_tally& from) {
@@ -194,47 +367,43 @@ void merge_tally(explore_tally& into, const explore_tally& from) {
     if (counts.size() < add.size()) counts.resize(add.size(), 0);
     for (std::size_t line = 0; line < add.size(); ++line) counts[line] += add[line];
   }
+  for (const auto& [key, c] : from.conditions) take_condition(into.conditions[key], c);
+  for (const auto& [key, v] : from.variants) {
+    variant_tally& kept = into.variants[key];
+    kept.varies |= v.varies;
+    kept.shown |= v.shown;
+    keep_first(kept.example, v.example);
+  }
   for (const auto& [key, e] : from.endings) {
     ending_tally& kept = into.endings[key];
     kept.runs += e.runs;
     keep_first(kept.example, e.example);
   }
   for (const auto& [row, c] : from.changes) {
-    if (!c.seen) continue;
-    change_tally& span = into.changes[row];
-    if (!span.seen || better(c.lowest, c.lowest_run, span.lowest, span.lowest_run, true)) {
-      span.lowest = c.lowest;
-      span.lowest_run = c.lowest_run;
-    }
-    if (!span.seen || better(c.highest, c.highest_run, span.highest, span.highest_run, false)) {
-      span.highest = c.highest;
-      span.highest_run = c.highest_run;
-    }
-    span.seen = true;
-    span.changed = span.changed || c.changed;
+    if (c.seen) take_span(into.changes[row], c.lowest, c.lowest_run, c.highest, c.highest_run, c.changed, c.out_of_range);
   }
-  for (const auto& [key, p] : from.problems) {
-    problem_tally& kept = into.problems[key];
-    kept.runs += p.runs;
-    if (preferred(p.example, kept.example)) {
-      kept.example = p.example;
-      kept.lines = p.lines;
+  for (const auto& [word, f] : from.flag_changes) {
+    flag_change_tally& kept = into.flag_changes[word];
+    for (std::size_t k = 0; k < 2; ++k) {
+      kept.runs[k] += f.runs[k];
+      keep_first(kept.example[k], f.example[k]);
     }
   }
-  for (const auto& [key, s] : from.stretches) {
-    stretch_tally& kept = into.stretches[key];
-    kept.runs += s.runs;
-    if (s.lines > kept.lines || (s.lines == kept.lines && preferred(s.example, kept.example))) {
-      kept.lines = s.lines;
-      kept.example = s.example;
-    }
+  for (std::size_t k = 0; k < user_rows; ++k) {
+    const std::string& name = from.user_names[k];
+    if (!name.empty() && (into.user_names[k].empty() || name < into.user_names[k])) into.user_names[k] = name;
   }
-  if (from.longest.lines > into.longest.lines ||
-      (from.longest.lines == into.longest.lines && from.longest.lines > 0 &&
-       preferred(from.longest_run, into.longest_run))) {
-    into.longest = from.longest;
-    into.longest_run = from.longest_run;
+  for (const auto& [key, q] : from.questions) take_question(into.questions[key], q);
+  for (const auto& [key, c] : from.chains) {
+    chain_tally& kept = into.chains[key];
+    kept.unrun += c.unrun;
+    kept.switched += c.switched;
+    if (kept.target.empty()) kept.target = c.target;
+    keep_first(kept.example, c.example);
   }
+  for (const auto& [key, p] : from.problems) take_problem(into.problems[key], p.runs, p.example, p.detail, p.lines);
+  for (const auto& [key, s] : from.stretches) take_stretch(into.stretches[key], s.lines, s.runs, s.example);
+  take_longest(into, from.longest, from.longest_run);
 }
 
 std::string encode_result(const worker_result& result) {
@@ -253,6 +422,11 @@ std::string encode_result(const worker_result& result) {
       w.number(d.line);
       w.number(d.state);
     }
+  }
+  w.number(result.probes.size());
+  for (const probe_seen& probe : result.probes) {
+    w.number(probe.reached ? 1 : 0);
+    for (std::int32_t v : probe.values) w.number(static_cast<std::uint32_t>(v));
   }
   return std::move(w.bytes);
 }
@@ -274,6 +448,11 @@ bool decode_result(const std::string& bytes, worker_result& result) {
       d.line = r.small();
       d.state = r.number();
     }
+  }
+  for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) {
+    probe_seen& probe = result.probes.emplace_back();
+    probe.reached = r.number() != 0;
+    for (std::int32_t& v : probe.values) v = static_cast<std::int32_t>(r.small());
   }
   return r.ok && r.at == bytes.size();
 }

@@ -4,7 +4,13 @@
 
 namespace {
 
-run_ref ref(std::uint64_t order, std::uint32_t seed, std::string replay) { return {order, seed, std::move(replay)}; }
+run_ref ref(std::uint64_t order, std::uint32_t seed, std::string replay) {
+  run_ref r;
+  r.order = order;
+  r.seed = seed;
+  r.replay = std::move(replay);
+  return r;
+}
 
 // The run a finding names: the lowest seed, then the shortest replay list,
 // then the one played first; a run that is none is never named.
@@ -24,7 +30,7 @@ TEST(explore_tally, merged_halves_equal_the_whole_in_either_order) {
   auto first_half = [](explore_tally& t) {
     add_ending(t, ending_kind::end_command, "normal Exit.", ref(3, 1, "Y"));
     add_change(t, 10, 100, true, ref(3, 1, "Y"));
-    add_problem(t, {"a.zyn", 4, "label \"@##2\" not found"}, ref(3, 1, "2"), {{"a.zyn", 4}});
+    add_problem(t, {"a.zyn", 4, "label \"@##2\" not found"}, ref(3, 1, "2"), "", {{"a.zyn", 4}});
     add_stretch(t, {30, {"a.zyn", 0}, {"a.zyn", 9}}, true, ref(3, 1, "Y"));
     t.runs += 1;
   };
@@ -75,7 +81,7 @@ TEST(explore_tally, a_result_travels_as_bytes) {
   result.tally.coverage["a.zyn"] = {0, 2, 1};
   add_ending(result.tally, ending_kind::label_missing, "a.zyn:3 label \"@#X\"", ref(0, 9, "Y,3"));
   add_change(result.tally, 4, -2000000000, true, ref(1, 9, ""));
-  add_problem(result.tally, {"a.zyn", 3, "possible endless loop"}, ref(1, 9, ""), {{"a.zyn", 2}, {"a.zyn", 3}});
+  add_problem(result.tally, {"a.zyn", 3, "possible endless loop"}, ref(1, 9, ""), "", {{"a.zyn", 2}, {"a.zyn", 3}});
   add_stretch(result.tally, {40, {"a.zyn", 0}, {"b.zyn", 7}}, true, ref(0, 9, "Y,3"));
   decision_taken d;
   d.kind = decision_kind::letter;

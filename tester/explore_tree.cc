@@ -92,6 +92,22 @@ std::vector<std::string> path_answers(const explore_path& path) {
   return answers;
 }
 
+explore_path path_with_answers(std::uint32_t seed, std::string settings, const std::vector<std::string>& answers,
+                               std::size_t length, std::string choice) {
+  explore_path path;
+  path.seed = seed;
+  path.settings = std::move(settings);
+  path.choice = std::move(choice);
+  length = std::min(length, answers.size());
+  if (length > 0) {
+    path.shared = std::make_shared<const std::vector<std::string>>(answers.begin(),
+                                                                   answers.begin() + static_cast<std::ptrdiff_t>(length - 1));
+    path.shared_length = length - 1;
+    path.last = answers[length - 1];
+  }
+  return path;
+}
+
 void add_roots(explore_frontier& frontier, std::uint32_t first_seed, std::uint32_t last_seed) {
   // The roots wait unmade; each is numbered as if made from the last seed
   // down to the first, so that the lowest seed is the newest.
@@ -199,6 +215,7 @@ void absorb_run(explore_frontier& frontier, const explore_path& path, const std:
       if (*answer == decision.answer) continue;
       explore_path sibling;
       sibling.seed = path.seed;
+      sibling.settings = path.settings;
       if (!answers) {
         answers = std::make_shared<std::vector<std::string>>();
         answers->reserve(taken.size());

@@ -17,15 +17,22 @@
 
 #include "interpreter/decision_source.h"
 
-// A run to play: the seed of its test player and the answers it is given:
-// the first `shared_length` answers of a list that its siblings share (the
-// run it was found in), then its own last answer.
+// A run to play: the seed of its test player, the settings of its player (a
+// --set list given after the exploration's own; empty for none) and the
+// answers it is given: the first `shared_length` answers of a list that its
+// siblings share (the run it was found in), then its own last answer.
 struct explore_path {
   std::uint32_t seed = 0;
+  std::string settings;
   std::shared_ptr<const std::vector<std::string>> shared;  // null for a root
   std::size_t shared_length = 0;
   std::string last;          // empty for a root
   std::string choice;        // the point and answer it tries ("FILE:LINE COMMAND=ANSWER"); a root: "seed N"
+  bool probes = false;       // a try of a setting: the run tells what it met at the condition place
+  std::string probe_file;    // ... its place
+  std::uint32_t probe_line = 0;
+  std::uint32_t probe_depth = 0;
+  bool probe_wanted = false;  // ... and the outcome looked for (the explorer's own: not sent to a worker)
   std::uint64_t order = 0;   // when it was found; later ones are played first among equals
 };
 
@@ -84,6 +91,11 @@ std::uint64_t waiting_paths(const explore_frontier& frontier);
 // waiting, else by how often their choices were tried.
 std::vector<explore_path> take_batch(explore_frontier& frontier, std::size_t count, std::uint64_t budget);
 
+// A path of the seed and settings that gives the first answers of the list (all of them when
+// `length` is at least its size); `choice` says what it tries.
+explore_path path_with_answers(std::uint32_t seed, std::string settings, const std::vector<std::string>& answers,
+                               std::size_t length, std::string choice);
+
 // Takes in what a played path's run decided: counts its choices and adds the
-// untried siblings of each decision past its given answers.
+// untried siblings of each decision past its given answers (with the path's settings).
 void absorb_run(explore_frontier& frontier, const explore_path& path, const std::vector<decision_taken>& taken);

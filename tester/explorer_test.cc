@@ -201,8 +201,9 @@ TEST_F(explorer, a_replayed_run_shows_the_explored_run_screens) {
   path.shared_length = 1;
   path.last = "N";
   run_watch watch;
+  watch_findings findings;
   explore_tally tally;
-  const std::vector<decision_taken> taken = play_path(job, start, path, 0, watch, tally);
+  const std::vector<decision_taken> taken = play_path(job, start, path, 0, watch, findings, tally).decisions;
   const std::string explored_screen = console().recorded;
   ASSERT_EQ(replay_list(taken), "2,N");
   EXPECT_NE(explored_screen.find("two"), std::string::npos);

@@ -30,7 +30,7 @@ std::vector<script_lines> coverage_lines(const std::map<std::string, std::vector
   return scripts;
 }
 
-std::string lcov_text(const std::vector<script_lines>& scripts) {
+std::string lcov_text(const std::vector<script_lines>& scripts, const explore_tally& tally) {
   std::string text = "TN:\n";
   for (const script_lines& script : scripts) {
     std::error_code error;
@@ -43,15 +43,33 @@ std::string lcov_text(const std::vector<script_lines>& scripts) {
     }
     text += "LF:" + std::to_string(script.texts.size() - 1) + "\n";
     text += "LH:" + std::to_string(hit) + "\n";
+    std::size_t branches = 0;
+    std::size_t branches_hit = 0;
+    for (auto c = tally.conditions.lower_bound({script.path, 0, 0});
+         c != tally.conditions.end() && std::get<0>(c->first) == script.path; ++c) {
+      const auto& [file, line, depth] = c->first;
+      // The rest ran (branch 0), the rest was dropped (branch 1).
+      for (const std::size_t branch : {std::size_t{0}, std::size_t{1}}) {
+        const std::uint64_t runs = c->second.taken[branch == 0 ? 1 : 0];
+        text += "BRDA:" + std::to_string(line) + "," + std::to_string(depth) + "," + std::to_string(branch) + "," +
+                (runs == 0 ? std::string("-") : std::to_string(runs)) + "\n";
+        ++branches;
+        if (runs > 0) ++branches_hit;
+      }
+    }
+    if (branches > 0) {
+      text += "BRF:" + std::to_string(branches) + "\n";
+      text += "BRH:" + std::to_string(branches_hit) + "\n";
+    }
     text += "end_of_record\n";
   }
   return text;
 }
 
-std::string write_lcov(const std::string& path, const std::vector<script_lines>& scripts) {
+std::string write_lcov(const std::string& path, const std::vector<script_lines>& scripts, const explore_tally& tally) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return "cannot write the lcov file " + path + ": " + std::strerror(errno);
-  const int error = write_fully(fd, lcov_text(scripts));
+  const int error = write_fully(fd, lcov_text(scripts, tally));
   const int closed = ::close(fd) == 0 ? 0 : errno;
   if (error != 0 || closed != 0) return "cannot write the lcov file " + path + ": " + std::strerror(error != 0 ? error : closed);
   return "";

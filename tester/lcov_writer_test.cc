@@ -7,8 +7,10 @@
 namespace {
 
 // One record per script with its absolute path, a DA line for every line
-// (runs included, 0 for none), the lines found and hit; the texts come from
-// the script as a run reads it.
+// (runs included, 0 for none), the lines found and hit, and for each
+// condition a branch for its rest run and one for its rest dropped ("-" for
+// none), numbered by its place on the line; the texts come from the script
+// as a run reads it.
 TEST(lcov_writer, a_record_per_script_with_exact_counts) {
   const std::string dir = make_temp_dir();
   write_file(dir + "/a.zyn", "one\r\ntwo\r\nthree\r\n");
@@ -20,11 +22,17 @@ TEST(lcov_writer, a_record_per_script_with_exact_counts) {
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[0].texts, (std::vector<std::string>{"", "one", "two", "three"}));
   EXPECT_EQ(scripts[1].runs, (std::vector<std::uint64_t>{0, 0}));
-  EXPECT_EQ(lcov_text(scripts), "TN:\nSF:" + dir + "/a.zyn\nDA:1,7\nDA:2,0\nDA:3,3\nLF:3\nLH:2\nend_of_record\n" +
-                                    "SF:" + dir + "/b.zyn\nDA:1,0\nLF:1\nLH:0\nend_of_record\n");
-  EXPECT_EQ(write_lcov(dir + "/out.info", scripts), "");
-  EXPECT_EQ(read_file(dir + "/out.info"), lcov_text(scripts));
-  EXPECT_NE(write_lcov(dir + "/no/such/folder/out.info", scripts), "");
+  explore_tally tally;
+  tally.conditions[{dir + "/a.zyn", 1, 0}].taken = {2, 5};  // dropped in 2 runs, ran in 5
+  tally.conditions[{dir + "/a.zyn", 1, 1}].taken = {0, 5};  // the condition in its rest always held
+  tally.conditions[{dir + "/a.zyn", 3, 0}].taken = {3, 0};
+  EXPECT_EQ(lcov_text(scripts, tally),
+            "TN:\nSF:" + dir + "/a.zyn\nDA:1,7\nDA:2,0\nDA:3,3\nLF:3\nLH:2\n" +
+                "BRDA:1,0,0,5\nBRDA:1,0,1,2\nBRDA:1,1,0,5\nBRDA:1,1,1,-\nBRDA:3,0,0,-\nBRDA:3,0,1,3\nBRF:6\nBRH:4\n" +
+                "end_of_record\nSF:" + dir + "/b.zyn\nDA:1,0\nLF:1\nLH:0\nend_of_record\n");
+  EXPECT_EQ(write_lcov(dir + "/out.info", scripts, tally), "");
+  EXPECT_EQ(read_file(dir + "/out.info"), lcov_text(scripts, tally));
+  EXPECT_NE(write_lcov(dir + "/no/such/folder/out.info", scripts, tally), "");
 }
 
 }  // namespace

@@ -12,16 +12,7 @@
 
 namespace {
 
-// What a flag word becomes when it is set true or false.
-struct flag_setting {
-  std::string_view word;
-  field_id field;
-  std::int32_t when_true;
-  std::int32_t when_false;
-  bool false_allowed;  // a class word cannot be made false: which class would it be?
-};
-
-constexpr flag_setting flag_settings[] = {
+constexpr flag_setting flags[] = {
     {"FEMALE", field_id::sex, 5, 0, true},
     {"MALE", field_id::sex, 0, 5, true},
     {"FIGHTER", field_id::skill_class, 1, 0, false},
@@ -40,7 +31,7 @@ constexpr flag_setting flag_settings[] = {
 };
 
 const flag_setting* flag_setting_of(std::string_view word) {
-  for (const flag_setting& flag : flag_settings) {
+  for (const flag_setting& flag : flags) {
     if (flag.word == word) return &flag;
   }
   return nullptr;
@@ -141,12 +132,25 @@ void follow_flag(run_state& run, const flag_setting& flag, bool truth) {
 
 }  // namespace
 
+std::span<const flag_setting> flag_settings() { return flags; }
+
+std::string numeric_setting_name(field_id field) {
+  if (field == field_id::none) return "";
+  for (const attribute_word& word : attribute_words()) {
+    // A class word is set as a flag (FIGHTER=true), not as the class number.
+    if (word.field == field && numeric_field(word.word) == field && !flag_setting_of(word.word)) {
+      return std::string(word.word);
+    }
+  }
+  return "";
+}
+
 std::vector<std::string> settable_names() {
   std::set<std::string> names;
   for (const attribute_word& word : attribute_words()) {
     if (numeric_field(word.word) != field_id::none) names.emplace(word.word);
   }
-  for (const flag_setting& flag : flag_settings) names.emplace(flag.word);
+  for (const flag_setting& flag : flags) names.emplace(flag.word);
   return {names.begin(), names.end()};
 }
 

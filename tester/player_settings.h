@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "interpreter/attributes.h"
 #include "interpreter/run_state.h"
 
 // One NAME=VALUE of --set, as given.
@@ -15,6 +18,21 @@ struct player_setting {
   std::string name;   // upper case
   std::string value;
 };
+
+// What a flag word of --set stores into its field when it is set true or false.
+struct flag_setting {
+  std::string_view word;
+  field_id field;
+  std::int32_t when_true;
+  std::int32_t when_false;
+  bool false_allowed;  // a class word cannot be made false: which class would it be?
+};
+
+// The flag words --set takes.
+std::span<const flag_setting> flag_settings();
+
+// The name under which --set gives the field a number ("GOLD", "USER1"); empty when there is none.
+std::string numeric_setting_name(field_id field);
 
 // Reads "NAME=VALUE[,NAME=VALUE...]" into `settings`; an error text when the
 // list is malformed, a name unknown or a value out of range (empty when fine).

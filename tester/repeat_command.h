@@ -11,7 +11,7 @@
 // else in single quotes.
 std::string shell_word(const std::string& word);
 
-// "PROGRAM --seed=N [--set LIST]... [--replay=CHOICES] SCRIPT"; no --replay
-// when there are no choices.
+// "PROGRAM --seed=N [--set LIST]... [--replay=CHOICES] [--max-steps=S]
+// SCRIPT"; no --replay when there are no choices, no --max-steps for 0.
 std::string repeat_command(const std::string& program, std::uint32_t seed, const std::vector<std::string>& set_lists,
-                           const std::string& replay, const std::string& script);
+                           const std::string& replay, const std::string& script, std::uint64_t max_steps = 0);

@@ -19,6 +19,16 @@ namespace {
 
 // Exit statuses.
 constexpr int status_refused = 1;
+constexpr int status_stopped = 1;  // a bound on the steps stopped the run
+
+// What ends a run stopped by --max-steps, on standard error.
+std::string step_bound_message(const std::string& program, const run_outcome& outcome, std::uint64_t max_steps) {
+  const std::string bound = outcome.quiet_bound
+                                ? std::to_string(max_steps) + " steps without a wait for a key"
+                                : std::to_string(max_steps * total_step_factor) + " steps in all";
+  return program + ": " + outcome.last_file + ":" + std::to_string(outcome.last_line) + ": the run was stopped after " +
+         bound + " (--max-steps=" + std::to_string(max_steps) + "): a possible endless loop";
+}
 
 // What the steps leave for the end.
 struct flow_state {
@@ -65,8 +75,14 @@ int zyntest_steps(run_state& run, const zyntest_request& request, flow_state& fl
   run_request what = script_request(flow.script->script_dir, flow.script->file_name);
   what.preset_variables = preset_variables(request.settings);
   if (request.trace) what.trace = &trace;
+  what.max_quiet_steps = request.max_steps;
+  what.max_steps = request.max_steps * total_step_factor;
   run.decisions.given = request.replay;
-  run_script(run, what);
+  const run_outcome outcome = run_script(run, what);
+  if (outcome.step_bound) {
+    trace_flush(trace);
+    end_program(status_stopped, step_bound_message(console().program, outcome, request.max_steps), "step bound");
+  }
   run_summary(run);
   trace_flush(trace);
   return 0;

@@ -23,6 +23,8 @@ struct zyntest_request {
   bool trace = false;                  // --trace
   std::string trace_file;              // empty: standard error
   std::string report_file;             // --report; empty: none
+  std::uint64_t max_steps = 0;         // --max-steps: steps without a wait for a key (and ten times as many
+                                       // in all) before the run is stopped; 0: no bound
 };
 
 // How the program ends.

@@ -40,8 +40,10 @@ const std::string usage_text =
     "                     runs, 10000 by default) and report coverage, endings,\n"
     "                     changes, screens and problems\n"
     "  --seeds=A-B        with --explore: explore the test players of seeds A to B\n"
-    "  --max-steps=S      with --explore: stop a run after S steps without a wait\n"
-    "                     for a key (1000000 by default)\n"
+    "  --max-steps=S      stop a run after S steps without a wait for a key, or\n"
+    "                     after 10 times S steps in all (a possible endless\n"
+    "                     loop: status 1); with --explore 1000000 by default\n"
+    "  --verbose          with --explore: also list every line with its runs\n"
     "  --lcov=FILE        with --explore: also write the coverage as an lcov\n"
     "                     tracefile\n"
     "  --help             show this help and end\n"
@@ -51,8 +53,8 @@ const std::string usage_text =
     "\n"
     "Exit status:\n"
     "  0  an orderly end: the script ran, or a missing script was reported\n"
-    "  1  the script was refused by the syntax check, or the input ended\n"
-    "     where an answer was needed\n"
+    "  1  the script was refused by the syntax check, the input ended\n"
+    "     where an answer was needed, or --max-steps stopped the run\n"
     "  2  a bad option, a replay entry that does not fit its decision, or a\n"
     "     failed file operation (\"Runtime error N: ...\")\n"
     "  128+N  ended by signal N (Ctrl-C: 130)\n"
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
     explore.settings = own.settings;
     explore.set_lists = own.set_lists;
     explore.lcov_file = own.lcov_file;
+    explore.verbose = own.verbose;
     if (explore.script.empty()) return report_bad_usage("zyntest", "--explore needs a script");
     hold_ending_signals();  // Ctrl-C: the workers end, the scratch folder goes, then the signal ends it
     const explore_result result = run_explorer(explore);
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
   request.trace = own.trace;
   request.trace_file = own.trace_file;
   request.report_file = own.report_file;
+  if (own.max_steps) request.max_steps = *own.max_steps;
 
   console_start("zyntest", options.colour, options.no_delay);
   // With a report to write, Ctrl-C and the ending signals end the run in

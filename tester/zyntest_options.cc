@@ -18,6 +18,7 @@ constexpr own_option own_options[] = {
     {"seeds", true, false},
     {"max-steps", true, false},
     {"lcov", true, false},
+    {"verbose", false, false},
 };
 
 // The budget of runs when --explore gives none.
@@ -41,7 +42,7 @@ bool parse_count(const std::string& text, std::uint64_t& count) {
 std::string check_explore_options(const zyntest_options& options) {
   if (!options.explore) {
     if (options.seeds) return "option '--seeds' needs --explore";
-    if (options.max_steps) return "option '--max-steps' needs --explore";
+    if (options.verbose) return "option '--verbose' needs --explore";
     if (!options.lcov_file.empty()) return "option '--lcov' needs --explore";
     return "";
   }
@@ -125,6 +126,8 @@ zyntest_options read_zyntest_options(const std::vector<given_option>& given) {
       } else {
         result.error = "invalid step bound '" + value + "' for --max-steps (use a whole number from 1)";
       }
+    } else if (option.name == "verbose") {
+      result.verbose = true;
     } else if (option.name == "lcov") {
       if (value.empty()) {
         result.error = "option '--lcov' requires a file name";

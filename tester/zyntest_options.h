@@ -25,6 +25,7 @@ struct zyntest_options {
   std::optional<std::uint64_t> explore;    // --explore[=RUNS]: the budget of runs
   std::optional<std::pair<std::uint32_t, std::uint32_t>> seeds;  // --seeds=A-B
   std::optional<std::uint64_t> max_steps;  // --max-steps=S
+  bool verbose = false;                    // --verbose (with --explore)
   std::string lcov_file;                   // --lcov=FILE; empty: none
   std::string error;                       // why an option's value is wrong; empty when all are fine
 };
