@@ -188,6 +188,21 @@ void not_reached_section(std::string& out, const explore_tally& tally, const std
   if (!section.empty()) out += "\nNot reached\n" + section;
 }
 
+// The condition outcomes that only runs with player settings took, each with a run that took it.
+void settings_section(std::string& out, const explore_facts& facts, const explore_tally& tally) {
+  std::string section;
+  for (const auto& [key, condition] : tally.conditions) {
+    for (std::size_t outcome : {std::size_t{1}, std::size_t{0}}) {
+      const run_ref& run = condition.example[outcome].run;
+      if (condition.taken[outcome] == 0 || run.settings.empty()) continue;
+      section += "  " + shown(std::get<0>(key)) + ":" + std::to_string(std::get<1>(key)) + ": " +
+                 condition_shown(condition) + ": " + (outcome == 1 ? "its rest ran" : "its rest was dropped") +
+                 " with --set " + shown(run.settings) + "\n    " + replay_command(facts, run) + "\n";
+    }
+  }
+  if (!section.empty()) out += "\nReached with player settings\n" + section;
+}
+
 std::string ending_text(const std::pair<ending_kind, std::string>& key, const explore_facts& facts) {
   switch (key.first) {
     case ending_kind::end_command: return "ended by a command: " + key.second;
@@ -324,6 +339,7 @@ std::string explore_report(const explore_facts& facts, const explore_tally& tall
   summary_section(out, facts, tally, f);
   problems_section(out, facts, tally, scripts);
   not_reached_section(out, tally, scripts);
+  settings_section(out, facts, tally);
   endings_section(out, facts, tally);
   changes_section(out, facts, tally);
   if (facts.verbose) {

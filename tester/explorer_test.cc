@@ -79,7 +79,10 @@ TEST_F(explorer, every_branch_of_a_draw_and_a_question_is_reached) {
   EXPECT_NE(e.lcov.find("SF:" + dir + "/s.zyn\n"), std::string::npos) << e.lcov;
   EXPECT_NE(e.lcov.find("\nLF:16\nLH:16\nend_of_record\n"), std::string::npos) << e.lcov;
   const std::string& report = e.result.report;
-  EXPECT_NE(report.find("4 runs played, seed 5\n  Every path was played; 2 runs met a question"), std::string::npos)
+  EXPECT_NE(report.find("4 runs played, seed 5\n  Lines reached:      16 of 16\n  Condition outcomes: 0 of 0\n"
+                        "  Problems found:     none\n  Every path was played.\n"
+                        "  2 runs met a question in a state seen before: not followed on.\n\nProblems\n"),
+            std::string::npos)
       << report;
   EXPECT_NE(report.find("         3  ended by a command: normal Exit.\n         1  at the end of the file\n"),
             std::string::npos)
@@ -91,25 +94,32 @@ TEST_F(explorer, every_branch_of_a_draw_and_a_question_is_reached) {
   EXPECT_NE(report.find("  No problem found.\n"), std::string::npos) << report;
 }
 
-// A line behind a condition that one seed's player never meets is unreached
-// for that seed, and reached over a range of seeds that has both players.
-TEST_F(explorer, a_line_behind_a_condition_is_reached_over_seeds) {
+// A line behind a flag word that the seed's player lacks is reached by a run
+// of the same seed with the flag set, which the report names; over a range
+// of seeds that has both players no setting is needed.
+TEST_F(explorer, a_line_behind_a_condition_is_reached_with_a_setting_or_over_seeds) {
   const std::uint32_t male = seed_of(false);
   const std::uint32_t female = seed_of(true);
   ASSERT_NE(male, 0u);
   ASSERT_NE(female, 0u);
   const std::string script = "@IF@ FEMALE @GOTO@ @#HER\r\n@END@\r\n@#HER\r\nFor her only.\r\n";
   const explored alone = explore(script, male, male);
-  EXPECT_EQ(alone.runs, (std::map<std::uint32_t, std::uint64_t>{{1, 1}, {2, 1}, {3, 0}, {4, 0}}));
-  EXPECT_NE(alone.result.report.find("    Not reached:\n      lines 3-4:\n        @#HER\n        For her only.\n"),
+  EXPECT_EQ(alone.runs, (std::map<std::uint32_t, std::uint64_t>{{1, 2}, {2, 1}, {3, 1}, {4, 1}}));
+  const std::string file = dir + "/s.zyn";
+  const std::string seed = std::to_string(male);
+  EXPECT_NE(alone.result.report.find("\nReached with player settings\n  " + file +
+                                     ":1: @IF@ FEMALE: its rest ran with --set FEMALE=true\n    zyntest --seed=" +
+                                     seed + " --set FEMALE=true " + file + "\n"),
             std::string::npos)
       << alone.result.report;
+  EXPECT_EQ(alone.result.report.find("Not reached"), std::string::npos) << alone.result.report;
   const std::uint32_t low = std::min(male, female);
   const std::uint32_t high = std::max(male, female);
   const explored both = explore(script, low, high);
   EXPECT_GT(both.runs.at(4), 0u);
   EXPECT_EQ(both.runs.at(1), high - low + 1);
   EXPECT_EQ(both.result.report.find("Not reached"), std::string::npos) << both.result.report;
+  EXPECT_EQ(both.result.report.find("Reached with player settings"), std::string::npos) << both.result.report;
 }
 
 // A loop that never waits for a key is stopped at the step bound and reported
@@ -125,11 +135,11 @@ TEST_F(explorer, a_loop_without_a_wait_is_reported_with_its_lines) {
             std::string::npos)
       << report;
   EXPECT_NE(report.find("         1  at the step bound (500 steps without a wait)\n"), std::string::npos) << report;
-  // "Start", then one "again" in every four steps (the label, the text, the
-  // jump, the line passed over by the search) up to step 500.
-  EXPECT_NE(report.find("Longer than 23 lines (they scroll away unread):\n    126 lines from the start of " + file),
-            std::string::npos)
-      << report;
+  EXPECT_NE(report.find("    zyntest --seed=1 --max-steps=500 " + file + "\n"), std::string::npos) << report;
+  // What the stopped run wrote ("Start", then one "again" in every four
+  // steps up to step 500) is no screen: the run never got to a wait.
+  EXPECT_EQ(report.find("a screen of more than"), std::string::npos) << report;
+  EXPECT_NE(report.find("  Problems found:     1\n"), std::string::npos) << report;
 }
 
 // Captures (one left open), chains (one to a missing script) and a label
@@ -157,10 +167,13 @@ TEST_F(explorer, results_do_not_depend_on_the_number_of_workers) {
     const char* summary;  // in the one-worker report
     int exit_code;
   } rows[] = {
-      {"every path", branches, 40, 10000, "160 runs played, seeds 1-40\n  Every path was played", 0},
-      {"a budget", branches, 40, 70, "The budget of 70 runs was spent", 0},
-      {"nested", nested, 30, 10000, "360 runs played, seeds 1-30\n  Every path was played", 0},
-      {"nested, a budget", nested, 30, 100, "The budget of 100 runs was spent; 139 paths were left unplayed", 0},
+      {"every path", branches, 40, 10000, "160 runs played, seeds 1-40\n  Lines reached:      16 of 16\n", 0},
+      {"a budget", branches, 40, 70, "The budget of 70 runs was spent before every path was played:\n", 0},
+      {"nested", nested, 30, 10000, "360 runs played, seeds 1-30\n  Lines reached:      14 of 14\n", 0},
+      {"nested, a budget", nested, 30, 100,
+       "The budget of 100 runs was spent before every path was played:\n"
+       "    139 branches were found and not played (more may lie beyond).\n",
+       0},
       {"captures and chains", captures_and_chains, 30, 10000, "s.zyn:20: mail capture still open at the end of the run (60 runs)", 1},
   };
   write_file(dir + "/t.zyn", chained);
