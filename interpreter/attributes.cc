@@ -495,17 +495,19 @@ std::string_view token_view(const run_state& run, const attribute_word& word, ch
 
 std::span<const flag_word> flag_words() { return flags; }
 
-std::optional<bool> flag_word_value(const run_state& run, std::string_view word) {
-  if (const flag_word* found = find_in_groups(flags, flag_word_groups, word)) {
-    const flag_word& entry = *found;
-    switch (entry.test) {
-      case flag_test::equals: return field_value(run, entry.field).value_or(0) == entry.value;
-      case flag_test::is_set: return field_value(run, entry.field).value_or(0) != 0;
-      case flag_test::married: return run.status.spouse_name != " ";
-      case flag_test::healed: return run.player.hit_points >= run.player.hit_max;
-      case flag_test::never: return false;
-    }
+bool flag_holds(const run_state& run, const flag_word& flag) {
+  switch (flag.test) {
+    case flag_test::equals: return field_value(run, flag.field).value_or(0) == flag.value;
+    case flag_test::is_set: return field_value(run, flag.field).value_or(0) != 0;
+    case flag_test::married: return run.status.spouse_name != " ";
+    case flag_test::healed: return run.player.hit_points >= run.player.hit_max;
+    case flag_test::never: return false;
   }
+  return false;
+}
+
+std::optional<bool> flag_word_value(const run_state& run, std::string_view word) {
+  if (const flag_word* found = find_in_groups(flags, flag_word_groups, word)) return flag_holds(run, *found);
   return std::nullopt;
 }
 

@@ -202,6 +202,9 @@ struct flag_word {
 // The flag words of conditions.
 std::span<const flag_word> flag_words();
 
+// Whether the flag of the table holds for the run.
+bool flag_holds(const run_state& run, const flag_word& flag);
+
 // The value of a flag word; nothing when the word is none.
 std::optional<bool> flag_word_value(const run_state& run, std::string_view word);
 

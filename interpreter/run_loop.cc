@@ -214,14 +214,15 @@ run_outcome run_script(run_state& run, const run_request& request) {
     if (loop.watch != nullptr) watch_start_run(*loop.watch, loop);
     for (const auto& [index, value] : request.preset_variables) run.variables[index] = value;
     // The steps since the last wait for a key (the step that waited counts as the first).
+    const console_io& c = console();
     std::uint64_t quiet = 0;
-    std::uint64_t waits = console().key_waits;
+    std::uint64_t waits = c.key_waits;
     do {
       run_step(loop);
       ++outcome.steps;
       if (loop.watch != nullptr) watch_step(*loop.watch, loop);
-      if (console().key_waits != waits) {
-        waits = console().key_waits;
+      if (c.key_waits != waits) {
+        waits = c.key_waits;
         quiet = 0;
       }
       ++quiet;
@@ -233,8 +234,10 @@ run_outcome run_script(run_state& run, const run_request& request) {
       }
     } while (!text_at_end(loop.script_file) && !loop.end_requested);
     outcome.end_commanded = loop.end_requested;
-    outcome.last_file = loop.step_file;
-    outcome.last_line = loop.step_line;
+    if (outcome.step_bound) {
+      outcome.last_file = loop.step_file;
+      outcome.last_line = loop.step_line;
+    }
     if (!loop.pending_script.empty()) {
       outcome.pending_chain = loop.pending_script;
       outcome.chain_file = loop.chain_file;

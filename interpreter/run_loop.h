@@ -42,7 +42,7 @@ struct run_outcome {
   std::uint64_t steps = 0;       // steps taken
   bool step_bound = false;       // the run was stopped at a bound on its steps
   bool quiet_bound = false;      // ... at max_quiet_steps (else at max_steps)
-  std::string last_file;         // where the last step was
+  std::string last_file;         // a run stopped at a bound: where its last step was
   std::uint32_t last_line = 0;
   std::string pending_chain;     // a chain asked for that never switched: the run ended first
   std::string chain_file;        // ... where it was asked for

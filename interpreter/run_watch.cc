@@ -68,11 +68,8 @@ std::uint32_t condition_place(run_watch& watch, std::uint32_t file, std::uint32_
   return *link - 1;
 }
 
-// The file index of the step's file.
-std::uint32_t step_file_index(run_watch& watch, const run_loop_state& loop) {
-  watch.file_index = file_slot(watch, loop.step_file, watch.file_index);
-  return static_cast<std::uint32_t>(watch.file_index);
-}
+// The file index of the step's file: the one its line was counted in.
+std::uint32_t step_file_index(const run_watch& watch) { return static_cast<std::uint32_t>(watch.file_index); }
 
 bool is_pronoun_macro(char c) { return c == 's' || c == 'o' || c == '[' || c == ']' || c == '<' || c == '>'; }
 
@@ -122,7 +119,7 @@ void watch_jump(run_watch& watch) {
 
 void watch_condition(run_watch& watch, const run_loop_state& loop, std::string_view condition_text, bool sense,
                      bool holds) {
-  const std::uint32_t file = step_file_index(watch, loop);
+  const std::uint32_t file = step_file_index(watch);
   // The rest of a condition that held runs as the next step on the same line.
   const bool in_rest = watch.last_condition_step != 0 && watch.last_condition_step + 1 == watch.steps_seen &&
                        watch.last_condition_held;
@@ -154,7 +151,7 @@ std::uint8_t text_varies(std::string_view line) {
 }
 
 void watch_text(run_watch& watch, const run_loop_state& loop, std::string_view line) {
-  const std::uint32_t file = step_file_index(watch, loop);
+  const std::uint32_t file = step_file_index(watch);
   text_line_seen& seen = line_entry(watch.text_lines, file, loop.step_line);
   if (!seen.known) {
     seen.varies = text_varies(line);
@@ -179,17 +176,18 @@ void watch_text(run_watch& watch, const run_loop_state& loop, std::string_view l
 
 void watch_change(run_watch& watch, const run_loop_state& loop, field_id field, std::int32_t before,
                   std::int64_t result, std::int32_t stored) {
-  const script_place at{loop.step_file, loop.step_line};
+  const std::uint32_t file = step_file_index(watch);
   auto change = std::find_if(watch.changes.begin(), watch.changes.end(),
                              [field](const field_change& c) { return c.field == field; });
-  if (change == watch.changes.end()) change = watch.changes.insert(watch.changes.end(), {field, {}, 0, 0});
-  change->at = at;
+  if (change == watch.changes.end()) change = watch.changes.insert(watch.changes.end(), {field, 0, 0, 0, 0});
+  change->file = file;
+  change->line = loop.step_line;
   change->before = before;
   change->after = stored;
   if (result == stored) return;
   const bool known = std::any_of(watch.wraps.begin(), watch.wraps.end(),
                                  [field](const field_wrap& w) { return w.field == field; });
-  if (!known) watch.wraps.push_back({field, at, before, result, stored});
+  if (!known) watch.wraps.push_back({field, file, loop.step_line, before, result, stored});
 }
 
 void watch_chain(run_watch& watch, const std::string& file, std::uint32_t line) {

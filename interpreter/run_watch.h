@@ -102,19 +102,22 @@ struct variant_seen {
   std::uint32_t decisions = 0;
 };
 
-// A change command's store that kept only the low bits of its result.
+// A change command's store that kept only the low bits of its result, at a
+// line of a file (an index of coverage.files).
 struct field_wrap {
   field_id field = field_id::none;
-  script_place at;
+  std::uint32_t file = 0;
+  std::uint32_t line = 0;
   std::int32_t before = 0;
   std::int64_t result = 0;      // what the change made, before the store at the field's width
   std::int32_t stored = 0;
 };
 
-// The last change command of a field in the run being watched.
+// The last change command of a field in the run being watched, at a line of a file.
 struct field_change {
   field_id field = field_id::none;
-  script_place at;
+  std::uint32_t file = 0;
+  std::uint32_t line = 0;
   std::int32_t before = 0;
   std::int32_t after = 0;
 };

@@ -46,6 +46,10 @@ int width_bits(const run_state& run, field_id field) {
   return span <= 255 ? 8 : span <= 65535 ? 16 : 32;
 }
 
+script_place watch_place(const run_watch& watch, std::uint32_t file, std::uint32_t line) {
+  return {watch.coverage.files[file], line};
+}
+
 const field_change* last_change(const run_watch& watch, field_id field) {
   for (const field_change& change : watch.changes) {
     if (change.field == field) return &change;
@@ -64,18 +68,17 @@ struct run_problems {
 };
 
 // The values at the end that no real player can have, and the wraps on the way.
-void find_value_problems(const run_state& run, const run_watch& watch, run_problems& found) {
-  const run_state start = state_at_snapshot(run);
+void find_value_problems(const run_state& start, const run_state& run, const run_watch& watch, run_problems& found) {
   for (field_id field : never_negative) {
     const std::int32_t now = field_value(run, field).value_or(0);
     const field_change* change = last_change(watch, field);
     if (now >= 0 || change == nullptr) continue;
-    found.add(change->at, field_name(field) + " ends below 0, which no real player has",
+    found.add(watch_place(watch, change->file, change->line), field_name(field) + " ends below 0, which no real player has",
               "this change took it from " + grouped(change->before) + " to " + grouped(change->after) + "; it was " +
                   grouped(field_value(start, field).value_or(0)) + " at the start");
   }
   for (const field_wrap& wrap : watch.wraps) {
-    found.add(wrap.at, field_name(wrap.field) + " wrapped at its width of " + std::to_string(width_bits(run, wrap.field)) +
+    found.add(watch_place(watch, wrap.file, wrap.line), field_name(wrap.field) + " wrapped at its width of " + std::to_string(width_bits(run, wrap.field)) +
                            " bits",
               "this change made " + grouped(wrap.result) + " of " + grouped(wrap.before) + ", and the field keeps " +
                   grouped(wrap.stored));
@@ -83,7 +86,8 @@ void find_value_problems(const run_state& run, const run_watch& watch, run_probl
   const field_change* points = last_change(watch, field_id::hit_points);
   const field_change* most = last_change(watch, field_id::hit_max);
   if (run.player.hit_points > run.player.hit_max && (points != nullptr || most != nullptr)) {
-    found.add((points != nullptr ? points : most)->at, "HITPOINTS ends above HITMAX, which no real player has",
+    const field_change& last = points != nullptr ? *points : *most;
+    found.add(watch_place(watch, last.file, last.line), "HITPOINTS ends above HITMAX, which no real player has",
               grouped(run.player.hit_points) + " hit points of at most " + grouped(run.player.hit_max));
   }
 }
@@ -91,17 +95,24 @@ void find_value_problems(const run_state& run, const run_watch& watch, run_probl
 // The final changes of the summary's rows, of the add-on's USER values and of
 // the script's variables (from their values at the start of the run), and
 // the flag words that changed.
-void tally_changes(explore_tally& tally, const run_state& run, const run_watch& watch, const explore_job& job,
-                   const std::string& settings, const run_ref& ref) {
+void tally_changes(explore_tally& tally, const run_state& start, const run_state& run, const run_watch& watch,
+                   const std::vector<std::pair<std::size_t, std::int32_t>>& presets, const run_ref& ref) {
+  // The rows of numbers: not the names, not the flags (shown as flag words).
+  static const std::vector<bool> number_rows = [] {
+    std::vector<bool> rows;
+    for (const summary_row& row : summary_rows()) {
+      rows.push_back(row.text == summary_text::none && !holds(flag_rows, row.field));
+    }
+    return rows;
+  }();
   const std::vector<summary_change> changes = summary_changes(run);
   for (std::size_t row = 0; row < changes.size(); ++row) {
+    if (!number_rows[row]) continue;
     const summary_change& change = changes[row];
-    if (change.row->text != summary_text::none || holds(flag_rows, change.row->field)) continue;
     const field_id field = change.row->field;
-    const bool wrapped = std::any_of(watch.wraps.begin(), watch.wraps.end(),
-                                     [field](const field_wrap& w) { return w.field == field; });
-    const bool negative = holds(never_negative, field) && change.new_value < 0;
-    add_change(tally, row, change.difference, change.changed, ref, wrapped || negative);
+    bool out_of_range = change.new_value < 0 && holds(never_negative, field);
+    for (const field_wrap& wrap : watch.wraps) out_of_range = out_of_range || wrap.field == field;
+    add_change(tally, row, change.difference, change.changed, ref, out_of_range);
   }
   const std::size_t program = program_row(run);
   for (std::size_t k = 0; k < user_rows; ++k) {
@@ -111,19 +122,17 @@ void tally_changes(explore_tally& tally, const run_state& run, const run_watch& 
     const std::string& name = run.variable_names[k];
     if (!name.empty() && (tally.user_names[k].empty() || name < tally.user_names[k])) tally.user_names[k] = name;
   }
-  std::array<std::int32_t, variable_rows> start{};
-  std::vector<player_setting> all = job.settings;
-  read_player_settings(settings, all);
-  for (const auto& [index, value] : preset_variables(all)) start[index] = value;
+  std::array<std::int32_t, variable_rows> preset{};
+  for (const auto& [index, value] : presets) preset[index] = value;
   for (std::size_t k = 0; k < variable_rows; ++k) {
-    const std::int64_t change = static_cast<std::int64_t>(run.variables[k]) - start[k];
+    const std::int64_t change = static_cast<std::int64_t>(run.variables[k]) - preset[k];
     add_change(tally, changes.size() + user_rows + k, change, change != 0, ref);
   }
-  const run_state then = state_at_snapshot(run);
+  // The flags at the start are those of the run's start, which its snapshot holds.
   for (const flag_word& flag : flag_words()) {
     if (flag.test == flag_test::never) continue;
-    const bool before = flag_word_value(then, flag.word).value_or(false);
-    const bool after = flag_word_value(run, flag.word).value_or(false);
+    const bool before = flag_holds(start, flag);
+    const bool after = flag_holds(run, flag);
     if (before != after) add_flag_change(tally, std::string(flag.word), after, ref);
   }
 }
@@ -269,9 +278,13 @@ played_run play_path(const explore_job& job, const run_state& start, const explo
   request.capture_file = job.capture_file;
   request.scratch_capture = true;
   request.capture_memory = job.capture_memory;
-  std::vector<player_setting> all = job.settings;
-  if (!path.settings.empty()) read_player_settings(path.settings, all);
-  request.preset_variables = preset_variables(all);
+  if (path.settings.empty()) {
+    request.preset_variables = preset_variables(job.settings);
+  } else {
+    std::vector<player_setting> all = job.settings;
+    read_player_settings(path.settings, all);
+    request.preset_variables = preset_variables(all);
+  }
   request.watch = &watch;
   request.max_quiet_steps = job.max_steps;
   request.max_steps = job.max_steps * total_step_factor;
@@ -328,7 +341,7 @@ played_run play_path(const explore_job& job, const run_state& start, const explo
   } else if (kind == ending_kind::runtime_error) {
     found.add(last, detail);
   }
-  find_value_problems(run, watch, found);
+  find_value_problems(start, run, watch, found);
   for (const wiped_text& wiped : watch.wiped) {
     found.add(wiped.at, "@CLEAR@ wipes text that no wait for a key showed: the player never sees it",
               grouped(static_cast<std::int64_t>(wiped.lines)) + (wiped.lines == 1 ? " line" : " lines") +
@@ -336,7 +349,7 @@ played_run play_path(const explore_job& job, const run_state& start, const explo
   }
   for (const auto& [key, rest] : found.problems) add_problem(tally, key, ref, rest.first, rest.second);
   add_ending(tally, kind, detail, ref);
-  tally_changes(tally, run, watch, job, path.settings, ref);
+  tally_changes(tally, start, run, watch, request.preset_variables, ref);
   add_stretch(tally, watch.longest, false, ref);
   std::set<stretch_key> long_ones;
   for (const screen_stretch& stretch : watch.long_stretches) {
