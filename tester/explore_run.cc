@@ -8,6 +8,7 @@
 #include "console/terminal.h"
 #include "interpreter/run_loop.h"
 #include "tester/explore_report.h"
+#include "tester/explore_settings.h"
 #include "tester/run_summary.h"
 #include "tester/test_run_start.h"
 
@@ -341,7 +342,8 @@ played_run play_path(const explore_job& job, const run_state& start, const explo
   } else if (kind == ending_kind::runtime_error) {
     found.add(last, detail);
   }
-  find_value_problems(start, run, watch, found);
+  // A player that no real player is may end with values that none has.
+  if (path.settings.empty() || plausible_settings(path.settings)) find_value_problems(start, run, watch, found);
   for (const wiped_text& wiped : watch.wiped) {
     found.add(wiped.at, "@CLEAR@ wipes text that no wait for a key showed: the player never sees it",
               grouped(static_cast<std::int64_t>(wiped.lines)) + (wiped.lines == 1 ? " line" : " lines") +

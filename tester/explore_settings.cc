@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "interpreter/attributes.h"
 #include "interpreter/conditions.h"
 #include "interpreter/line_rules.h"
+#include "console/strings.h"
+#include "interpreter/script_graph.h"
 #include "tester/player_settings.h"
 
 namespace {
@@ -222,6 +225,25 @@ std::string with_setting(const std::string& list, const std::string& name, const
   return out + (out.empty() ? "" : ",") + name + "=" + value;
 }
 
+bool plausible_settings(const std::string& list) {
+  for (const std::string& item : split_replay_list(list)) {
+    const std::size_t equals = item.find('=');
+    if (equals == std::string::npos) continue;
+    const field_id field = field_of_name(item.substr(0, equals));
+    if (is_flag_field(field)) continue;
+    char* end = nullptr;
+    const long long value = std::strtoll(item.c_str() + equals + 1, &end, 10);
+    const field_range range = range_of(range_model(), field);
+    if (value == range.lowest || value == range.highest) return false;
+    if (field == field_id::level && (value < 1 || value > 12)) return false;
+    if (value < 0 && (field == field_id::gold || field == field_id::bank || field == field_id::gems ||
+                      field == field_id::experience || field == field_id::hit_points)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<std::pair<std::string, std::string>> setting_for(field_id field, std::int64_t value) {
   if (is_flag_field(field)) {
     for (const flag_setting& flag : flag_settings()) {
@@ -239,75 +261,183 @@ std::optional<std::pair<std::string, std::string>> setting_for(field_id field, s
   return std::pair{name, std::to_string(value)};
 }
 
-void plan_search(outcome_search& search, const condition_tally& condition) {
+std::optional<std::int64_t> condition_margin(const condition_tally& condition,
+                                             const std::array<std::int32_t, most_condition_reads>& values) {
+  condition_model model;
+  model.set_all(condition, values);
+  const std::string_view word = word_of(condition);
+  const comparison_split split = split_comparison(word);
+  if (split.kind != comparison::none) {
+    return std::int64_t{operand_value(model.run, word.substr(0, split.at))} -
+           operand_value(model.run, word.substr(split.at + split.width));
+  }
+  if (word == "HEALED") return std::int64_t{model.run.player.hit_points} - model.run.player.hit_max;
+  return std::nullopt;
+}
+
+std::int64_t wanted_margin(const condition_tally& condition, bool wanted) {
+  // The word's own value that gives the outcome.
+  const bool holds = condition.sense ? wanted : !wanted;
+  const std::string_view word = word_of(condition);
+  switch (split_comparison(word).kind) {
+    case comparison::less: return holds ? -1 : 0;
+    case comparison::greater: return holds ? 1 : 0;
+    case comparison::equal: return holds ? 0 : 1;
+    case comparison::not_equal: return holds ? 1 : 0;
+    case comparison::none: break;
+  }
+  return holds ? 0 : -1;  // "HEALED": the hit points at least the maximum
+}
+
+std::map<field_id, std::vector<field_driver>> driver_fields(const std::vector<std::string>& lines) {
+  std::map<field_id, std::vector<field_driver>> drivers;
+  const auto add = [&](field_id followed, field_driver driver) {
+    if (driver.field == followed || driver.field == field_id::random_u1 || driver.field == field_id::none) return;
+    std::vector<field_driver>& list = drivers[followed];
+    for (const field_driver& known : list) {
+      if (known.field == driver.field && known.values == driver.values) return;
+    }
+    list.push_back(std::move(driver));
+  };
+  for (const std::string& line : lines) {
+    std::string text = upper_case(line);
+    std::vector<condition_tally> conditions;  // those the commands of the line's rest run under
+    for (;;) {
+      const std::vector<keyword_match> matches = matching_keywords(text);
+      std::size_t rest = std::string::npos;
+      for (const keyword_match& match : matches) {
+        const std::string_view working = std::string_view(text).substr(match.offset);
+        if (match.test->flow == flow_kind::condition && rest == std::string::npos) {
+          condition_tally condition;
+          condition.text = std::string(working.substr(std::min(working.size(), match.test->operand_position - 1)));
+          condition.sense = match.test->id == keyword_id::if_;
+          condition.reads = condition_reads(condition_word(condition.text));
+          conditions.push_back(std::move(condition));
+          rest = condition_rest_start(text, match.test->operand_position);
+          continue;
+        }
+        const change_command* change = change_command_of(match.test->id);
+        if (change == nullptr) continue;
+        // The names of the operand as the change reads them: their first place in its text, past the keyword.
+        for (const attribute_word& name : operand_name_words()) {
+          const std::size_t at = working.find(name.word);
+          if (at != std::string_view::npos && at >= 3) add(change->field, {name.field, {0}, true});
+        }
+        // The conditions the change runs under: their boundaries, false first.
+        for (const condition_tally& condition : conditions) {
+          for (std::size_t k = 0; k < condition.reads.size(); ++k) {
+            // Also 0: a field that starts at nothing stays low when the script adds to it.
+            field_driver driver{condition.reads[k], {0}, false};
+            for (const bool wanted : {false, true}) {
+              for (std::int64_t v : target_values(condition, {}, k, wanted)) {
+                if (driver.values.size() < 3 && v != 0) driver.values.push_back(v);
+                break;
+              }
+            }
+            add(change->field, std::move(driver));
+          }
+        }
+      }
+      if (rest == std::string::npos || rest >= text.size()) break;
+      text = text.substr(rest);
+    }
+  }
+  return drivers;
+}
+
+void plan_search(outcome_search& search, const condition_tally& condition, const run_state& start,
+                 const std::map<field_id, std::vector<field_driver>>& drivers) {
   search.started = true;
+  search.base = search.from.run.settings;
+  const std::optional<std::int64_t> margin = condition_margin(condition, search.from.values);
+  const auto add = [&](field_id field, std::int64_t first, bool follow) {
+    outcome_try attempt{field, first, follow && margin.has_value(), 0, {}};
+    if (attempt.follow) attempt.seen.emplace_back(field_value(start, field).value_or(0), *margin);
+    search.tries.push_back(std::move(attempt));
+  };
   for (std::size_t k = 0; k < condition.reads.size(); ++k) {
     const field_id field = condition.reads[k];
     const std::vector<std::int64_t> targets = target_values(condition, search.from.values, k, search.wanted);
     if (is_flag_field(field)) {
-      for (std::int64_t t : targets) search.tries.push_back({k, t, false, {}});
+      for (std::int64_t t : targets) add(field, t, false);
       continue;
     }
-    for (std::size_t n = 0; n < std::min(targets.size(), kept_targets); ++n) {
-      search.tries.push_back({k, targets[n], true, {}});
+    // The value wanted at the condition, from the start value corrected by what the script changed.
+    const std::int64_t now = search.from.values[k];
+    const std::int64_t begin = field_value(start, field).value_or(0);
+    for (std::size_t n = 0; n < std::min(targets.size(), kept_targets); ++n) add(field, begin + (targets[n] - now), true);
+  }
+  // The fields that the script changes the read fields from, or under.
+  for (field_id read : condition.reads) {
+    const auto found = drivers.find(read);
+    if (found == drivers.end()) continue;
+    for (const field_driver& driver : found->second) {
+      for (std::int64_t v : driver.values) add(driver.field, v, driver.follow);
     }
   }
-  // Last, the ends of each numeric field's range as they stand: a script may
-  // change a field in ways that no correction follows.
-  for (std::size_t k = 0; k < condition.reads.size(); ++k) {
-    const field_id field = condition.reads[k];
+  // Last, the ends of each numeric field's range as they stand.
+  for (field_id field : condition.reads) {
     if (is_flag_field(field)) continue;
     const field_range range = range_of(range_model(), field);
-    for (std::int64_t v : {range.lowest, range.highest}) search.tries.push_back({k, v, false, {}});
+    for (std::int64_t v : {range.lowest, range.highest}) add(field, v, false);
   }
   if (search.tries.empty()) search.done = true;
 }
 
-void take_try(outcome_search& search, const probe_seen& seen) {
-  search.pending.clear();
-  if (search.tries.empty()) return;
+void take_try(outcome_search& search, const condition_tally& condition, const probe_seen& seen) {
+  if (search.tries.empty()) {
+    search.pending.clear();
+    return;
+  }
   outcome_try& current = search.tries.front();
-  if (!current.corrected || !seen.reached) {
+  const std::optional<std::int64_t> margin =
+      seen.reached ? condition_margin(condition, seen.values) : std::optional<std::int64_t>{};
+  if (margin) {
+    const std::int64_t distance = std::llabs(wanted_margin(condition, search.wanted) - *margin);
+    if (search.base_distance < 0) {
+      const std::optional<std::int64_t> first = condition_margin(condition, search.from.values);
+      if (first) search.base_distance = std::llabs(wanted_margin(condition, search.wanted) - *first);
+    }
+    if (search.base_distance >= 0 && distance <= search.base_distance) {
+      search.base = search.pending;
+      search.base_distance = distance;
+    }
+  }
+  search.pending.clear();
+  if (!current.follow || !margin) {
     search.tries.erase(search.tries.begin());
     return;
   }
-  current.seen.emplace_back(search.start, seen.values[current.read]);
+  current.seen.emplace_back(search.start, *margin);
 }
 
-std::optional<std::string> next_try(outcome_search& search, const condition_tally& condition, const run_state& start,
-                                    std::size_t most_tries) {
+std::optional<std::string> next_try(outcome_search& search, const condition_tally& condition, std::size_t most_tries) {
   while (!search.tries.empty() && search.tried.size() < most_tries) {
     outcome_try& current = search.tries.front();
-    const field_id field = condition.reads[current.read];
-    std::int64_t value = current.target;
-    if (current.corrected) {
-      if (current.seen.empty()) {
-        current.seen.emplace_back(field_value(start, field).value_or(0), search.from.values[current.read]);
+    std::int64_t value = current.first;
+    if (current.runs > 0) {
+      // The secant through the last two margins seen, to the wanted one.
+      const auto [s1, d1] = current.seen[current.seen.size() - 2];
+      const auto [s2, d2] = current.seen.back();
+      if (d2 == d1 || current.runs > 3) {
+        if (d2 == d1) search.note = "the value there does not follow " + numeric_setting_name(current.field);
+        search.tries.erase(search.tries.begin());
+        continue;
       }
-      const auto [s2, v2] = current.seen.back();
-      if (current.seen.size() == 1) {
-        value = s2 + (current.target - v2);
-      } else {
-        const auto [s1, v1] = current.seen[current.seen.size() - 2];
-        if (v2 == v1 || current.seen.size() > 3) {
-          if (v2 == v1) search.note = "the script sets " + numeric_setting_name(field) + " before the condition";
-          search.tries.erase(search.tries.begin());
-          continue;
-        }
-        const long double slope = static_cast<long double>(s2 - s1) / static_cast<long double>(v2 - v1);
-        value = s2 + static_cast<std::int64_t>(std::llround(slope * static_cast<long double>(current.target - v2)));
-      }
+      const long double slope = static_cast<long double>(s2 - s1) / static_cast<long double>(d2 - d1);
+      const long double step = slope * static_cast<long double>(wanted_margin(condition, search.wanted) - d2);
+      value = s2 + static_cast<std::int64_t>(std::clamp<long double>(std::round(step), -1e12L, 1e12L));
     }
-    const auto setting = setting_for(field, value);
+    const auto setting = setting_for(current.field, value);
     const std::string text = setting ? setting->first + "=" + setting->second : "";
     if (!setting || std::find(search.tried.begin(), search.tried.end(), text) != search.tried.end()) {
       search.tries.erase(search.tries.begin());
       continue;
     }
+    ++current.runs;
     search.tried.push_back(text);
-    search.read = current.read;
     search.start = value;
-    search.pending = with_setting(search.from.run.settings, setting->first, setting->second);
+    search.pending = with_setting(search.base, setting->first, setting->second);
     return search.pending;
   }
   search.done = true;

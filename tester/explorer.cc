@@ -34,7 +34,7 @@ namespace {
 constexpr std::size_t wave_runs = 65536;
 
 // At most this many settings are tried for one outcome of one condition place.
-constexpr std::size_t most_tries = 8;
+constexpr std::size_t most_tries = 12;
 
 // At most this many starts of runs are kept by the explorer itself.
 constexpr std::size_t kept_starts = 256;
@@ -75,6 +75,7 @@ struct exploration {
   std::set<std::string> identities;                                 // of the paths of settings made
   std::set<std::tuple<std::string, std::uint32_t, std::uint8_t>> players_tried;
   std::map<std::pair<std::uint32_t, std::string>, run_state> starts;
+  std::map<std::string, std::map<field_id, std::vector<field_driver>>> drivers;  // by script
 
   // The start of a run of the seed and settings, with the script variables the settings give.
   const run_state& start_of(std::uint32_t seed, const std::string& settings) {
@@ -86,6 +87,19 @@ struct exploration {
     read_player_settings(settings, all);
     for (const auto& [index, value] : preset_variables(all)) start.variables[index] = value;
     return starts.emplace(std::make_pair(seed, settings), std::move(start)).first->second;
+  }
+
+  // The fields that each field of the script follows, by its change commands.
+  const std::map<field_id, std::vector<field_driver>>& drivers_of(const std::string& file) {
+    auto found = drivers.find(file);
+    if (found != drivers.end()) return found->second;
+    std::vector<std::string> lines;
+    text_reader reader;
+    if (open_text(reader, file)) {
+      while (!text_at_end(reader)) lines.push_back(read_text_line(reader));
+      close_text(reader);
+    }
+    return drivers.emplace(file, driver_fields(lines)).first->second;
   }
 
   // Queues a path of settings unless one like it was made before.
@@ -107,11 +121,11 @@ struct exploration {
         if (!search.started) {
           search.wanted = wanted == 1;
           search.from = condition.example[1 - wanted];
-          plan_search(search, condition);
+          plan_search(search, condition, start_of(search.from.run.seed, search.from.run.settings),
+                      drivers_of(std::get<0>(key)));
         }
-        const run_state& start = start_of(search.from.run.seed, search.from.run.settings);
         const std::vector<std::string> answers = split_replay_list(search.from.run.replay);
-        while (const std::optional<std::string> settings = next_try(search, condition, start, most_tries)) {
+        while (const std::optional<std::string> settings = next_try(search, condition, most_tries)) {
           explore_path path = path_with_answers(search.from.run.seed, *settings, answers, search.from.decisions,
                                                 std::get<0>(key) + ":" + std::to_string(std::get<1>(key)) +
                                                     " set " + search.tried.back());
@@ -121,7 +135,7 @@ struct exploration {
           path.probe_depth = std::get<2>(key);
           path.probe_wanted = search.wanted;
           if (queue(std::move(path))) break;
-          take_try(search, {});  // that run was played already, and it did not give the outcome
+          take_try(search, condition, {});  // that run was played already, and it did not give the outcome
         }
       }
     }
@@ -147,8 +161,8 @@ struct exploration {
     for (std::size_t k = 0; k < batch.size(); ++k) {
       const explore_path& path = batch[k];
       if (!path.probes) continue;
-      outcome_search& search = searches[{path.probe_file, path.probe_line, path.probe_depth}][path.probe_wanted ? 1 : 0];
-      take_try(search, probes[k]);
+      const condition_key key{path.probe_file, path.probe_line, path.probe_depth};
+      take_try(searches[key][path.probe_wanted ? 1 : 0], tally.conditions.at(key), probes[k]);
     }
   }
 
