@@ -222,3 +222,35 @@ TEST(operands, value_is_the_operation_or_the_term) {
 }
 
 }  // namespace
+
+// The fields a condition word reads, each once, the right operand first.
+TEST(condition_reads, the_fields_of_each_kind_of_word) {
+  const struct {
+    const char* word;
+    std::vector<field_id> reads;
+  } rows[] = {
+      {"FEMALE", {field_id::sex}},
+      {"HORSE", {field_id::horse}},
+      {"MARRIED", {field_id::married_to}},
+      {"HEALED", {field_id::hit_points, field_id::hit_max}},
+      {"CLEANMODE", {}},
+      {"", {}},
+      {"FOO", {}},
+      {"GOLD", {}},  // a bare name is no condition
+      {"GOLD<100", {field_id::gold}},
+      {"100<GOLD", {field_id::gold}},
+      {"GOLD<BANK+100", {field_id::bank, field_id::gold}},
+      {"GOLD\\2>10", {field_id::gold}},
+      {"-GOLD<0", {field_id::gold}},
+      {"GOLD+GOLD>BANK", {field_id::bank, field_id::gold}},
+      {"ALLGOLD>1000", {field_id::gold, field_id::bank}},
+      {"SKILL>99", {field_id::skill_class, field_id::skill_of_class}},
+      {"SEENMASTER=1", {field_id::seen_master}},
+      {"FIGHTER=2", {field_id::skill_class}},
+      {"MALE=1", {}},
+      {"FOO=0", {}},
+      {"USER1>0", {field_id::user1}},
+      {"GOLD>=100", {}},  // "GOLD>" is no name: the comparison reads nothing
+  };
+  for (const auto& row : rows) EXPECT_EQ(condition_reads(row.word), row.reads) << row.word;
+}

@@ -343,3 +343,59 @@ TEST_F(run_loop, lines_at_a_block_end_stay_whole) {
     }
   }
 }
+
+// The bound on the steps since the last wait for a key stops a loop that
+// never waits, not one that waits in each round; the bound on all steps
+// stops that one too. Where it stopped is told.
+TEST_F(run_loop, the_two_bounds_on_steps) {
+  write_file(dir + "quiet.zyn", "@#TOP\r\nagain\r\n@GOTO@ @#TOP\r\n");
+  write_file(dir + "pause.zyn", "@#TOP\r\n@MORE@\r\n@GOTO@ @#TOP\r\n");
+  write_file(dir + "count.zyn", "@#TOP\r\n@MORE@\r\n@GOLD@ +1\r\n@IF@ GOLD<400 @GOTO@ @#TOP\r\nend\r\n");
+  const struct {
+    const char* script;
+    std::uint64_t quiet;
+    std::uint64_t total;
+    bool stopped;
+    bool quiet_bound;
+    std::uint64_t steps;
+  } rows[] = {
+      {"quiet.zyn", 100, 0, true, true, 100},
+      {"count.zyn", 100, 0, false, false, 0},
+      {"pause.zyn", 100, 1000, true, false, 1000},
+      {"quiet.zyn", 100, 1000, true, true, 100},
+  };
+  for (const auto& row : rows) {
+    console_headless();
+    run_request request = script_request(dir, row.script);
+    request.max_quiet_steps = row.quiet;
+    request.max_steps = row.total;
+    run_state run;
+    const run_outcome outcome = run_script(run, request);
+    EXPECT_EQ(outcome.step_bound, row.stopped) << row.script;
+    EXPECT_EQ(outcome.quiet_bound, row.quiet_bound) << row.script;
+    if (!row.stopped) {
+      EXPECT_EQ(run.player.gold, 400) << row.script;
+      continue;
+    }
+    EXPECT_EQ(outcome.steps, row.steps) << row.script;
+    EXPECT_EQ(outcome.last_file, dir + row.script);
+    EXPECT_GE(outcome.last_line, 1u);
+  }
+}
+
+// A bound that stops the run in the middle of a label search is no search
+// that found nothing: no warning says so, and the run is stopped, not ended
+// by the search.
+TEST_F(run_loop, a_bound_inside_a_label_search_finds_no_missing_label) {
+  write_file(dir + "loop.zyn", "@#TOP\r\nagain\r\n@GOTO@ @#TOP\r\nlast\r\n");
+  for (std::uint64_t bound = 490; bound < 510; ++bound) {
+    console_headless();
+    run_request request = script_request(dir, "loop.zyn");
+    request.max_quiet_steps = bound;
+    run_state run;
+    const run_outcome outcome = run_script(run, request);
+    EXPECT_TRUE(outcome.step_bound) << bound;
+    EXPECT_FALSE(outcome.label_missing) << bound;
+    EXPECT_TRUE(run.warnings.empty()) << bound << ": " << run.warnings.front().text;
+  }
+}

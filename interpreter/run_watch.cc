@@ -27,15 +27,16 @@ std::size_t file_slot(run_watch& watch, const std::string& file, std::size_t gue
 }
 
 // A wait happened since the last look: the longest stretch it ended is kept.
-void take_stretch(run_watch& watch, const run_loop_state& loop) {
+void take_stretch(run_watch& watch, const run_loop_state& loop, bool at_end) {
   console_io& c = console();
   if (c.key_waits == watch.waits_seen) return;
   watch.waits_seen = c.key_waits;
-  screen_stretch stretch{c.stretch_ended, watch.last_wait, {loop.step_file, loop.step_line}};
+  screen_stretch stretch{c.stretch_ended, watch.last_wait, {loop.step_file, loop.step_line}, at_end};
   c.stretch_ended = 0;
   if (stretch.lines > watch.longest.lines) watch.longest = stretch;
   if (stretch.lines > watch.long_stretch) watch.long_stretches.push_back(stretch);
   watch.last_wait = stretch.to;
+  watch.after_wait = true;
 }
 
 // Grows a per-line table of the file to hold the line.
@@ -91,6 +92,7 @@ void watch_start_run(run_watch& watch, const run_loop_state& loop) {
   watch.chains_switched.clear();
   watch.wiped.clear();
   watch.last_condition_step = 0;
+  watch.after_wait = false;
   ++watch.coverage.run;
 }
 
@@ -111,7 +113,7 @@ void watch_line(run_watch& watch, const std::string& file, std::uint32_t line) {
   ++watch.steps_seen;
 }
 
-void watch_step(run_watch& watch, const run_loop_state& loop) { take_stretch(watch, loop); }
+void watch_step(run_watch& watch, const run_loop_state& loop) { take_stretch(watch, loop, false); }
 
 void watch_jump(run_watch& watch) {
   if (watch.steps_seen > 0) watch.recent[(watch.steps_seen - 1) % recent_steps].jump = true;
@@ -196,15 +198,18 @@ void watch_chain(run_watch& watch, const std::string& file, std::uint32_t line) 
 
 void watch_clear(run_watch& watch, const run_loop_state& loop) {
   console_io& c = console();
-  const std::uint64_t lines = c.lines_written - c.lines_at_wait;
+  // The line that a wait writes itself (the key typed, the pause taken away) was seen.
+  const std::uint64_t written = c.lines_written - c.lines_at_wait;
+  const std::uint64_t lines = watch.after_wait && written > 0 ? written - 1 : written;
   const script_place at{loop.step_file, loop.step_line};
   if (lines > 0) watch.wiped.push_back({lines, watch.last_wait, at});
+  watch.after_wait = false;
   // What the screen shows now starts here: a later stretch counts from the clear.
   c.lines_at_wait = c.lines_written;
   watch.last_wait = at;
 }
 
-void watch_end_run(run_watch& watch, const run_loop_state& loop) { take_stretch(watch, loop); }
+void watch_end_run(run_watch& watch, const run_loop_state& loop) { take_stretch(watch, loop, true); }
 
 std::vector<script_place> repeated_lines(const run_watch& watch) {
   // The later half of the lines kept: what a loop repeats, without the lines

@@ -32,6 +32,7 @@ struct screen_stretch {
   std::uint64_t lines = 0;
   script_place from;  // where the last wait before it was (the start of the run: line 0)
   script_place to;    // where the wait that ended it was (the end of the run: the last step)
+  bool at_end = false;  // the pause at the end of the run ended it
 };
 
 // The lines of every script that ran, with the number of runs that ran each.
@@ -158,6 +159,7 @@ struct run_watch {
   std::vector<field_change> changes;  // the last of each field
   std::vector<script_place> chains_switched;  // where the chains that switched were asked for
   std::vector<wiped_text> wiped;
+  bool after_wait = false;            // the screen was last left by a wait for a key, which wrote its own line
   std::uint64_t last_condition_step = 0;  // the step of the last condition, and its depth and outcome
   std::uint32_t last_condition_depth = 0;
   bool last_condition_held = false;

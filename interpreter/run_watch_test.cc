@@ -114,3 +114,122 @@ TEST_F(watched_run, a_question_met_again_in_the_same_state_stops_the_run) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each condition place is numbered once, the one in a condition's rest by
+// its depth on the line; a run notes the first of each outcome with the
+// values of the fields the condition read and the decisions taken before.
+TEST_F(watched_run, conditions_are_noted_with_their_reads) {
+  const std::string script =
+      "@IF@ GOLD>10 @IF@ GEMS<BANK @GEMS@ +1\r\n@#TOP\r\n@YESNO@\r\n@##Y\r\n@GOLD@ -1\r\n@IFNOT@ GOLD<50 @GOTO@ @#TOP\r\nend\r\n";
+  run_state state;
+  state.player.gold = 52;
+  state.player.gems = 3;
+  state.player.bank = 9;
+  run(script, state, {"Y", "Y", "Y"});
+  ASSERT_EQ(watch.conditions.size(), 3u);
+  const watched_condition& first = watch.conditions[0];
+  const watched_condition& nested = watch.conditions[1];
+  const watched_condition& loop = watch.conditions[2];
+  EXPECT_EQ(first.line, 1u);
+  EXPECT_EQ(first.depth, 0u);
+  EXPECT_EQ(nested.line, 1u);
+  EXPECT_EQ(nested.depth, 1u);
+  EXPECT_EQ(nested.text, "GEMS<BANK @GEMS@ +1");
+  EXPECT_EQ(nested.reads, (std::vector<field_id>{field_id::bank, field_id::gems}));
+  EXPECT_EQ(loop.line, 6u);
+  ASSERT_EQ(watch.conditions_seen.size(), 4u);
+  const condition_seen& nested_seen = watch.conditions_seen[1];
+  EXPECT_EQ(nested_seen.place, 1u);
+  EXPECT_TRUE(nested_seen.held);
+  EXPECT_EQ(nested_seen.values[0], 9);
+  EXPECT_EQ(nested_seen.values[1], 3);
+  // The loop goes round at 51 and 50 and ends at 49 (after three answers): one note for each outcome.
+  EXPECT_FALSE(loop.sense);
+  EXPECT_TRUE(watch.conditions_seen[2].held);
+  EXPECT_EQ(watch.conditions_seen[2].values[0], 51);
+  EXPECT_EQ(watch.conditions_seen[2].decisions, 1u);
+  EXPECT_FALSE(watch.conditions_seen[3].held);
+  EXPECT_EQ(watch.conditions_seen[3].values[0], 49);
+  EXPECT_EQ(watch.conditions_seen[3].decisions, 3u);
+}
+
+// A text line that names the sex or the class is noted for the kind of
+// player it was shown to, once a run; one that names neither is not.
+TEST_F(watched_run, text_lines_for_a_kind_of_player) {
+  EXPECT_EQ(text_varies("`s smiles at `<."), varies_by_sex);
+  EXPECT_EQ(text_varies("A @*@class@*@ here"), varies_by_class);
+  EXPECT_EQ(text_varies("`n and `w, `%colour"), 0);
+  run_state state;
+  state.player.sex = 5;
+  state.player.skill_class = 3;
+  run("`s waves.\r\n@SEX@\r\n`s waves.\r\nplain\r\n@*@CLASS@*@ and `o\r\n", state);
+  ASSERT_EQ(watch.variants_seen.size(), 3u);
+  EXPECT_EQ(watch.variants_seen[0].line, 1u);
+  EXPECT_EQ(watch.variants_seen[0].shown, shown_female);
+  EXPECT_EQ(watch.variants_seen[1].shown, shown_male);  // "@SEX@" made him male
+  EXPECT_EQ(watch.variants_seen[2].varies, varies_by_sex | varies_by_class);
+  EXPECT_EQ(watch.variants_seen[2].shown, shown_male | shown_class3);
+}
+
+// A change command that keeps only the low bits of its result is a wrap,
+// noted once a field; the last change of each field is kept with its line.
+TEST_F(watched_run, changes_and_wraps) {
+  run_state state;
+  run("@CHARM@ =32000\r\n@CHARM@ +1000\r\n@CHARM@ +1000\r\n@GOLD@ -5\r\n@SHOW@\r\n@CHARM@ =32000\r\n@CHARM@ +5\r\n", state);
+  ASSERT_EQ(watch.wraps.size(), 1u);
+  EXPECT_EQ(watch.wraps[0].field, field_id::charm);
+  EXPECT_EQ(watch.wraps[0].line, 2u);
+  EXPECT_EQ(watch.wraps[0].before, 32000);
+  EXPECT_EQ(watch.wraps[0].result, 33000);
+  EXPECT_EQ(watch.wraps[0].stored, -32536);
+  ASSERT_EQ(watch.changes.size(), 2u);
+  EXPECT_EQ(watch.changes[0].field, field_id::charm);
+  EXPECT_EQ(watch.changes[0].line, 7u);  // with the changes shown the maximum holds it: no wrap
+  EXPECT_EQ(watch.changes[0].after, 32000);
+  EXPECT_EQ(watch.changes[1].line, 4u);
+}
+
+// Text that a clear wipes before any wait for a key is noted, the line a
+// wait writes itself aside; a clear right after a wait wipes nothing.
+TEST_F(watched_run, text_a_clear_wipes) {
+  const struct {
+    const char* script;
+    std::uint64_t wiped;  // 0: nothing noted
+  } rows[] = {
+      {"one\r\ntwo\r\n@CLEAR@\r\n", 2},
+      {"one\r\n@MORE@\r\n@CLEAR@\r\n", 0},
+      {"one\r\n@MORE@\r\ntwo\r\n@CLEAR@\r\n", 1},
+      {"@CLEAR@\r\none\r\n@CLEAR@\r\n", 1},
+      {"@YESNO@\r\n@##Y\r\n@CLEAR@\r\n", 0},
+  };
+  for (const auto& row : rows) {
+    run_state state;
+    run(row.script, state);
+    if (row.wiped == 0) {
+      EXPECT_TRUE(watch.wiped.empty()) << row.script;
+    } else {
+      ASSERT_EQ(watch.wiped.size(), 1u) << row.script;
+      EXPECT_EQ(watch.wiped[0].lines, row.wiped) << row.script;
+    }
+  }
+}
+
+// The jumps of a loop's last round back to a question are its label
+// searches since the question was last met, each once.
+TEST_F(watched_run, the_jumps_of_the_last_round) {
+  run_state state;
+  try {
+    run("@#Q\r\n@YESNO@\r\n@##Y\r\n@GOTO@ @#AGAIN\r\n@##N\r\n@#AGAIN\r\n@GOTO@ @#Q\r\n", state);
+    ADD_FAILURE() << "the run went on";
+  } catch (const program_end& end) {
+    EXPECT_EQ(end.cause, revisit_cause);
+  }
+  const std::vector<script_place> jumps = jumps_of_last_round(watch);
+  ASSERT_EQ(jumps.size(), 2u);
+  EXPECT_EQ(jumps[0].line, 4u);
+  EXPECT_EQ(jumps[1].line, 7u);
+}
+
+}  // namespace

@@ -356,7 +356,7 @@ played_run play_path(const explore_job& job, const run_state& start, const explo
   std::set<stretch_key> long_ones;
   for (const screen_stretch& stretch : watch.long_stretches) {
     // A run stopped at a bound ends in the middle of what it writes: its last stretch is no screen.
-    if (bounded && stretch.to.line == last.line && stretch.to.file == last.file) continue;
+    if (bounded && stretch.at_end) continue;
     const stretch_key key{stretch.from.file, stretch.from.line, stretch.to.file, stretch.to.line};
     stretch_tally& kept = tally.stretches[key];
     if (long_ones.insert(key).second) ++kept.runs;
