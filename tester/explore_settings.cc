@@ -137,6 +137,39 @@ void solve_operand(const condition_model& model, std::string_view operand, field
 
 std::string_view word_of(const condition_tally& condition) { return condition_word(condition.text); }
 
+bool never_negative(field_id field) {
+  return field == field_id::gold || field == field_id::bank || field == field_id::gems ||
+         field == field_id::experience || field == field_id::hit_points;
+}
+
+// At most this many runs follow the margin of one try.
+constexpr std::size_t most_follows = 8;
+
+// The next start value of a try that follows the margin: the secant through
+// its last two, or, where the margin stood still (the field is held at a
+// bound on the way, as a loss that would go below 1 gives 0), the middle of
+// the nearest two start values whose margins lie on both sides of the wanted
+// one; nothing when neither is to be had.
+std::optional<std::int64_t> follow_margin(const outcome_try& attempt, std::int64_t wanted) {
+  if (attempt.runs >= most_follows || attempt.seen.size() < 2) return std::nullopt;
+  const auto [s1, d1] = attempt.seen[attempt.seen.size() - 2];
+  const auto [s2, d2] = attempt.seen.back();
+  if (d2 != d1) {
+    const long double slope = static_cast<long double>(s2 - s1) / static_cast<long double>(d2 - d1);
+    const long double step = slope * static_cast<long double>(wanted - d2);
+    return s2 + static_cast<std::int64_t>(std::clamp<long double>(std::round(step), -1e12L, 1e12L));
+  }
+  std::optional<std::pair<std::int64_t, std::int64_t>> best;  // the two start values, nearest first
+  for (const auto& [sa, da] : attempt.seen) {
+    for (const auto& [sb, db] : attempt.seen) {
+      if (!(da < wanted && db > wanted)) continue;
+      if (!best || std::llabs(sa - sb) < std::llabs(best->first - best->second)) best = std::pair{sa, sb};
+    }
+  }
+  if (!best || std::llabs(best->first - best->second) < 2) return std::nullopt;
+  return best->first + (best->second - best->first) / 2;
+}
+
 }  // namespace
 
 bool outcome_with(const condition_tally& condition, const std::array<std::int32_t, most_condition_reads>& values) {
@@ -350,8 +383,8 @@ void plan_search(outcome_search& search, const condition_tally& condition, const
   search.started = true;
   search.base = search.from.run.settings;
   const std::optional<std::int64_t> margin = condition_margin(condition, search.from.values);
-  const auto add = [&](field_id field, std::int64_t first, bool follow) {
-    outcome_try attempt{field, first, follow && margin.has_value(), 0, {}};
+  const auto add = [&](field_id field, std::int64_t first, bool follow, std::int64_t aim = 0) {
+    outcome_try attempt{field, first, follow && margin.has_value(), aim, 0, {}};
     if (attempt.follow) attempt.seen.emplace_back(field_value(start, field).value_or(0), *margin);
     search.tries.push_back(std::move(attempt));
   };
@@ -365,7 +398,9 @@ void plan_search(outcome_search& search, const condition_tally& condition, const
     // The value wanted at the condition, from the start value corrected by what the script changed.
     const std::int64_t now = search.from.values[k];
     const std::int64_t begin = field_value(start, field).value_or(0);
-    for (std::size_t n = 0; n < std::min(targets.size(), kept_targets); ++n) add(field, begin + (targets[n] - now), true);
+    for (std::size_t n = 0; n < std::min(targets.size(), kept_targets); ++n) {
+      add(field, begin + (targets[n] - now), true, targets[n]);
+    }
   }
   // The fields that the script changes the read fields from, or under.
   for (field_id read : condition.reads) {
@@ -416,18 +451,16 @@ std::optional<std::string> next_try(outcome_search& search, const condition_tall
     outcome_try& current = search.tries.front();
     std::int64_t value = current.first;
     if (current.runs > 0) {
-      // The secant through the last two margins seen, to the wanted one.
-      const auto [s1, d1] = current.seen[current.seen.size() - 2];
-      const auto [s2, d2] = current.seen.back();
-      if (d2 == d1 || current.runs > 3) {
-        if (d2 == d1) search.note = "the value there does not follow " + numeric_setting_name(current.field);
+      const std::optional<std::int64_t> next = follow_margin(current, wanted_margin(condition, search.wanted));
+      if (!next) {
+        search.note = "the value there does not follow " + numeric_setting_name(current.field);
         search.tries.erase(search.tries.begin());
         continue;
       }
-      const long double slope = static_cast<long double>(s2 - s1) / static_cast<long double>(d2 - d1);
-      const long double step = slope * static_cast<long double>(wanted_margin(condition, search.wanted) - d2);
-      value = s2 + static_cast<std::int64_t>(std::clamp<long double>(std::round(step), -1e12L, 1e12L));
+      value = *next;
     }
+    // A field that no real player has below 0 is not set below 0 on the way to a value of 0 or more there.
+    if (current.follow && current.aim >= 0 && value < 0 && never_negative(current.field)) value = 0;
     const auto setting = setting_for(current.field, value);
     const std::string text = setting ? setting->first + "=" + setting->second : "";
     if (!setting || std::find(search.tried.begin(), search.tried.end(), text) != search.tried.end()) {

@@ -92,6 +92,7 @@ struct outcome_try {
   field_id field = field_id::none;
   std::int64_t first = 0;        // the first start value to set
   bool follow = true;            // then follow the margin
+  std::int64_t aim = 0;          // the value of the field wanted at the condition (0 when none is known)
   std::size_t runs = 0;          // runs of it played
   std::vector<std::pair<std::int64_t, std::int64_t>> seen;  // start value, margin at the condition
 };

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -155,6 +156,14 @@ const std::string nested =
     "@RANDOMU1@ 3\r\n@YESNO@\r\n@##Y\r\n@GOLD@ +5\r\n@GOTO@ @#TWO\r\n@##N\r\n@GEMS@ +1\r\n@#TWO\r\n"
     "@RANDOM@ 2\r\n@##1\r\none\r\n@END@\r\n@##2\r\ntwo\r\n";
 
+// Conditions that each need a setting of the player, a question, and lines
+// that name the player's sex and class.
+const std::string returning =
+    "@;@@PROGRAM@ PORTALS\r\n@IF@ USER1>0 @GOTO@ @#BACK\r\n@USER1@ +1\r\n@IF@ GOLD<100 `2Poor.\r\n"
+    "@IF@ FAIRY `2A fairy.\r\n@GOLD@ *2\r\n@IF@ GOLD=3000 `2Three thousand.\r\n@YESNO@\r\n@##Y\r\n"
+    "`s says yes, @*@CLASS@*@.\r\n@END@\r\n@##N\r\n@IF@ GOLD<BANK+100 `2Less.\r\n@END@\r\n@#BACK\r\n"
+    "@IF@ GOLD\\2>10000 `2Back and rich.\r\n@END@\r\n";
+
 // The report and the tracefile are the same whatever the number of workers,
 // with every path played and with a budget that binds; an exploration leaves
 // no descriptor open and no child behind.
@@ -175,6 +184,8 @@ TEST_F(explorer, results_do_not_depend_on_the_number_of_workers) {
        "    139 branches were found and not played (more may lie beyond).\n",
        0},
       {"captures and chains", captures_and_chains, 30, 10000, "s.zyn:20: mail capture still open at the end of the run (60 runs)", 1},
+      {"settings", returning, 4, 10000, "  Condition outcomes: 12 of 12\n  Problems found:     none\n  Every path", 0},
+      {"settings, a budget", returning, 4, 12, "The budget of 12 runs was spent", 0},
   };
   write_file(dir + "/t.zyn", chained);
   for (const auto& row : rows) {
@@ -282,6 +293,161 @@ TEST_F(explorer, missing_and_refused_scripts) {
   EXPECT_EQ(refused.result.exit_code, 1);
   EXPECT_NE(refused.result.message.find("the pre-check found 1 error in the @IF@ lines"), std::string::npos) << refused.result.message;
   EXPECT_TRUE(refused.result.report.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Each problem that only all the runs show, in a script that has it (exit 1)
+// and in a near one that does not (exit 0, no problem).
+TEST_F(explorer, problems_an_author_would_fix) {
+  write_file(dir + "/t.zyn", "in t\r\n");
+  std::string long_screen;
+  for (int k = 0; k < 24; ++k) long_screen += "line\r\n";
+  const struct {
+    const char* name;
+    std::string script;
+    std::string problem;  // "" for none
+    std::string detail;
+  } rows[] = {
+      {"gold below 0", "@GOLD@ =-5\r\n", ":1: GOLD ends below 0, which no real player has (1 run)",
+       "    this change took it from "},
+      {"gold at 0", "@GOLD@ =0\r\n", "", ""},
+      {"a wrapped charm", "@CHARM@ =32000\r\n@CHARM@ +1000\r\n", ":2: CHARM wrapped at its width of 16 bits (1 run)",
+       "    this change made 33,000 of 32,000, and the field keeps -32,536\n"},
+      {"the maximum holds the charm", "@SHOW@\r\n@CHARM@ =32000\r\n@CHARM@ +1000\r\n", "", ""},
+      {"hit points above the maximum", "@HITPOINTS@ =30000\r\n@HITMAX@ =100\r\n",
+       ":1: HITPOINTS ends above HITMAX, which no real player has (1 run)", "    30,000 hit points of at most 100\n"},
+      {"hit points at the maximum", "@HITPOINTS@ =100\r\n@HITMAX@ =100\r\n", "", ""},
+      {"a question no answer leaves", "@#Q\r\n@YESNO@\r\n@##Y\r\n@GOTO@ @#Q\r\n@##N\r\n@GOTO@ @#Q\r\n",
+       ":2: no answer leaves this question: every one leads back to it (3 runs)",
+       "    the jumps that lead back:\n      " + dir + "/s.zyn:4  @GOTO@ @#Q\n"},
+      {"a question one answer leaves", "@#Q\r\n@YESNO@\r\n@##Y\r\n@GOTO@ @#Q\r\n@##N\r\n@END@\r\n", "", ""},
+      {"a chain that never runs", "text\r\n@RUNZYN@ t.zyn\r\n",
+       ":2: the chain to " + dir + "/T.ZYN never runs: the run ends before the switch on every path (1 run)", ""},
+      {"a chain that runs", "@RUNZYN@ t.zyn\r\nafter\r\n", "", ""},
+      {"a screen of 24 lines", long_screen,
+       ":1: a screen of more than 23 lines before the wait at " + dir + "/s.zyn:24: its first lines scroll away "
+       "unread (1 run)",
+       "    24 lines from the start of the run\n"},
+      {"a screen of 23 lines", long_screen.substr(6), "", ""},
+      {"text a clear wipes", "text\r\n@CLEAR@\r\nmore\r\n",
+       ":2: @CLEAR@ wipes text that no wait for a key showed: the player never sees it (1 run)",
+       "    1 line written since the start\n"},
+      {"text a pause shows first", "text\r\n@MORE@\r\n@CLEAR@\r\nmore\r\n", "", ""},
+  };
+  for (const auto& row : rows) {
+    const explored e = explore(row.script, 2, 2);
+    const std::string& report = e.result.report;
+    if (row.problem.empty()) {
+      EXPECT_EQ(e.result.exit_code, 0) << row.name << "\n" << report;
+      EXPECT_NE(report.find("  Problems found:     none\n"), std::string::npos) << row.name << "\n" << report;
+      continue;
+    }
+    EXPECT_EQ(e.result.exit_code, 1) << row.name << "\n" << report;
+    EXPECT_NE(report.find("\nProblems\n  " + dir + "/s.zyn" + row.problem + "\n" + row.detail), std::string::npos)
+        << row.name << "\n" << report;
+  }
+}
+
+// A stretch of lines that a loop writes again and again counts its run once;
+// so does a problem that a run meets more than once.
+TEST_F(explorer, counts_of_runs_are_counts_of_runs) {
+  std::string script = "@#TOP\r\n";
+  for (int k = 0; k < 30; ++k) script += "line\r\n";
+  script += "@MORE@\r\n@VARIABLE1@ +1\r\n@IF@ VARIABLE1<5 @GOTO@ @#TOP\r\n@RANDOM@ 2\r\n@##1\r\nend\r\n";
+  const explored e = explore(script, 3, 3);
+  const std::string& report = e.result.report;
+  EXPECT_NE(report.find("2 runs played"), std::string::npos) << report;
+  EXPECT_NE(report.find(":32: a screen of more than 23 lines before the wait at " + dir + "/s.zyn:32: its first lines "
+                        "scroll away unread (2 runs)"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find(":1: a screen of more than 23 lines before the wait at " + dir + "/s.zyn:32: its first lines "
+                        "scroll away unread (2 runs)"),
+            std::string::npos)
+      << report;
+}
+
+// Every condition outcome that can be taken is, and the report says so; one
+// that never can is named with its reason, and one no setting gave with what
+// was tried; the wording counts one as one.
+TEST_F(explorer, outcomes_not_taken_and_why) {
+  const explored clean = explore("@IF@ USER2>3 `2Back.\r\n@IFNOT@ CLEANMODE `2Always.\r\nend\r\n", 1, 1);
+  EXPECT_EQ(clean.result.exit_code, 0);
+  const std::string file = dir + "/s.zyn";
+  EXPECT_NE(clean.result.report.find("  Condition outcomes: 3 of 4\n  Problems found:     none\n  Every path was played.\n"),
+            std::string::npos)
+      << clean.result.report;
+  EXPECT_NE(clean.result.report.find("\nNot reached\n  " + file +
+                                     ":2: @IFNOT@ CLEANMODE: its rest always ran: always true (CLEANMODE: the test "
+                                     "player has no clean mode)\n"),
+            std::string::npos)
+      << clean.result.report;
+  EXPECT_NE(clean.result.report.find("\nReached with player settings\n  " + file +
+                                     ":1: @IF@ USER2>3: its rest ran with --set USER2=4\n    zyntest --seed=1 --set "
+                                     "USER2=4 " + file + "\n"),
+            std::string::npos)
+      << clean.result.report;
+
+  const explored never = explore("@IF@ SKILL>100 `2Never.\r\nend\r\n", 1, 1);
+  EXPECT_NE(never.result.report.find("  Not every line and condition outcome was reached: see \"Not reached\".\n"),
+            std::string::npos)
+      << never.result.report;
+  EXPECT_NE(never.result.report.find(":1: @IF@ SKILL>100: its rest never ran: no player setting found\n      tried SKILL="),
+            std::string::npos)
+      << never.result.report;
+
+  const explored one = explore("@YESNO@\r\n@##Y\r\nyes\r\n@END@\r\n@##N\r\nno\r\n", 1, 1, 1, 1000000, 1);
+  EXPECT_NE(one.result.report.find("    1 branch was found and not played (more may lie beyond).\n"), std::string::npos)
+      << one.result.report;
+}
+
+// The summary's lines fit an 80-column terminal, a long name of the script shortened from its start.
+TEST_F(explorer, the_summary_fits_80_columns) {
+  const std::string deep = dir + "/" + std::string(60, 'f') + "/" + std::string(60, 'g');
+  std::filesystem::create_directories(deep);
+  write_file(deep + "/s.zyn", "@YESNO@\r\n@##Y\r\ntext\r\n");
+  explore_request request;
+  request.script = deep + "/s.zyn";
+  request.seed_given = true;
+  request.first_seed = request.last_seed = 4000000000u;
+  request.runs = 1;
+  request.workers = 1;
+  const explore_result result = run_explorer(request);
+  std::istringstream lines(result.report);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line) && !line.empty()) {
+    EXPECT_LE(line.size(), 80u) << line;
+    ++count;
+  }
+  EXPECT_GE(count, 5);
+  EXPECT_NE(result.report.find("Exploration of ..."), std::string::npos) << result.report;
+  EXPECT_NE(result.report.find("g/s.zyn: 1 run played, seed 4000000000\n"), std::string::npos) << result.report;
+}
+
+// A line that names the player's sex or class is shown for both sexes and
+// each class; one behind a condition on the sex only for that sex, which the
+// full listing says.
+TEST_F(explorer, lines_for_each_kind_of_player) {
+  explore_request request;
+  write_file(dir + "/s.zyn", "`s waves, @*@CLASS@*@.\r\n@IF@ FEMALE `2Only `s.\r\nend\r\n");
+  request.script = dir + "/s.zyn";
+  request.seed_given = true;
+  request.first_seed = request.last_seed = 6;
+  request.workers = 1;
+  request.verbose = true;
+  const explore_result result = run_explorer(request);
+  const variant_tally& both = result.tally.variants.at({dir + "/s.zyn", 1});
+  EXPECT_EQ(both.shown, shown_male | shown_female | shown_class1 | shown_class2 | shown_class3);
+  const variant_tally& hers = result.tally.variants.at({dir + "/s.zyn", 2});
+  EXPECT_EQ(hers.shown, shown_female);
+  EXPECT_NE(result.report.find("\nPlayers (text lines that name the sex or class)\n  " + dir +
+                               "/s.zyn:2: never shown to a male player\n"),
+            std::string::npos)
+      << result.report;
 }
 
 }  // namespace
