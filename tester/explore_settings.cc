@@ -402,6 +402,11 @@ void plan_search(outcome_search& search, const condition_tally& condition, const
       add(field, begin + (targets[n] - now), true, targets[n]);
     }
   }
+  // A start value that a real player can have goes before one that none has.
+  std::stable_partition(search.tries.begin(), search.tries.end(), [](const outcome_try& attempt) {
+    const auto setting = setting_for(attempt.field, attempt.first);
+    return !setting || plausible_settings(setting->first + "=" + setting->second);
+  });
   // The fields that the script changes the read fields from, or under.
   for (field_id read : condition.reads) {
     const auto found = drivers.find(read);
