@@ -17,6 +17,11 @@ std::string last_component(std::string_view path);
 // True when the name is a regular file that can be opened for reading.
 bool file_exists(const std::string& name);
 
+// Why the name is no regular file that can be opened for reading, in the
+// system's words ("No such file or directory", "Is a directory", ...);
+// empty when it is one.
+std::string unreadable_reason(const std::string& name);
+
 // The name as it exists on disk: the name itself when it exists exactly,
 // otherwise the first entry of its directory (in byte order) that matches its
 // last component without regard to case; the name itself when none matches.

@@ -1,6 +1,8 @@
 // The command that repeats a run.
 #include "tester/repeat_command.h"
 
+#include <string_view>
+
 std::string shell_word(const std::string& word) {
   const bool safe = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                                             "0123456789_-.,/=+:@%") == std::string::npos;
@@ -16,4 +18,42 @@ std::string repeat_command(const std::string& program, std::uint32_t seed, const
   for (const std::string& list : set_lists) command += " --set " + shell_word(list);
   if (!replay.empty()) command += " --replay=" + shell_word(replay);
   return command + " " + shell_word(script);
+}
+
+std::vector<std::string> command_lines(const std::string& command, std::size_t width) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;   // inside '...'
+  bool escaped = false;  // after a backslash outside quotes
+  for (char c : command) {
+    if (escaped) {
+      escaped = false;
+    } else if (c == '\\' && !quoted) {
+      escaped = true;
+    } else if (c == '\'') {
+      quoted = !quoted;
+    } else if (c == ' ' && !quoted) {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+      continue;
+    }
+    word += c;
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+
+  constexpr std::string_view continuation = " \\";
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& next = words[i];
+    // Every line but the last keeps room for its continuation mark.
+    const std::size_t mark = i + 1 < words.size() ? continuation.size() : 0;
+    if (!line.empty() && line.size() + 1 + next.size() + mark > width) {
+      lines.push_back(line + std::string(continuation));
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + next;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
 }
