@@ -27,6 +27,11 @@ std::string unreadable_reason(const std::string& name);
 // last component without regard to case; the name itself when none matches.
 std::string find_file_case(const std::string& name);
 
+// 0 when the file can be written: an existing file that opens for writing,
+// or a new one that can be made in its folder; else the error number. The
+// file is left as it was (a new one made for the test is removed again).
+int writable_error(const std::string& path);
+
 // Copies source to destination byte for byte (destination created or emptied).
 void copy_file(const std::string& source, const std::string& destination);
 

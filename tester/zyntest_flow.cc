@@ -47,6 +47,13 @@ int zyntest_steps(run_state& run, const zyntest_request& request, flow_state& fl
     error_line(console().program +
                ": standard output is not a terminal, but the run waits for keys typed here at its pauses and questions");
   }
+  // The report is written at the end: a file that cannot take it is
+  // found out now, as the trace's is, not after the whole run.
+  if (!request.report_file.empty()) {
+    if (const int error = writable_error(request.report_file); error != 0) {
+      end_with_runtime_error(error, "cannot create", request.report_file);
+    }
+  }
   if (request.trace) {
     if (request.trace_file.empty()) {
       trace_to_standard_error(trace);
