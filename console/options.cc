@@ -11,6 +11,11 @@
 
 namespace {
 
+// The options both programs take, in the order of parse_options' ids (the
+// names are string literals, so their data ends in a NUL as getopt wants).
+constexpr own_option shared_option_list[] = {
+    {"color", true, true}, {"no-delay", false, false}, {"help", false, false}, {"version", false, false}};
+
 // The words of --color: the canonical three, then their synonyms.
 constexpr std::string_view colour_word_list[] = {"auto", "always", "never", "yes", "force", "no", "none", "tty", "if-tty"};
 
@@ -34,18 +39,24 @@ std::vector<std::string> options_starting(std::string_view given, const std::vec
 
 std::span<const std::string_view> colour_words() { return colour_word_list; }
 
+std::span<const own_option> shared_options() { return shared_option_list; }
+
 program_options parse_options(int argc, char** argv, std::span<const own_option> own) {
+  // The ids of the shared options follow the order of shared_option_list.
   enum option_id { opt_color = 1, opt_no_delay, opt_help, opt_version, opt_own };
-  std::vector<struct option> table = {{"color", optional_argument, nullptr, opt_color},
-                                      {"no-delay", no_argument, nullptr, opt_no_delay},
-                                      {"help", no_argument, nullptr, opt_help},
-                                      {"version", no_argument, nullptr, opt_version}};
+  std::vector<struct option> table;
   std::vector<std::string> own_names;  // getopt wants C strings that live as long as the table
   own_names.reserve(own.size());
   for (const own_option& o : own) own_names.emplace_back(o.name);
+  const auto kind_of = [](const own_option& o) {
+    return !o.takes_value ? no_argument : o.value_optional ? optional_argument : required_argument;
+  };
+  for (std::size_t i = 0; i < std::size(shared_option_list); ++i) {
+    table.push_back({shared_option_list[i].name.data(), kind_of(shared_option_list[i]), nullptr,
+                     opt_color + static_cast<int>(i)});
+  }
   for (std::size_t i = 0; i < own.size(); ++i) {
-    const int kind = !own[i].takes_value ? no_argument : own[i].value_optional ? optional_argument : required_argument;
-    table.push_back({own_names[i].c_str(), kind, nullptr, opt_own + static_cast<int>(i)});
+    table.push_back({own_names[i].c_str(), kind_of(own[i]), nullptr, opt_own + static_cast<int>(i)});
   }
   table.push_back({nullptr, 0, nullptr, 0});
 

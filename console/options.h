@@ -37,6 +37,9 @@ struct program_options {
   std::string error;       // why the command line is wrong; empty when it is fine
 };
 
+// The options both programs take: --color[=WHEN], --no-delay, --help, --version.
+std::span<const own_option> shared_options();
+
 // The words --color takes: auto, always and never first, then their synonyms.
 std::span<const std::string_view> colour_words();
 

@@ -72,7 +72,9 @@ dpkg-deb -x "$deb" "$root"
 for file in usr/bin/zyntest usr/bin/tintview usr/share/man/man1/zyntest.1.gz usr/share/man/man1/tintview.1.gz \
   usr/share/man/man5/zyn.5.gz usr/share/doc/zyn-tools/copyright usr/share/doc/zyn-tools/changelog.gz \
   usr/share/doc/zyn-tools/examples/demo.zyn usr/share/doc/zyn-tools/examples/tavern.zyn \
-  usr/share/doc/zyn-tools/examples/news/LOGNOW.TXT; do
+  usr/share/doc/zyn-tools/examples/news/LOGNOW.TXT usr/share/bash-completion/completions/zyntest \
+  usr/share/bash-completion/completions/tintview usr/share/zsh/vendor-completions/_zyntest \
+  usr/share/zsh/vendor-completions/_tintview; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 # The manual pages are the sources, gzipped.
