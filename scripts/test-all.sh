@@ -6,14 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# mandoc lints the manual pages; dpkg-dev (dpkg-shlibdeps) and file let CPack
+# mandoc lints the manual pages and man-db's man renders them as Debian shows
+# them; dpkg-dev (dpkg-shlibdeps) and file let CPack
 # compute the Debian package's library dependencies; lintian checks the
 # package; nlohmann-json writes the run reports; lcov renders the explorer's
 # coverage files; libbenchmark-dev builds the per-line benchmark of the hot
 # paths (so that it keeps compiling); libclang-rt-14-dev holds clang's
 # libFuzzer and sanitizer runtimes; bash-completion runs the completion test.
 bash scripts/install-missing.sh cmake g++ clang make pkg-config libgtest-dev libgmock-dev libvterm-dev \
-  libclang-rt-14-dev nlohmann-json3-dev mandoc dpkg-dev file lintian lcov libbenchmark-dev bash-completion
+  libclang-rt-14-dev nlohmann-json3-dev mandoc man-db dpkg-dev file lintian lcov libbenchmark-dev bash-completion
 
 jobs=$(nproc)
 run_suite() {
