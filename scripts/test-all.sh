@@ -12,9 +12,10 @@ cd "$(dirname "$0")/.."
 # package; nlohmann-json writes the run reports; lcov renders the explorer's
 # coverage files; libbenchmark-dev builds the per-line benchmark of the hot
 # paths (so that it keeps compiling); libclang-rt-14-dev holds clang's
-# libFuzzer and sanitizer runtimes; bash-completion runs the completion test.
+# libFuzzer and sanitizer runtimes; bash-completion runs the completion test,
+# zsh reads the zsh completion files.
 bash scripts/install-missing.sh cmake g++ clang make pkg-config libgtest-dev libgmock-dev libvterm-dev \
-  libclang-rt-14-dev nlohmann-json3-dev mandoc man-db dpkg-dev file lintian lcov libbenchmark-dev bash-completion
+  libclang-rt-14-dev nlohmann-json3-dev mandoc man-db dpkg-dev file lintian lcov libbenchmark-dev bash-completion zsh
 
 jobs=$(nproc)
 run_suite() {
