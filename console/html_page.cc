@@ -262,8 +262,11 @@ void html_page_coded_file(html_page& page, const std::string& name, const code_c
   text_reader reader;
   if (!open_text(reader, name)) end_with_runtime_error(errno, "cannot open", name);
   html_screen_begin(page);
-  std::string spill;  // one room for the lines that cross a block
-  while (!text_at_end(reader)) html_page_coded_line(page, read_text_line_view(reader, spill), codes);
+  std::string line;  // one room for every line
+  while (!text_at_end(reader)) {
+    read_text_line_into(reader, line);
+    html_page_coded_line(page, line, codes);
+  }
   html_screen_end(page);
   close_text(reader);
 }

@@ -30,6 +30,12 @@ struct page_output {
   }
 };
 
+// True when the descriptor is a regular file.
+bool regular_file(int fd) {
+  struct stat info {};
+  return fs_fstat(fd, info) == 0 && S_ISREG(info.st_mode);
+}
+
 // True when the descriptor holds the file of that name.
 bool holds_file(int fd, const std::string& name) {
   struct stat out {};
@@ -68,7 +74,10 @@ tintview_result page_steps(const std::string& argument, const std::string& outpu
   const int out_fd = output.empty() ? STDOUT_FILENO : file.fd;
   const std::string out_name = output.empty() ? "standard output" : output;
   if (holds_file(out_fd, name)) return {2, "tintview: " + out_name + " is the file to show; the page would overwrite it"};
-  if (!output.empty() && fs_ftruncate(file.fd, 0) != 0) end_with_runtime_error(errno, "cannot write to", output);
+  // A page given as a device or a pipe (/dev/stdout) is written as it is.
+  if (!output.empty() && regular_file(file.fd) && fs_ftruncate(file.fd, 0) != 0) {
+    end_with_runtime_error(errno, "cannot write to", output);
+  }
 
   if (is_news_file_argument(argument)) clean_news_file(argument);
 
