@@ -90,16 +90,17 @@ def dump_dom(page, virtual_ms=1000):
     return run_browser(page, ["--dump-dom", "--virtual-time-budget=%d" % virtual_ms]).decode("utf-8")
 
 
-def tidy_errors(page):
-    """What `tidy -errors` says of the page: empty when it found no error."""
+def tidy_findings(page, warnings=True):
+    """What HTML Tidy finds wrong with the page: its errors, and its warnings
+    too unless `warnings` is false; empty when it found nothing."""
     tidy = tidy_path()
     if tidy is None:
         raise RuntimeError("tidy not found (set TIDY or put it on PATH)")
-    done = subprocess.run([tidy, "-errors", "-quiet", page], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    done = subprocess.run([tidy, "-quiet", "-errors", page], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           check=False)
-    # Exit status 2 means errors; 1 warnings only, which -errors does not show.
-    if done.returncode >= 2:
-        return done.stderr.decode(errors="replace") or "tidy failed with status %d" % done.returncode
+    # Exit status 1: warnings only; 2: errors.
+    if done.returncode >= (1 if warnings else 2):
+        return done.stderr.decode(errors="replace") or "tidy ended with status %d" % done.returncode
     return ""
 
 
