@@ -13,6 +13,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import zlib
 
@@ -172,3 +173,17 @@ def png_pixels(path):
     if width is None:
         raise ValueError(path + " has no header")
     return Picture(width, height, _unfilter(zlib.decompress(b"".join(idat)), width, height, channels))
+
+
+def main(arguments):
+    """python3 tests/browser/browser.py PAGE PNG [WIDTH HEIGHT]: a screenshot of the page."""
+    if len(arguments) not in (2, 4):
+        print("usage: browser.py PAGE PNG [WIDTH HEIGHT]", file=sys.stderr)
+        return 2
+    size = [int(n) for n in arguments[2:]] or [800, 600]
+    screenshot(arguments[0], arguments[1], size[0], size[1], virtual_ms=100)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
