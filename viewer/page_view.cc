@@ -79,11 +79,13 @@ tintview_result page_steps(const std::string& argument, const std::string& outpu
     end_with_runtime_error(errno, "cannot write to", output);
   }
 
-  if (is_news_file_argument(argument)) clean_news_file(argument);
+  // The file as found before the page was made: a page whose name differs
+  // from it only in letter case is never taken for it.
+  if (is_news_file_argument(argument)) clean_news_file(name);
 
   html_page page;
   html_page_begin(page, out_fd, out_name, argument);
-  html_page_coded_file(page, find_file_case(argument), basic_codes);
+  html_page_coded_file(page, name, basic_codes);
   html_page_end(page);
   if (!output.empty()) {
     const int fd = file.fd;

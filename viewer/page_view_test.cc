@@ -82,6 +82,13 @@ TEST_F(page_folder, news_file_is_cleaned_under_its_locks_before_the_page_is_writ
   EXPECT_EQ(steps, expected);
 }
 
+TEST_F(page_folder, page_named_as_the_news_file_in_other_letters_is_not_taken_for_it) {
+  write_file("LOGNOW.TXT", "`.`2news\r\n");
+  EXPECT_EQ(run_tintview_page("lognow.txt", "lognow.txt").exit_code, 0);
+  EXPECT_EQ(read_file("LOGNOW.TXT"), "  `2news\r\n");
+  EXPECT_EQ(screen_of(read_file("lognow.txt")), "  <span class=\"c2\">news\n</span>");
+}
+
 struct refusal_case {
   const char* name;
   std::string argument;
