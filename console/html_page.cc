@@ -14,6 +14,7 @@
 #include "console/files.h"
 #include "console/pc_colours.h"
 #include "console/program_end.h"
+#include "console/safe_text.h"
 
 namespace {
 
@@ -128,38 +129,6 @@ void show_colour(html_page& page) {
   page.shown = wanted;
 }
 
-// The length of the UTF-8 sequence that starts at bytes[at] when it is a valid one
-// (no overlong form, no surrogate, at most U+10FFFF) and not a control
-// character, else 0.
-std::size_t valid_utf8_at(std::string_view bytes, std::size_t at) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
-  const unsigned char lead = b(0);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0x20 && lead < 0x7F) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > bytes.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (b(i) & 0x3F);
-  }
-  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  if (code >= 0x80 && code < 0xA0) return 0;  // C1 controls
-  return length;
-}
-
 }  // namespace
 
 std::string_view html_style_sheet() {
@@ -171,19 +140,21 @@ std::string html_text_of_name(std::string_view bytes) {
   std::string text;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const std::size_t length = valid_utf8_at(bytes, at);
-    if (length == 0) {
-      text += "\xEF\xBF\xBD";  // U+FFFD
-      ++at;
+    const char c = bytes[at];
+    const std::size_t length = shown_utf8_length(bytes, at);
+    if (length > 0) {
+      text.append(bytes.substr(at, length));
+      at += length;
       continue;
     }
-    const char c = bytes[at];
-    if (length == 1 && (c == '<' || c == '>' || c == '&' || c == '"')) {
+    if (c == '<' || c == '>' || c == '&' || c == '"') {
       text += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : "&quot;";
+    } else if (c >= ' ' && c < 127) {
+      text += c;
     } else {
-      text.append(bytes.substr(at, length));
+      text += "\xEF\xBF\xBD";  // U+FFFD
     }
-    at += length;
+    ++at;
   }
   return text;
 }

@@ -36,7 +36,8 @@ struct html_page {
 std::string_view html_style_sheet();
 
 // The bytes as text of a page: HTML's special characters as references,
-// valid UTF-8 as it is, every other byte (and every control byte) as U+FFFD.
+// printable ASCII and the UTF-8 characters a terminal shows as they are,
+// every other byte (control bytes and stray UTF-8) as U+FFFD.
 std::string html_text_of_name(std::string_view bytes);
 
 // Starts the page on the descriptor: the document's head, with the title

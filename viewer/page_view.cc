@@ -12,6 +12,7 @@
 #include "console/colour_codes.h"
 #include "console/file_system.h"
 #include "console/html_page.h"
+#include "console/safe_text.h"
 #include "console/files.h"
 #include "console/terminal.h"
 #include "viewer/news_cleaner.h"
@@ -62,7 +63,7 @@ std::string why_not_shown(const std::string& name) {
 // The steps; a failure ends the program from inside.
 tintview_result page_steps(const std::string& argument, const std::string& output) {
   const std::string name = find_file_case(argument);
-  if (!file_exists(name)) return {2, "tintview: " + argument + ": " + why_not_shown(name)};
+  if (!file_exists(name)) return {2, "tintview: " + terminal_safe(argument) + ": " + why_not_shown(name)};
 
   page_output file;
   // Opened without emptying it, so that a page that would overwrite the file
@@ -73,7 +74,7 @@ tintview_result page_steps(const std::string& argument, const std::string& outpu
   }
   const int out_fd = output.empty() ? STDOUT_FILENO : file.fd;
   const std::string out_name = output.empty() ? "standard output" : output;
-  if (holds_file(out_fd, name)) return {2, "tintview: " + out_name + " is the file to show; the page would overwrite it"};
+  if (holds_file(out_fd, name)) return {2, "tintview: " + terminal_safe(out_name) + " is the file to show; the page would overwrite it"};
   // A page given as a device or a pipe (/dev/stdout) is written as it is.
   if (!output.empty() && regular_file(file.fd) && fs_ftruncate(file.fd, 0) != 0) {
     end_with_runtime_error(errno, "cannot write to", output);
