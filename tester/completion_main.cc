@@ -19,6 +19,7 @@
 #include "console/options.h"
 #include "tester/player_settings.h"
 #include "tester/zyntest_options.h"
+#include "viewer/tintview_options.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
 
   const std::span<const std::string_view> colours = colour_words();
   replace_all(text, "@ZYNTEST_OPTIONS@", offered(zyntest_own_options()));
-  replace_all(text, "@TINTVIEW_OPTIONS@", offered({}));
+  replace_all(text, "@TINTVIEW_OPTIONS@", offered(tintview_own_options()));
   replace_all(text, "@ZYNTEST_VALUE_OPTIONS@", separate_values(zyntest_own_options()));
   replace_all(text, "@COLOUR_WORDS@", joined(std::vector<std::string>(colours.begin(), colours.begin() + 3), " "));
   replace_all(text, "@SET_NAMES@", joined(settable_names(), " "));

@@ -4,6 +4,8 @@
 
 #include "console/options.h"
 #include "console/terminal.h"
+#include "viewer/page_view.h"
+#include "viewer/tintview_options.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -18,6 +20,8 @@ const std::string usage_text =
     "  --color[=WHEN]  use colours: auto (the default), always or never;\n"
     "                  --color alone means always\n"
     "  --no-delay      skip the fixed waits\n"
+    "  --html[=PAGE]   write the file as one web page, to PAGE or to standard\n"
+    "                  output, instead of showing it (no waits, no pauses)\n"
     "  --help          show this help and end\n"
     "  --version       show the version and end\n"
     "\n"
@@ -32,18 +36,31 @@ const std::string usage_text =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const program_options options = parse_options(argc, argv);
+  const program_options options = parse_options(argc, argv, tintview_own_options());
   if (!options.error.empty()) return report_bad_usage("tintview", options.error);
   if (options.help) return print_text("tintview", usage_text, options.colour);
   if (options.version) return print_text("tintview", version_text("tintview"), options.colour);
   warn_about_operands("tintview", options, argc, argv, 1);
 
+  const int first = options.first_argument;
+  const std::string argument = first < argc ? argv[first] : "";
+  const bool page = !options.own.empty();
+  const std::string page_path = page ? options.own.back().value.value_or("") : "";
+  if (page && options.own.back().value && page_path.empty()) {
+    return report_bad_usage("tintview", "option '--html' needs a file name after '='");
+  }
+  if (page && argument.empty()) return report_bad_usage("tintview", "missing file operand");
+
+  if (page) {
+    console_start("tintview", options.colour, options.no_delay);
+    const tintview_result result = run_tintview_page(argument, page_path);
+    return console_finish(result.exit_code, result.message);
+  }
   // Output to a pipe or a file takes the file straight through, as from a
   // pager: no waits, no pauses, no keys read, the terminal's mode untouched.
   const view_mode mode = standard_output_is_terminal() ? view_mode::paged : view_mode::streamed;
   console_start("tintview", options.colour, options.no_delay, mode == view_mode::paged);
   if (mode == view_mode::streamed) end_quietly_when_output_closes();
-  const int first = options.first_argument;
-  const tintview_result result = run_tintview(first < argc ? argv[first] : "", mode, options.no_delay);
+  const tintview_result result = run_tintview(argument, mode, options.no_delay);
   return console_finish(result.exit_code, result.message);
 }

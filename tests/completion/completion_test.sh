@@ -85,7 +85,8 @@ expect "zyntest --s" "--seed= --seeds= --set="
 expect "zyntest --color=ne" "never"
 expect "zyntest --color=" "always auto never"
 expect "tintview --color=a" "always auto"
-expect "tintview --" "--color --color= --help --no-delay --version"
+expect "tintview --" "--color --color= --help --html --html= --no-delay --version"
+expect "tintview --html=n" "notes.txt"
 # The names of --set, for the last entry of the list, in any case; a value
 # gets nothing.
 expect "zyntest --set GO" "GOLD="
