@@ -25,6 +25,21 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// Numbered DOS lines "line 1" to "line COUNT", each ended by CR LF.
+std::string numbered_lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// Starts a shell command line in a terminal of its own, in the folder.
+testing::AssertionResult start_shell(term_session& t, const scratch_folder& folder, const std::string& shell,
+                                     const std::string& command) {
+  term_options options;
+  options.working_dir = folder.path;
+  return term_start(t, shell, {"-c", command}, options);
+}
+
 // Nothing to run or show: the report stays on standard output, and standard
 // error and the status tell the shell, so that the next step does not run.
 TEST(command_line_e2e, a_missing_script_or_file_stops_the_next_step) {
@@ -81,9 +96,7 @@ TEST(command_line_e2e, tintview_writes_a_file_straight_into_a_file) {
 // status 0, as it ends cat.
 TEST(command_line_e2e, a_closed_pipe_ends_tintview_quietly) {
   scratch_folder folder;
-  std::string text;
-  for (int i = 1; i <= 200000; ++i) text += "line " + std::to_string(i) + "\r\n";
-  folder.write("big.txt", text);
+  folder.write("big.txt", numbered_lines(200000));
   const piped_run r = run_in_folder(
       folder, "{ { timeout 10 " + tintview() + " --color=always big.txt 2>viewer.err; echo $? >viewer.status; } | head -n 2; }");
   EXPECT_EQ(r.output, "line 1\nline 2\n");
@@ -95,14 +108,9 @@ TEST(command_line_e2e, a_closed_pipe_ends_tintview_quietly) {
 // terminal's mode to the pager: the pipeline ends without a key typed.
 TEST(command_line_e2e, tintview_piped_from_a_terminal_takes_no_keys) {
   scratch_folder folder;
-  std::string text;
-  for (int i = 1; i <= 100; ++i) text += "line " + std::to_string(i) + "\r\n";
-  folder.write("many.txt", text);
+  folder.write("many.txt", numbered_lines(100));
   term_session t;
-  term_options options;
-  options.working_dir = folder.path;
-  const std::string script = tintview() + " many.txt | head -n 3; echo \"viewer ${PIPESTATUS[0]}\"";
-  ASSERT_TRUE(term_start(t, "/bin/bash", {"-c", script}, options));
+  ASSERT_TRUE(start_shell(t, folder, "/bin/bash", tintview() + " many.txt | head -n 3; echo \"viewer ${PIPESTATUS[0]}\""));
   ASSERT_TRUE(term_wait_exit(t));
   EXPECT_EQ(term_exit_code(t), 0);
   EXPECT_EQ(term_row_text(t, 0), "line 1");
@@ -118,9 +126,7 @@ TEST(command_line_e2e, zyntest_to_a_file_from_a_terminal_says_it_waits_for_keys)
   scratch_folder folder;
   folder.write_lines("hello.zyn", {"Hello there", "@MORE@", "after the pause"});
   term_session t;
-  term_options options;
-  options.working_dir = folder.path;
-  ASSERT_TRUE(term_start(t, "/bin/sh", {"-c", zyntest() + " --no-delay --seed=1 hello.zyn > out.txt"}, options));
+  ASSERT_TRUE(start_shell(t, folder, "/bin/sh", zyntest() + " --no-delay --seed=1 hello.zyn > out.txt"));
   const std::string said =
       "zyntest: standard output is not a terminal, but the run waits for keys typed here at its pauses and questions";
   ASSERT_TRUE(term_wait_for_text(t, said.substr(0, 60)));
