@@ -44,8 +44,8 @@ int zyntest_steps(run_state& run, const zyntest_request& request, flow_state& fl
   const char* argument = request.script ? request.script->c_str() : nullptr;
   flow.script = find_test_script(request.program_path, argument);
   if (console().in_tty && !console().out_tty) {
-    error_line(console().program +
-               ": standard output is not a terminal, but the run waits for keys typed here at its pauses and questions");
+    // One line that fits a screen of 80 columns.
+    error_line(console().program + ": standard output is not a terminal; the run still waits for your keys");
   }
   // The report is written at the end: a file that cannot take it is
   // found out now, as the trace's is, not after the whole run.

@@ -127,14 +127,13 @@ TEST(command_line_e2e, zyntest_to_a_file_from_a_terminal_says_it_waits_for_keys)
   folder.write_lines("hello.zyn", {"Hello there", "@MORE@", "after the pause"});
   term_session t;
   ASSERT_TRUE(start_shell(t, folder, "/bin/sh", zyntest() + " --no-delay --seed=1 hello.zyn > out.txt"));
-  const std::string said =
-      "zyntest: standard output is not a terminal, but the run waits for keys typed here at its pauses and questions";
-  ASSERT_TRUE(term_wait_for_text(t, said.substr(0, 60)));
+  const std::string said = "zyntest: standard output is not a terminal; the run still waits for your keys";
+  ASSERT_TRUE(term_wait_for_text(t, said));
   term_send(t, "    ");  // the pause before the run, @MORE@, the two of the summary
   ASSERT_TRUE(term_wait_exit(t));
   EXPECT_EQ(term_exit_code(t), 0);
   const std::string screen = term_screen_text(t);
-  EXPECT_EQ(screen.find(said.substr(0, 60)), screen.rfind(said.substr(0, 60))) << "said more than once:\n" << screen;
+  EXPECT_EQ(screen.find(said), screen.rfind(said)) << "said more than once:\n" << screen;
   EXPECT_NE(folder.read("out.txt").find("after the pause"), std::string::npos);
 
   // Keys from a pipe: nothing to say.
