@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
 
   if (page) {
     console_start("tintview", options.colour, options.no_delay);
+    if (page_path.empty()) end_quietly_when_output_closes();
     const tintview_result result = run_tintview_page(argument, page_path);
     return console_finish(result.exit_code, result.message);
   }

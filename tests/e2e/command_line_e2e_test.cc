@@ -93,15 +93,25 @@ TEST(command_line_e2e, tintview_writes_a_file_straight_into_a_file) {
 }
 
 // A reader that stops early (head, or q in less) ends tintview quietly, with
-// status 0, as it ends cat.
+// status 0, as it ends cat: the file shown, and its web page.
 TEST(command_line_e2e, a_closed_pipe_ends_tintview_quietly) {
+  struct piped_case {
+    std::string options;
+    std::string head;         // the reader that stops early
+    std::string first_lines;  // what it read
+  };
+  const piped_case cases[] = {{"--color=always", "head -n 2", "line 1\nline 2\n"},
+                              {"--html", "head -n 1", "<!DOCTYPE html>\n"}};
   scratch_folder folder;
   folder.write("big.txt", numbered_lines(200000));
-  const piped_run r = run_in_folder(
-      folder, "{ { timeout 10 " + tintview() + " --color=always big.txt 2>viewer.err; echo $? >viewer.status; } | head -n 2; }");
-  EXPECT_EQ(r.output, "line 1\nline 2\n");
-  EXPECT_EQ(folder.read("viewer.status"), "0\n");
-  EXPECT_EQ(folder.read("viewer.err"), "");
+  for (const piped_case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const piped_run r = run_in_folder(folder, "{ { timeout 10 " + tintview() + " " + c.options +
+                                                  " big.txt 2>viewer.err; echo $? >viewer.status; } | " + c.head + "; }");
+    EXPECT_EQ(r.output, c.first_lines);
+    EXPECT_EQ(folder.read("viewer.status"), "0\n");
+    EXPECT_EQ(folder.read("viewer.err"), "");
+  }
 }
 
 // In a terminal, tintview piped into a pager reads no keys and leaves the
