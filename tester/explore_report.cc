@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "console/safe_text.h"
 #include "interpreter/line_rules.h"
 #include "interpreter/run_loop.h"
 #include "interpreter/run_watch.h"
@@ -35,14 +36,8 @@ std::string place_text(const script_place& place) {
   return place.line == 0 ? "the start of " + place.file : place.file + ":" + std::to_string(place.line);
 }
 
-// Makes a line's text safe to show: control bytes as "?".
-std::string shown(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return out;
-}
+// A text from a script or a path as the report shows it: no byte of it reaches the terminal as a control code.
+std::string shown(const std::string& text) { return terminal_safe(text); }
 
 const std::string* line_text(const std::vector<script_lines>& scripts, const std::string& file, std::uint32_t line) {
   for (const script_lines& script : scripts) {
