@@ -24,7 +24,7 @@ if ! [[ $pairs =~ ^[0-9]+$ ]] || [ "$pairs" -lt 5 ]; then
 fi
 size_runs=3  # runs per input size in the memory rows (medians)
 
-bash scripts/install-missing.sh cmake g++ make nlohmann-json3-dev mawk time libbenchmark-dev
+bash scripts/install-missing.sh cmake g++ make nlohmann-json3-dev mawk time libbenchmark-dev util-linux
 
 build=build/bench
 inputs=$build/inputs
@@ -327,6 +327,42 @@ explore_rows() {
   done
 }
 explore_rows
+
+# explore_goal_rows: the default exploration (no option but --seed) of each
+# example and of the 3,000-line script, on two cores (taskset, two workers):
+# its wall time (median of $pairs), the runs it played, the lines reached and
+# the condition outcomes taken, against the goal of at most 1 s. A script
+# refused by its pre-check (examples/mistakes.zyn) is left out.
+explore_goal_time() {
+  local file=$1 start end
+  start=${EPOCHREALTIME/./}
+  ZYNTEST_WORKERS=2 taskset -c 0,1 "$build/zyntest" --explore --seed=1 "$file" </dev/null >"$inputs/explore-report" ||
+    [ $? -eq 1 ] || fail "zyntest --explore of $file failed"
+  end=${EPOCHREALTIME/./}
+  echo $((end - start))
+}
+
+explore_goal_rows() {
+  local file r us times summary runs lines outcomes
+  explore_script=$inputs/script-3k.zyn
+  [ -f "$explore_script" ] || make_input script 3000 "$explore_script"
+  echo
+  printf "$row_format" "zyntest --explore, 2 cores" "runs" "time" "" "goal; lines and condition outcomes reached"
+  for file in examples/demo.zyn examples/tavern.zyn "$explore_script"; do
+    explore_goal_time "$file" >/dev/null  # warm-up
+    head -n 1 "$inputs/explore-report" | grep -q "^Exploration of" || continue
+    times=()
+    for ((r = 0; r < pairs; r++)); do times+=("$(explore_goal_time "$file")"); done
+    us=$(printf '%s\n' "${times[@]}" | median)
+    summary=$(head -n 6 "$inputs/explore-report")
+    runs=$(mawk 'NR == 1 { sub(/.*: /, ""); sub(/ runs? played.*/, ""); print }' <<<"$summary")
+    lines=$(mawk -F': *' '/Lines reached/ { print $2 }' <<<"$summary")
+    outcomes=$(mawk -F': *' '/Condition outcomes/ { print $2 }' <<<"$summary")
+    printf "$row_format" "$(basename "$file")" "$runs" "$(mawk -v u="$us" 'BEGIN { printf "%.3f s", u / 1e6 }')" "" \
+      "<= 1 s  $(verdict "$(mawk -v u="$us" 'BEGIN { print u / 1e6 }')" 1); lines $lines, outcomes $outcomes"
+  done
+}
+explore_goal_rows
 echo
 echo "Per-line costs of the hot paths (Google Benchmark, medians of 5 repetitions; allocs: allocations per line):"
 "$build/bench/hot_paths_bench" --benchmark_repetitions=5 --benchmark_display_aggregates_only=true 2>/dev/null |
