@@ -50,11 +50,13 @@ T& line_entry(std::vector<std::vector<T>>& table, std::size_t file, std::uint32_
 // The place of the condition at the step's line and depth, made when first met.
 std::uint32_t condition_place(run_watch& watch, std::uint32_t file, std::uint32_t line, std::uint32_t depth,
                               std::string_view condition_text, bool sense) {
-  std::uint32_t* link = &line_entry(watch.condition_lines, file, line);
-  while (*link != 0) {
-    watched_condition& place = watch.conditions[*link - 1];
-    if (place.depth == depth) return *link - 1;
-    link = &place.next;
+  // The places of the line are linked by their numbers (plus one), the
+  // first from the line's entry; a new place is linked in at the end.
+  const std::uint32_t first = line_entry(watch.condition_lines, file, line);
+  std::uint32_t last = 0;
+  for (std::uint32_t at = first; at != 0; at = watch.conditions[at - 1].next) {
+    if (watch.conditions[at - 1].depth == depth) return at - 1;
+    last = at;
   }
   watched_condition place;
   place.file = file;
@@ -65,8 +67,13 @@ std::uint32_t condition_place(run_watch& watch, std::uint32_t file, std::uint32_
   place.reads = condition_reads(condition_word(condition_text));
   if (place.reads.size() > most_condition_reads) place.reads.resize(most_condition_reads);
   watch.conditions.push_back(std::move(place));
-  *link = static_cast<std::uint32_t>(watch.conditions.size());
-  return *link - 1;
+  const auto number = static_cast<std::uint32_t>(watch.conditions.size());
+  if (last == 0) {
+    line_entry(watch.condition_lines, file, line) = number;
+  } else {
+    watch.conditions[last - 1].next = number;
+  }
+  return number - 1;
 }
 
 // The file index of the step's file: the one its line was counted in.

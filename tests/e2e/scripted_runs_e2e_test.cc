@@ -389,8 +389,10 @@ TEST(scripted_runs_e2e, many_decisions_keep_the_memory_flat) {
   for (const bool report : {false, true}) {
     std::vector<std::string> args = {"--color=never", "--seed=1", "loop.zyn"};
     if (report) args.insert(args.begin(), "--report=out.json");
-    const piped_run few = run_zyntest(folder, args, answers(250), "timeout 60");
-    const piped_run many = run_zyntest(folder, args, answers(50000), "timeout 60");
+    // Under AddressSanitizer the memory freed is held back for a while: not here.
+    const std::string wrapper = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0\" timeout 60";
+    const piped_run few = run_zyntest(folder, args, answers(250), wrapper);
+    const piped_run many = run_zyntest(folder, args, answers(50000), wrapper);
     EXPECT_EQ(many.status, 1) << many.errors;
     EXPECT_NE(many.errors.find("input ended at a question"), std::string::npos) << many.errors;
     EXPECT_LT(many.max_rss_kb - few.max_rss_kb, 8 * 1024) << "report " << report << ": " << few.max_rss_kb << " KB, then "
