@@ -188,15 +188,16 @@ void watch_change(run_watch& watch, const run_loop_state& loop, field_id field, 
   const std::uint32_t file = step_file_index(watch);
   auto change = std::find_if(watch.changes.begin(), watch.changes.end(),
                              [field](const field_change& c) { return c.field == field; });
-  if (change == watch.changes.end()) change = watch.changes.insert(watch.changes.end(), {field, 0, 0, 0, 0});
-  change->file = file;
-  change->line = loop.step_line;
-  change->before = before;
-  change->after = stored;
+  const field_change now{field, file, loop.step_line, before, result, stored};
+  if (change == watch.changes.end()) {
+    watch.changes.push_back(now);
+  } else {
+    *change = now;
+  }
   if (result == stored) return;
   const bool known = std::any_of(watch.wraps.begin(), watch.wraps.end(),
-                                 [field](const field_wrap& w) { return w.field == field; });
-  if (!known) watch.wraps.push_back({field, file, loop.step_line, before, result, stored});
+                                 [field](const field_change& w) { return w.field == field; });
+  if (!known) watch.wraps.push_back(now);
 }
 
 void watch_chain(run_watch& watch, const std::string& file, std::uint32_t line) {

@@ -103,23 +103,15 @@ struct variant_seen {
   std::uint32_t decisions = 0;
 };
 
-// A change command's store that kept only the low bits of its result, at a
-// line of a file (an index of coverage.files).
-struct field_wrap {
-  field_id field = field_id::none;
-  std::uint32_t file = 0;
-  std::uint32_t line = 0;
-  std::int32_t before = 0;
-  std::int64_t result = 0;      // what the change made, before the store at the field's width
-  std::int32_t stored = 0;
-};
-
-// The last change command of a field in the run being watched, at a line of a file.
+// A change command's store into a field, at a line of a file (an index of
+// coverage.files): the value before, what the change made, and what the
+// field keeps at its width (another value when it wrapped).
 struct field_change {
   field_id field = field_id::none;
   std::uint32_t file = 0;
   std::uint32_t line = 0;
   std::int32_t before = 0;
+  std::int64_t result = 0;
   std::int32_t after = 0;
 };
 
@@ -155,8 +147,8 @@ struct run_watch {
   std::size_t file_index = 0;         // index of the file of the last line counted
   std::vector<condition_seen> conditions_seen;
   std::vector<variant_seen> variants_seen;
-  std::vector<field_wrap> wraps;      // the first of each field
-  std::vector<field_change> changes;  // the last of each field
+  std::vector<field_change> wraps;    // the first that wrapped, of each field
+  std::vector<field_change> changes;  // the last, of each field
   std::vector<script_place> chains_switched;  // where the chains that switched were asked for
   std::vector<wiped_text> wiped;
   bool after_wait = false;            // the screen was last left by a wait for a key, which wrote its own line

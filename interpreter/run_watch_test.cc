@@ -183,7 +183,7 @@ TEST_F(watched_run, changes_and_wraps) {
   EXPECT_EQ(watch.wraps[0].line, 2u);
   EXPECT_EQ(watch.wraps[0].before, 32000);
   EXPECT_EQ(watch.wraps[0].result, 33000);
-  EXPECT_EQ(watch.wraps[0].stored, -32536);
+  EXPECT_EQ(watch.wraps[0].after, -32536);
   ASSERT_EQ(watch.changes.size(), 2u);
   EXPECT_EQ(watch.changes[0].field, field_id::charm);
   EXPECT_EQ(watch.changes[0].line, 7u);  // with the changes shown the maximum holds it: no wrap

@@ -78,11 +78,11 @@ void find_value_problems(const run_state& start, const run_state& run, const run
               "this change took it from " + grouped(change->before) + " to " + grouped(change->after) + "; it was " +
                   grouped(field_value(start, field).value_or(0)) + " at the start");
   }
-  for (const field_wrap& wrap : watch.wraps) {
+  for (const field_change& wrap : watch.wraps) {
     found.add(watch_place(watch, wrap.file, wrap.line), field_name(wrap.field) + " wrapped at its width of " + std::to_string(width_bits(run, wrap.field)) +
                            " bits",
               "this change made " + grouped(wrap.result) + " of " + grouped(wrap.before) + ", and the field keeps " +
-                  grouped(wrap.stored));
+                  grouped(wrap.after));
   }
   const field_change* points = last_change(watch, field_id::hit_points);
   const field_change* most = last_change(watch, field_id::hit_max);
@@ -112,7 +112,7 @@ void tally_changes(explore_tally& tally, const run_state& start, const run_state
     const summary_change& change = changes[row];
     const field_id field = change.row->field;
     bool out_of_range = change.new_value < 0 && holds(never_negative, field);
-    for (const field_wrap& wrap : watch.wraps) out_of_range = out_of_range || wrap.field == field;
+    for (const field_change& wrap : watch.wraps) out_of_range = out_of_range || wrap.field == field;
     add_change(tally, row, change.difference, change.changed, ref, out_of_range);
   }
   const std::size_t program = program_row(run);
@@ -236,17 +236,11 @@ void add_findings(explore_tally& tally, const run_watch& watch, const watch_find
     const condition_tally& found = findings.conditions[k];
     if (found.runs == 0) continue;
     const watched_condition& place = watch.conditions[k];
-    condition_tally& kept = tally.conditions[{watch.coverage.files[place.file], place.line, place.depth}];
-    if (kept.runs == 0 && kept.text.empty()) {
-      kept.text = place.text;
-      kept.sense = place.sense;
-      kept.reads = place.reads;
-    }
-    kept.runs += found.runs;
-    for (std::size_t outcome = 0; outcome < 2; ++outcome) {
-      kept.taken[outcome] += found.taken[outcome];
-      keep_first(kept.example[outcome], found.example[outcome]);
-    }
+    condition_tally named = found;
+    named.text = place.text;
+    named.sense = place.sense;
+    named.reads = place.reads;
+    add_condition(tally, {watch.coverage.files[place.file], place.line, place.depth}, named);
   }
   for (std::size_t file = 0; file < findings.variants.size(); ++file) {
     for (std::size_t line = 0; line < findings.variants[file].size(); ++line) {

@@ -331,6 +331,10 @@ void add_coverage(explore_tally& tally, const line_coverage& coverage) {
   }
 }
 
+void add_condition(explore_tally& tally, const condition_key& key, const condition_tally& condition) {
+  take_condition(tally.conditions[key], condition);
+}
+
 void add_ending(explore_tally& tally, ending_kind kind, const std::string& detail, const run_ref& run) {
   ending_tally& ending = tally.endings[{kind, detail}];
   ++ending.runs;
@@ -367,7 +371,7 @@ void merge_tally(explore_tally& into, const explore_tally& from) {
     if (counts.size() < add.size()) counts.resize(add.size(), 0);
     for (std::size_t line = 0; line < add.size(); ++line) counts[line] += add[line];
   }
-  for (const auto& [key, c] : from.conditions) take_condition(into.conditions[key], c);
+  for (const auto& [key, c] : from.conditions) add_condition(into, key, c);
   for (const auto& [key, v] : from.variants) {
     variant_tally& kept = into.variants[key];
     kept.varies |= v.varies;

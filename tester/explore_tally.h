@@ -180,6 +180,9 @@ std::string change_row_name(const explore_tally& tally, std::size_t row);
 // Adds the counts of a watch's coverage.
 void add_coverage(explore_tally& tally, const line_coverage& coverage);
 
+// Takes in what runs found at a condition place (its counts and the runs it names).
+void add_condition(explore_tally& tally, const condition_key& key, const condition_tally& condition);
+
 // Counts an ending.
 void add_ending(explore_tally& tally, ending_kind kind, const std::string& detail, const run_ref& run);
 
