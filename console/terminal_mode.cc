@@ -304,7 +304,7 @@ bool locale_is_utf8() {
 }
 
 void error_line(const std::string& text) {
-  std::string line = terminal_clean(text);
+  std::string line = terminal_safe(text);
   line += '\n';
   std::size_t done = 0;
   while (done < line.size()) {

@@ -62,8 +62,9 @@ void note_colour_sent();
 // shows again what it waits for.
 bool take_continued();
 
-// Writes a line to standard error, made safe by terminal_clean: no control
-// byte of a path or a script line reaches the terminal.
+// Writes a line to standard error, shown by terminal_safe: the paths, script
+// lines and option values a message quotes come in as their own bytes, and
+// none of them reaches the terminal as a control code.
 void error_line(const std::string& text);
 
 // True when the locale the environment chooses for characters is UTF-8, so

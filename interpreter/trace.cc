@@ -8,6 +8,7 @@
 
 #include "console/files.h"
 #include "console/program_end.h"
+#include "console/safe_text.h"
 
 namespace {
 
@@ -36,11 +37,12 @@ void trace_to_file(run_trace& trace, const std::string& path) {
 }
 
 void trace_line(run_trace& trace, std::string_view file, unsigned line, std::string_view text) {
-  trace.buffer.append(file);
+  // Script lines and paths hold any byte: the trace may be read on a terminal.
+  trace.buffer += terminal_safe(file);
   trace.buffer += ':';
   trace.buffer += std::to_string(line);
   trace.buffer += ": ";
-  for (unsigned char c : text) trace.buffer += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
+  trace.buffer += terminal_safe(text);
   trace.buffer += '\n';
   if (trace.buffer.size() >= trace_block) trace_flush(trace);
 }

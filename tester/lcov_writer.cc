@@ -79,11 +79,11 @@ std::string lcov_text(const std::vector<script_lines>& scripts) {
 
 std::string write_lcov(const std::string& path, const std::vector<script_lines>& scripts) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return "cannot write the lcov file " + terminal_safe(path) + ": " + std::strerror(errno);
+  if (fd < 0) return "cannot write the lcov file " + path + ": " + std::strerror(errno);
   const int error = write_fully(fd, lcov_text(scripts));
   const int closed = ::close(fd) == 0 ? 0 : errno;
   if (error != 0 || closed != 0) {
-    return "cannot write the lcov file " + terminal_safe(path) + ": " + std::strerror(error != 0 ? error : closed);
+    return "cannot write the lcov file " + path + ": " + std::strerror(error != 0 ? error : closed);
   }
   return "";
 }
