@@ -174,6 +174,10 @@ int fs_fchmod(int fd, mode_t mode) {
   return on_descriptor("fchmod", fd, [&] { return ::fchmod(fd, mode); });
 }
 
+int fs_stat(const std::string& path, struct stat& info) {
+  return on_path("stat", path, [&] { return ::stat(path.c_str(), &info); });
+}
+
 int fs_lstat(const std::string& path, struct stat& info) {
   return on_path("lstat", path, [&] { return ::lstat(path.c_str(), &info); });
 }

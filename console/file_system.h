@@ -76,7 +76,8 @@ int fs_ftruncate(int fd, off_t size);
 int fs_fstat(int fd, struct stat& info);
 int fs_fchmod(int fd, mode_t mode);
 
-// lstat(2), rename(2), unlink(2): 0, or -1 with errno.
+// stat(2), lstat(2), rename(2), unlink(2): 0, or -1 with errno.
+int fs_stat(const std::string& path, struct stat& info);
 int fs_lstat(const std::string& path, struct stat& info);
 int fs_rename(const std::string& from, const std::string& to);
 int fs_unlink(const std::string& path);
