@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -29,6 +30,7 @@ void note(const char* op, const std::string& what, bool failed) {
 bool planned_failure(const char* op, const std::string& what) {
   file_layer_state& layer = the_layer;
   ++layer.count;
+  if (layer.interference != nullptr) layer.interference(op, what);
   if (layer.fault.at == 0 || layer.count < layer.fault.at) return false;
   if (layer.count > layer.fault.at && !layer.fault.lasting) return false;
   note(op, what, true);
@@ -70,6 +72,10 @@ void fail_file_operation(std::uint64_t at, int error, bool torn) {
 void fail_file_operations_from(std::uint64_t at, int error) {
   fail_file_operation(at, error);
   the_layer.fault.lasting = at != 0;
+}
+
+void interfere_before_operations(void (*action)(const char* op, const std::string& what)) {
+  the_layer.interference = action;
 }
 
 void record_file_operations() {
@@ -188,6 +194,16 @@ int fs_rename(const std::string& from, const std::string& to) {
 
 int fs_unlink(const std::string& path) {
   return on_path("unlink", path, [&] { return ::unlink(path.c_str()); });
+}
+
+int fs_real_path(const std::string& path, std::string& resolved) {
+  return on_path("realpath", path, [&] {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return -1;
+    resolved = real;
+    std::free(real);
+    return 0;
+  });
 }
 
 int fs_list_directory(const std::string& path, std::vector<std::string>& names) {

@@ -30,6 +30,7 @@ struct file_layer_state {
   bool recording = false;                   // keep the journal
   std::vector<std::string> journal;         // "OP PATH" per operation; a failed one "OP PATH failed"
   std::map<int, std::string> names;         // open descriptors' paths (while recording)
+  void (*interference)(const char* op, const std::string& what) = nullptr;  // see interfere_before_operations
 };
 
 // The program's one file layer.
@@ -43,6 +44,12 @@ void fail_file_operation(std::uint64_t at, int error, bool torn = false);
 
 // Makes operation number `at` and every one after it fail with `error`.
 void fail_file_operations_from(std::uint64_t at, int error);
+
+// A test's stand-in for another program at work on the same files: called
+// with each operation's name and path (a descriptor's path while the journal
+// is kept) just before the operation, until it is set to nullptr. It works on
+// the files directly, not through the seam.
+void interfere_before_operations(void (*action)(const char* op, const std::string& what));
 
 // Starts keeping the journal (cleared).
 void record_file_operations();
@@ -81,6 +88,10 @@ int fs_stat(const std::string& path, struct stat& info);
 int fs_lstat(const std::string& path, struct stat& info);
 int fs_rename(const std::string& from, const std::string& to);
 int fs_unlink(const std::string& path);
+
+// realpath(3): the path with every symbolic link and "." and ".." resolved;
+// 0, or -1 with errno.
+int fs_real_path(const std::string& path, std::string& resolved);
 
 // The entry names of a directory ("." and ".." left out); 0, or the error number.
 int fs_list_directory(const std::string& path, std::vector<std::string>& names);

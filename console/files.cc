@@ -310,19 +310,27 @@ std::string lock_name(const std::string& name) {
   return lock;
 }
 
-void lock_file(const std::string& name) {
+file_identity identity_of(const struct stat& info) {
+  return {info.st_dev, info.st_ino,
+          static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+}
+
+file_identity lock_file(const std::string& name) {
   const std::string lock = lock_name(name);
   const std::int64_t start = timer_ticks();
   for (;;) {
     const int fd = fs_open(lock, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      if (fs_close(fd) != 0) {
+      struct stat info {};
+      const int noted = fs_fstat(fd, info);
+      const int noted_error = errno;
+      if (fs_close(fd) != 0 || noted != 0) {
         // A lock whose create cannot be completed is not left behind.
-        const int error = errno;
+        const int error = noted != 0 ? noted_error : errno;
         fs_unlink(lock);
-        end_with_runtime_error(error, "cannot close", lock);
+        end_with_runtime_error(error, noted != 0 ? "cannot read" : "cannot close", lock);
       }
-      return;
+      return identity_of(info);
     }
     const int error = errno;
     if (error == EINTR) continue;
@@ -335,6 +343,18 @@ void lock_file(const std::string& name) {
 }
 
 void unlock_file(const std::string& name) { remove_lock(lock_name(name)); }
+
+bool lock_may_be_ours(const std::string& name, const file_identity& ours) {
+  struct stat info {};
+  // A lock that cannot be looked at is most likely ours: left in place, it
+  // would keep the board's writers waiting.
+  if (fs_lstat(lock_name(name), info) != 0) return errno != ENOENT;
+  return identity_of(info) == ours;
+}
+
+void unlock_file(const std::string& name, const file_identity& ours) {
+  if (lock_may_be_ours(name, ours)) remove_lock(lock_name(name));
+}
 
 text_reader::text_reader(text_reader&& other) noexcept
     : fd(other.fd),

@@ -3,6 +3,8 @@
 // case-blind system.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,12 +33,34 @@ void delete_if_exists(const std::string& name);
 // The lock name: the name with its last character replaced by "X".
 std::string lock_name(const std::string& name);
 
+// What tells a file from another that later takes its name: its device, its
+// inode and the time its inode last changed (a file made anew in the inode
+// of a deleted one has a later one).
+struct file_identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const file_identity&) const = default;
+};
+
+// The identity of the file that the status describes.
+file_identity identity_of(const struct stat& info);
+
 // Waits until the lock for the name is gone (a lock older than 55 ticks is
-// stale and removed), then creates it with an exclusive create.
-void lock_file(const std::string& name);
+// stale and removed), then creates it with an exclusive create; the lock's
+// identity, by which the program later knows it from another program's.
+file_identity lock_file(const std::string& name);
 
 // Removes the lock for the name, when there is one.
 void unlock_file(const std::string& name);
+
+// True unless the lock for the name is gone or is another program's (a lock
+// that cannot be looked at counts as ours).
+bool lock_may_be_ours(const std::string& name, const file_identity& ours);
+
+// Removes the lock for the name when it may be ours (lock_may_be_ours);
+// another program's lock in its place is left to that program.
+void unlock_file(const std::string& name, const file_identity& ours);
 
 // A DOS text file read line by line: a line ends at CR, CR LF or LF, a byte 26
 // ends the file, and a line longer than `max_line` is cut and its rest skipped
