@@ -17,5 +17,9 @@ struct program_end {
 // "FILE": reason", exit status 2.
 [[noreturn]] void end_with_runtime_error(int error_number, std::string_view what, std::string_view file);
 
+// The same with a reason of its own in place of the error number's text.
+[[noreturn]] void end_with_runtime_error(int error_number, std::string_view what, std::string_view file,
+                                         std::string_view reason);
+
 // Ends the program with the status, the message and what ended it.
 [[noreturn]] void end_program(int code, std::string message, std::string cause = "");

@@ -128,7 +128,7 @@ void install_signal_handlers() {
   sigemptyset(&action.sa_mask);
   // Every signal whose default action ends the program gives the terminal back first.
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                  SIGXCPU, SIGXFSZ, SIGABRT, SIGTRAP, SIGSYS, SIGPWR, SIGSTKFLT}) {
+                  SIGXCPU, SIGABRT, SIGTRAP, SIGSYS, SIGPWR, SIGSTKFLT}) {
     sigaction(sig, &action, nullptr);
   }
 #ifndef __SANITIZE_ADDRESS__
@@ -167,7 +167,10 @@ void reset_attributes() {
 
 }  // namespace
 
+void write_errors_for_file_size_limit() { signal(SIGXFSZ, SIG_IGN); }
+
 void console_start(const std::string& program, colour_when when, bool no_delay) {
+  write_errors_for_file_size_limit();
   hold_standard_descriptors();
   console_io& c = console();
   c = console_io{};

@@ -7,6 +7,11 @@
 
 enum class colour_when;
 
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG, reported
+// as any other failed write, instead of its signal ending the program with
+// nothing said and files half written. Both programs call it first thing.
+void write_errors_for_file_size_limit();
+
 // Sets the console up for a real run: decides colours from `when`, checks the
 // locale, enters raw mode when standard input is a terminal, installs the
 // signal handlers and the exit reset.

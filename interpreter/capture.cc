@@ -72,6 +72,55 @@ void open_memory(run_loop_state& loop) {
   ++writer.users;
 }
 
+// What a capture file is when it is no regular file, for its error.
+const char* kind_of_file(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link that leads to no file";
+  return "no regular file";
+}
+
+[[noreturn]] void not_a_regular_file(mode_t mode, const std::string& path) {
+  end_with_runtime_error(EINVAL, "cannot capture into", path,
+                         std::string("it is ") + kind_of_file(mode) + ", not a regular file");
+}
+
+// Opens the capture file for adding at its end, or creates it. Only a regular
+// file takes a capture (a link is followed to one): a named pipe would stop
+// the run once it is full, a device would swallow the capture. The open does
+// not wait for a pipe's reader, and a name that is no file yet is created
+// only as a new file of its own, never through a link. `existed` tells which.
+int open_capture_file(const std::string& path, bool& existed) {
+  for (;;) {
+    int fd = fs_open(path, O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    existed = fd >= 0;
+    if (fd < 0) {
+      if (errno != ENOENT) end_with_runtime_error(errno, "cannot open", path);
+      struct stat info {};
+      if (fs_lstat(path, info) == 0) {
+        if (S_ISLNK(info.st_mode)) not_a_regular_file(info.st_mode, path);
+        continue;  // made meanwhile by another program: opened as it is
+      }
+      fd = fs_open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) end_with_runtime_error(errno, "cannot create", path);
+    }
+    struct stat info {};
+    if (fs_fstat(fd, info) != 0) {
+      const int error = errno;
+      fs_close(fd);
+      end_with_runtime_error(error, "cannot open", path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+      fs_close(fd);
+      not_a_regular_file(info.st_mode, path);
+    }
+    return fd;
+  }
+}
+
 // Opens the capture file for adding at its end (creating it when there is
 // none) unless another capture has it open already; counts the new user.
 void open_writer(run_loop_state& loop) {
@@ -79,9 +128,8 @@ void open_writer(run_loop_state& loop) {
   if (writer.memory != nullptr) return open_memory(loop);
   if (writer.users == 0 || writer.fd < 0) {
     const std::string path = find_file_case(capture_path(loop));
-    const bool existed = file_exists(path);
-    const int fd = fs_open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) end_with_runtime_error(errno, existed ? "cannot open" : "cannot create", path);
+    bool existed = false;
+    const int fd = open_capture_file(path, existed);
     writer.fd = fd;
     writer.path = path;
     loop.run.capture_path = path;

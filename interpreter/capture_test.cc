@@ -3,10 +3,13 @@
 #include "interpreter/capture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "console/files.h"
+#include "console/program_end.h"
 #include "console/terminal.h"
 #include "interpreter/dispatcher.h"
 #include "interpreter/run_loop.h"
@@ -334,3 +337,57 @@ TEST_F(capture_script_test, capture_left_open_reaches_the_file) {
 }
 
 }  // namespace
+
+namespace {
+
+// What stands under the capture file's name before the capture opens.
+struct capture_place_case {
+  const char* name;
+  void (*make)(const std::string& log);  // makes it under the path `log`
+  std::string refused;                   // the end of the runtime error; empty: the capture goes ahead
+};
+
+class capture_place : public capture_test, public ::testing::WithParamInterface<capture_place_case> {};
+
+}  // namespace
+
+// Only a regular file takes a capture, a link followed to one: anything else
+// is a runtime error when the capture opens, before a line is written to it.
+TEST_P(capture_place, only_a_regular_file_takes_the_capture) {
+  const capture_place_case& c = GetParam();
+  const std::string path = dir + "/TAVERN.LOG";
+  write_file(dir + "/target.txt", "old\r\n");
+  c.make(path);
+  if (c.refused.empty()) {
+    run_keyword(loop, keyword_id::mail);
+    capture_text_line(loop, "Dear Mira,");
+    run_keyword(loop, keyword_id::mailend);
+    EXPECT_EQ(read_file(dir + "/target.txt"), "old\r\nDear Mira,\r\n");
+    return;
+  }
+  try {
+    run_keyword(loop, keyword_id::mail);
+    ADD_FAILURE() << "the capture opened on " << c.name;
+  } catch (const program_end& end) {
+    EXPECT_EQ(end.code, 2);
+    EXPECT_EQ(end.message, "Runtime error 22: cannot capture into \"" + path + "\": " + c.refused);
+  }
+  EXPECT_EQ(loop.capture.fd, -1);
+  EXPECT_EQ(read_file(dir + "/target.txt"), "old\r\n");
+  EXPECT_FALSE(file_exists(dir + "/nowhere"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    capture, capture_place,
+    ::testing::Values(
+        capture_place_case{"link_to_a_file",
+                           [](const std::string& log) { ASSERT_EQ(symlink("target.txt", log.c_str()), 0); }, ""},
+        capture_place_case{"named_pipe", [](const std::string& log) { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); },
+                           "it is a named pipe, not a regular file"},
+        capture_place_case{"link_to_a_device",
+                           [](const std::string& log) { ASSERT_EQ(symlink("/dev/zero", log.c_str()), 0); },
+                           "it is a device, not a regular file"},
+        capture_place_case{"link_to_nothing",
+                           [](const std::string& log) { ASSERT_EQ(symlink("nowhere", log.c_str()), 0); },
+                           "it is a symbolic link that leads to no file, not a regular file"}),
+    [](const ::testing::TestParamInfo<capture_place_case>& info) { return std::string(info.param.name); });

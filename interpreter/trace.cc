@@ -2,10 +2,12 @@
 #include "interpreter/trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "console/file_system.h"
 #include "console/files.h"
 #include "console/program_end.h"
 #include "console/safe_text.h"
@@ -49,7 +51,18 @@ void trace_line(run_trace& trace, std::string_view file, unsigned line, std::str
 
 void trace_flush(run_trace& trace) {
   if (trace.fd < 0 || trace.buffer.empty()) return;
-  const int error = write_fully(trace.fd, trace.buffer);
+  std::size_t stored = 0;
+  const int error = write_fully(trace.fd, trace.buffer, &stored);
   trace.buffer.clear();
-  if (error != 0) end_with_runtime_error(error, "cannot write to", trace.path);
+  if (error != 0) {
+    // The buffer holds whole lines: the part of it that landed is taken back
+    // from a trace file, which then ends with a whole line (a failure here
+    // goes unreported, as the failed write is reported anyway).
+    struct stat info {};
+    if (trace.owns_fd && stored > 0 && fs_fstat(trace.fd, info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_size >= static_cast<off_t>(stored)) {
+      fs_ftruncate(trace.fd, info.st_size - static_cast<off_t>(stored));
+    }
+    end_with_runtime_error(error, "cannot write to", trace.path);
+  }
 }

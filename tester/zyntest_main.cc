@@ -65,6 +65,7 @@ const std::string usage_text =
 }  // namespace
 
 int main(int argc, char** argv) {
+  write_errors_for_file_size_limit();
   const program_options options = parse_options(argc, argv, zyntest_own_options());
   if (!options.error.empty()) return report_bad_usage("zyntest", options.error);
   const zyntest_options own = read_zyntest_options(options.own);
