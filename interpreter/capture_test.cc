@@ -347,6 +347,8 @@ struct capture_place_case {
   std::string refused;                   // the end of the runtime error; empty: the capture goes ahead
 };
 
+void PrintTo(const capture_place_case& c, std::ostream* os) { *os << c.name; }
+
 class capture_place : public capture_test, public ::testing::WithParamInterface<capture_place_case> {};
 
 }  // namespace

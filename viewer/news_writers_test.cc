@@ -57,6 +57,8 @@ struct link_case {
   std::vector<std::pair<std::string, std::string>> links;  // (link, what it points to), made in order
 };
 
+void PrintTo(const link_case& c, std::ostream* os) { *os << c.name; }  // the case name in failure messages
+
 class linked_news : public writers_folder, public testing::WithParamInterface<link_case> {};
 
 TEST_P(linked_news, is_cleaned_where_the_link_leads_under_the_locks_there) {
