@@ -22,22 +22,14 @@
 #include "console/cp437.h"
 #include "console/file_system.h"
 #include "console/program_end.h"
-#include "console/terminal.h"
+#include "fuzz/fuzz_run.h"
 #include "fuzz/fuzz_support.h"
-#include "interpreter/random_source.h"
-#include "interpreter/run_loop.h"
-#include "interpreter/run_state.h"
 #include "tester/run_report.h"
-#include "tester/run_summary.h"
-#include "tester/start_up.h"
-#include "tester/syntax_precheck.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr std::uint64_t step_budget = 500;
-constexpr std::uint32_t fixed_seed = 1;
 constexpr int fault_errors[] = {EFBIG, ENOSPC, EIO, EDQUOT, EINTR, EROFS};
 
 // The report's keys, in their order.
@@ -77,26 +69,6 @@ std::string glyphs(std::string_view bytes) {
     text += b < 128 ? std::string(1, c) : cp437_utf8(b);
   }
   return text;
-}
-
-// The run of the script, as fuzz_script makes it.
-void run_the_script(run_state& run, const std::string& dir, std::string keys) {
-  console_record(std::move(keys));
-  console().virtual_clock = true;
-  fix_seed(run.random, fixed_seed);
-  random_seed_from_clock(run.random);
-  make_test_player(run);
-  take_snapshot(run);
-  try {
-    if (check_script_syntax(run, dir + "FUZZ.ZYN") == 0) {
-      run_request request = script_request(dir, "FUZZ.ZYN");
-      request.max_steps = step_budget;
-      run_script(run, request);
-      run_summary(run);
-    }
-  } catch (const program_end&) {
-    // The report is written after any ending.
-  }
 }
 
 void check_report_text(const std::string& text, const run_state& run, const report_facts& facts) {
@@ -139,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int open_before = open_descriptor_count();
 
   run_state run;
-  run_the_script(run, dir, std::string(reinterpret_cast<const char*>(data + 2), key_count));
+  run_fuzzed_script(run, dir, std::string(reinterpret_cast<const char*>(data + 2), key_count));  // the report follows any ending
   report_facts facts;
   facts.script = name.empty() ? "FUZZ.ZYN" : name;
-  facts.seed = fixed_seed;
+  facts.seed = fuzz_seed;
   facts.seed_given = (plan & 0x80) != 0;
   facts.ended = "summary";
   facts.message = name;
