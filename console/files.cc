@@ -311,8 +311,9 @@ std::string lock_name(const std::string& name) {
 }
 
 file_identity identity_of(const struct stat& info) {
-  return {info.st_dev, info.st_ino,
-          static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+  const std::int64_t changed_ns =
+      static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_ctim.tv_nsec);
+  return {info.st_dev, info.st_ino, changed_ns};
 }
 
 file_identity lock_file(const std::string& name) {

@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int open_before = open_descriptor_count();
 
   run_state run;
-  run_fuzzed_script(run, dir, std::string(reinterpret_cast<const char*>(data + 2), key_count));  // the report follows any ending
+  // The report is written after any ending of the run.
+  run_fuzzed_script(run, dir, std::string(reinterpret_cast<const char*>(data + 2), key_count));
   report_facts facts;
   facts.script = name.empty() ? "FUZZ.ZYN" : name;
   facts.seed = fuzz_seed;
@@ -124,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The file holds the whole report, or after a failed write nothing.
   const std::string path = dir + "r.json";
   file_layer_reset();
-  if ((plan & 3) != 0) fail_file_operation(plan & 3, fault_errors[(plan >> 3) % std::size(fault_errors)], (plan & 4) != 0);
+  if ((plan & 3) != 0) {
+    fail_file_operation(plan & 3, fault_errors[(plan >> 3) % std::size(fault_errors)], (plan & 4) != 0);
+  }
   bool failed = false;
   try {
     write_run_report(path, run, facts);

@@ -43,8 +43,8 @@ void coverage_section(std::string& out, const std::vector<script_lines>& scripts
   for (const script_lines& script : scripts) {
     std::size_t reached = 0;
     for (std::size_t line = 1; line < script.texts.size(); ++line) reached += script.runs[line] > 0 ? 1 : 0;
-    out += "  " + shown(script.path) + ": " + std::to_string(reached) + " of " + std::to_string(script.texts.size() - 1) +
-           " lines reached\n";
+    out += "  " + shown(script.path) + ": " + std::to_string(reached) + " of " +
+           std::to_string(script.texts.size() - 1) + " lines reached\n";
     for (std::size_t line = 1; line < script.texts.size(); ++line) {
       const std::string count = script.runs[line] > 0 ? grouped(static_cast<std::int64_t>(script.runs[line])) : "-";
       out += right(std::to_string(line), 8) + right(count, 10) + "  " + shown(script.texts[line]) + "\n";
@@ -134,13 +134,14 @@ void problems_section(std::string& out, const explore_facts& facts, const explor
     return;
   }
   for (const auto& [key, problem] : tally.problems) {
-    out += "  " + shown(std::get<0>(key)) + ":" + std::to_string(std::get<1>(key)) + ": " + shown(std::get<2>(key)) + " (" +
-           runs_text(problem.runs) + ")\n";
+    out += "  " + shown(std::get<0>(key)) + ":" + std::to_string(std::get<1>(key)) + ": " + shown(std::get<2>(key)) +
+           " (" + runs_text(problem.runs) + ")\n";
     if (!problem.lines.empty()) {
       out += "    the lines it kept repeating:\n";
       for (const script_place& place : problem.lines) {
         const std::string* text = line_text(scripts, place.file, place.line);
-        out += "      " + shown(place.file) + ":" + std::to_string(place.line) + "  " + (text ? shown(*text) : "") + "\n";
+        out += "      " + shown(place.file) + ":" + std::to_string(place.line) + "  " + (text ? shown(*text) : "") +
+               "\n";
       }
     }
     out += "    " + replay_command(facts, problem.example) + "\n";
