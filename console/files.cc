@@ -347,9 +347,10 @@ void unlock_file(const std::string& name) { remove_lock(lock_name(name)); }
 
 bool lock_may_be_ours(const std::string& name, const file_identity& ours) {
   struct stat info {};
-  // A lock that cannot be looked at is most likely ours: left in place, it
-  // would keep the board's writers waiting.
-  if (fs_lstat(lock_name(name), info) != 0) return errno != ENOENT;
+  // Only a lock seen to be another's is left: one that cannot be looked at
+  // is most likely ours (left in place, it would keep the board's writers
+  // waiting), and the removal of one that is gone does no harm.
+  if (fs_lstat(lock_name(name), info) != 0) return true;
   return identity_of(info) == ours;
 }
 

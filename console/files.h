@@ -54,8 +54,8 @@ file_identity lock_file(const std::string& name);
 // Removes the lock for the name, when there is one.
 void unlock_file(const std::string& name);
 
-// True unless the lock for the name is gone or is another program's (a lock
-// that cannot be looked at counts as ours).
+// False only when the lock for the name is seen to be another program's (a
+// lock that cannot be looked at, or is gone, counts as ours).
 bool lock_may_be_ours(const std::string& name, const file_identity& ours);
 
 // Removes the lock for the name when it may be ours (lock_may_be_ours);
