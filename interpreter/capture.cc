@@ -87,26 +87,40 @@ const char* kind_of_file(mode_t mode) {
                          std::string("it is ") + kind_of_file(mode) + ", not a regular file");
 }
 
+// A capture file that cannot be opened or created.
+[[noreturn]] void capture_failed(int error, const char* what, const std::string& path) {
+  // A script run where it was installed (the examples of the package)
+  // cannot capture beside itself.
+  const bool folder_closed = error == EACCES || error == EROFS;
+  end_with_runtime_error(error, what, path,
+                         folder_closed ? "the capture file lands beside the script: copy the script into a folder "
+                                         "you can write and run it there"
+                                       : "");
+}
+
 // Opens the capture file for adding at its end, or creates it. Only a regular
 // file takes a capture (a link is followed to one): a named pipe would stop
 // the run once it is full, a device would swallow the capture. The open does
 // not wait for a pipe's reader, and a name that is no file yet is created
 // only as a new file of its own, never through a link. `existed` tells which.
+// A file made or removed by another program between the look and the open
+// is looked at again, a few times at most.
 int open_capture_file(const std::string& path, bool& existed) {
-  for (;;) {
-    int fd = fs_open(path, O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    existed = fd >= 0;
-    if (fd < 0) {
-      if (errno != ENOENT) end_with_runtime_error(errno, "cannot open", path);
-      struct stat info {};
-      if (fs_lstat(path, info) == 0) {
-        if (S_ISLNK(info.st_mode)) not_a_regular_file(info.st_mode, path);
-        continue;  // made meanwhile by another program: opened as it is
-      }
+  constexpr int attempts = 8;
+  for (int attempt = 1;; ++attempt) {
+    const bool last = attempt == attempts;
+    struct stat named {};
+    int fd = -1;
+    existed = fs_lstat(path, named) == 0;
+    if (existed) {
+      fd = fs_open(path, O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0 && errno == ENOENT && S_ISLNK(named.st_mode)) not_a_regular_file(named.st_mode, path);
+      if (fd < 0 && (errno != ENOENT || last)) capture_failed(errno, "cannot open", path);
+    } else {
       fd = fs_open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-      if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) end_with_runtime_error(errno, "cannot create", path);
+      if (fd < 0 && (errno != EEXIST || last)) capture_failed(errno, "cannot create", path);
     }
+    if (fd < 0) continue;
     struct stat info {};
     if (fs_fstat(fd, info) != 0) {
       const int error = errno;

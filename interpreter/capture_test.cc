@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "console/file_system.h"
 #include "console/files.h"
 #include "console/program_end.h"
 #include "console/terminal.h"
@@ -259,6 +260,28 @@ TEST_F(capture_test, file_that_cannot_be_created_is_a_runtime_error) {
   EXPECT_FALSE(loop.mail_open);
 }
 
+// A folder the user may not write (a script run where it was installed) is
+// told apart: the message says what to do.
+TEST_F(capture_test, folder_that_takes_no_file_names_the_way_out) {
+  for (const int error : {EACCES, EROFS, ENOSPC}) {
+    file_layer_reset();
+    fail_file_operations_from(1, error);  // every operation, so the opening of the capture too
+    try {
+      run_keyword(loop, keyword_id::mail);
+      FAIL() << "the capture opened";
+    } catch (const program_end& ended) {
+      file_layer_reset();
+      EXPECT_EQ(ended.code, 2);
+      EXPECT_EQ(ended.message.rfind("Runtime error " + std::to_string(error) + ": cannot create \"", 0), 0u)
+          << ended.message;
+      const bool advised =
+          ended.message.ends_with("(the capture file lands beside the script: copy the script into a folder you can "
+                                  "write and run it there)");
+      EXPECT_EQ(advised, error != ENOSPC) << ended.message;
+    }
+  }
+}
+
 // Whole scripts run through the run loop, with the capture file beside them.
 struct capture_script_test : ::testing::Test {
   run_state state;
@@ -344,7 +367,7 @@ namespace {
 struct capture_place_case {
   const char* name;
   void (*make)(const std::string& log);  // makes it under the path `log`
-  std::string refused;                   // the end of the runtime error; empty: the capture goes ahead
+  std::string refused;                   // the runtime error's reason; empty: the capture goes ahead
 };
 
 void PrintTo(const capture_place_case& c, std::ostream* os) { *os << c.name; }
@@ -372,7 +395,7 @@ TEST_P(capture_place, only_a_regular_file_takes_the_capture) {
     ADD_FAILURE() << "the capture opened on " << c.name;
   } catch (const program_end& end) {
     EXPECT_EQ(end.code, 2);
-    EXPECT_EQ(end.message, "Runtime error 22: cannot capture into \"" + path + "\": " + c.refused);
+    EXPECT_EQ(end.message, "Runtime error 22: cannot capture into \"" + path + "\": Invalid argument (" + c.refused + ")");
   }
   EXPECT_EQ(loop.capture.fd, -1);
   EXPECT_EQ(read_file(dir + "/target.txt"), "old\r\n");

@@ -66,7 +66,7 @@ TEST(output_files_e2e, a_named_pipe_as_capture_file_is_a_runtime_error) {
   ASSERT_EQ(mkfifo((folder.path + "/mail.LOG").c_str(), 0600), 0);
   const piped_run run = run_with_keys(folder, ZYNTEST_BIN, {"--no-delay", "--seed=1", "mail.zyn"}, "");
   EXPECT_EQ(run.status, 2) << run.errors;
-  EXPECT_NE(run.errors.find("Runtime error 22: cannot capture into \"mail.LOG\": it is a named pipe"),
+  EXPECT_NE(run.errors.find("Runtime error 22: cannot capture into \"mail.LOG\": Invalid argument (it is a named pipe"),
             std::string::npos)
       << run.errors;
 }

@@ -194,10 +194,14 @@ TEST(terminal_safe_e2e, trace_warnings_and_seed_hint_show_script_bytes_as_glyphs
     EXPECT_NE(run.errors.find(name + ":2: warning: label \"@#NO" + locale.c1_controls + "\" not found"),
               std::string::npos)
         << run.errors;
-    const std::size_t hint = run.errors.find("repeat this run exactly with: zyntest --seed=");
-    ASSERT_NE(hint, std::string::npos) << run.errors;
-    const std::string command = run.errors.substr(hint, run.errors.find('\n', hint) - hint);
-    EXPECT_EQ(word_in_bash(folder, command.substr(command.rfind(' ') + 1)), hostile_name) << command;
+    // The command stands on the lines below the hint, the script's word last.
+    std::size_t at = run.errors.find("repeat this run exactly with:\n");
+    ASSERT_NE(at, std::string::npos) << run.errors;
+    std::string last_line;
+    for (at = run.errors.find('\n', at) + 1; run.errors.compare(at, 2, "  ") == 0; at = run.errors.find('\n', at) + 1) {
+      last_line = run.errors.substr(at, run.errors.find('\n', at) - at);
+    }
+    EXPECT_EQ(word_in_bash(folder, last_line.substr(last_line.rfind(' ') + 1)), hostile_name) << last_line;
   }
 }
 
