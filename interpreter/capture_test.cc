@@ -395,7 +395,8 @@ TEST_P(capture_place, only_a_regular_file_takes_the_capture) {
     ADD_FAILURE() << "the capture opened on " << c.name;
   } catch (const program_end& end) {
     EXPECT_EQ(end.code, 2);
-    EXPECT_EQ(end.message, "Runtime error 22: cannot capture into \"" + path + "\": Invalid argument (" + c.refused + ")");
+    EXPECT_EQ(end.message,
+              "Runtime error 22: cannot capture into \"" + path + "\": Invalid argument (" + c.refused + ")");
   }
   EXPECT_EQ(loop.capture.fd, -1);
   EXPECT_EQ(read_file(dir + "/target.txt"), "old\r\n");
