@@ -349,8 +349,6 @@ text_reader::text_reader(text_reader&& other) noexcept
       bits_at(other.bits_at),
       end_bits(other.end_bits),
       eof_seen(other.eof_seen),
-      regular(other.regular),
-      size(other.size),
       ctrl_z_seen(other.ctrl_z_seen),
       max_line(other.max_line) {
   // The block is the buffer's (whose bytes, always on the heap, moved with
@@ -376,8 +374,6 @@ text_reader& text_reader::operator=(text_reader&& other) noexcept {
     bits_at = other.bits_at;
     end_bits = other.end_bits;
     eof_seen = other.eof_seen;
-    regular = other.regular;
-    size = other.size;
     ctrl_z_seen = other.ctrl_z_seen;
     max_line = other.max_line;
     other.fd = -1;
@@ -414,8 +410,6 @@ bool open_text(text_reader& reader, const std::string& path, std::size_t max_lin
   reader.fd = fd;
   reader.path = path;
   reader.max_line = max_line;
-  reader.regular = S_ISREG(info.st_mode);
-  if (reader.regular && info.st_size > 0) reader.size = static_cast<std::uint64_t>(info.st_size);
   reader.keeping = file_snapshot_on();
   return true;
 }
@@ -494,33 +488,6 @@ std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
     if (*stop == carriage_return && stop[1] == line_feed) ++reader.pos;
   }
   return {begin, size};
-}
-
-std::string_view read_text_block(text_reader& reader) {
-  if (!has_bytes_to_read(reader)) return {};
-  const std::string_view rest = reader.block.substr(reader.pos);
-  reader.pos = reader.block.size();
-  return rest;
-}
-
-std::string_view read_text_block_into(text_reader& reader, std::vector<char>& room) {
-  const std::string_view rest = read_text_block(reader);
-  if (!rest.empty() && reader.copy == nullptr) {
-    // The block is used up: the next read fills the buffer that was the room's.
-    reader.buffer.swap(room);
-    reader.block = {};
-    reader.pos = 0;
-    reader.bits_at = text_reader::no_bits;
-  }
-  return rest;
-}
-
-void end_text_at_ctrl_z(text_reader& reader) { reader.ctrl_z_seen = true; }
-
-void end_text_read_apart(text_reader& reader) {
-  reader.eof_seen = true;
-  reader.block = {};
-  reader.pos = 0;
 }
 
 bool text_at_end_of_block(text_reader& reader) {
