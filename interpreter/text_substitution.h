@@ -2,7 +2,6 @@
 // backtick macros with their sentence-start capitals, and the "@*@" tokens.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,12 +20,6 @@ std::string trim_leading_blanks(std::string_view text);
 // Replaces the macros ("`n", "`s", ...); a final "`l" becomes the continue mark.
 // Reads and changes the run's sentence_ended.
 std::string expand_macros(run_state& run, std::string_view text);
-
-// The macros of a text in one walk from left to right, as expand_macros
-// replaces them (a final "`l" aside), when the walk is sure to give what the
-// replacements one macro code after another give; nothing, with the run
-// untouched, when it is not sure. expand_macros takes this walk first.
-std::optional<std::string> expand_macros_in_one_walk(run_state& run, std::string_view text);
 
 // Replaces each "@*@NAME@*@" token with the value it names.
 std::string substitute_variables(const run_state& run, std::string_view text);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -315,10 +314,10 @@ TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
 }
 
 // Lines of the usual kind (words, colour codes, blanks, sentence ends and
-// macros, none of them right after another) take the one walk with each
-// kernel for short texts, and it gives what the plain rules give, the
-// sentence flag included. The player's texts are plain or hold a colour code.
-TEST_F(text_substitution_test, usual_lines_take_the_one_walk_and_come_out_as_the_plain_rules_say) {
+// macros, none of them right after another) come out as the plain rules
+// say, the sentence flag included. The player's texts are plain or hold a
+// colour code.
+TEST_F(text_substitution_test, usual_lines_come_out_as_the_plain_rules_say) {
   const std::string pieces[] = {"the", "Hero", "`1", "`%", "`!", ".", "!", "?", "sings", "@*@GOLD@*@", "of",
                                 "bard", "gems", "dark", "and", "trolls", "\xB1", "`n", "`s", "`o", "`[", "`]",
                                 "`<", "`>", "`a", "`w", "`u", "`m"};
@@ -327,67 +326,51 @@ TEST_F(text_substitution_test, usual_lines_take_the_one_walk_and_come_out_as_the
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % below;
   };
-  const short_text_kernel before = short_text_kernel_in_use();
-  for (const short_text_kernel kernel : {short_text_kernel::narrow, short_text_kernel::wide}) {
-    if (!short_text_kernel_available(kernel)) continue;
-    use_short_text_kernel(kernel);
-    int walked = 0;
-    constexpr int lines = 4000;
-    for (int i = 0; i < lines; ++i) {
-      run.player.name = next(2) == 0 ? "Mira" : "`!Test player";
-      run.status.spouse_name = next(2) == 0 ? "bob" : " ";
-      run.player.sex = next(3) == 0 ? 0 : (next(2) == 0 ? 5 : 1);
-      std::string line = next(3) == 0 ? "  " : "";
-      for (std::uint32_t n = 1 + next(12); n > 0; --n) line += pieces[next(std::size(pieces))] + " ";
-      const int flag = static_cast<int>(next(2));
-      run.sentence_ended = flag;
-      const std::string expected = macros_by_the_rules(run, line);
-      const int expected_flag = run.sentence_ended;
-      run.sentence_ended = flag;
-      const std::optional<std::string> got = expand_macros_in_one_walk(run, line);
-      if (!got) {
-        ASSERT_EQ(run.sentence_ended, flag) << "a walk that is not taken changes nothing: " << line;
-        continue;
-      }
-      ++walked;
-      ASSERT_EQ(*got, expected) << "kernel " << static_cast<int>(kernel) << ", line " << i << ": " << line;
-      ASSERT_EQ(run.sentence_ended, expected_flag) << "kernel " << static_cast<int>(kernel) << ": " << line;
-    }
-    // Half of them and more take it (not a line that begins with "`m" for a
-    // blank spouse, nor one whose sentence test reads next to another macro).
-    EXPECT_GT(walked, lines / 2) << "kernel " << static_cast<int>(kernel);
+  for (int i = 0; i < 4000; ++i) {
+    run.player.name = next(2) == 0 ? "Mira" : "`!Test player";
+    run.status.spouse_name = next(2) == 0 ? "bob" : " ";
+    run.player.sex = next(3) == 0 ? 0 : (next(2) == 0 ? 5 : 1);
+    std::string line = next(3) == 0 ? "  " : "";
+    for (std::uint32_t n = 1 + next(12); n > 0; --n) line += pieces[next(std::size(pieces))] + " ";
+    const int flag = static_cast<int>(next(2));
+    run.sentence_ended = flag;
+    const std::string expected = macros_by_the_rules(run, line);
+    const int expected_flag = run.sentence_ended;
+    run.sentence_ended = flag;
+    ASSERT_EQ(expand_macros(run, line), expected) << "line " << i << ": " << line;
+    ASSERT_EQ(run.sentence_ended, expected_flag) << line;
   }
-  use_short_text_kernel(before);
 }
 
-// Where a walk from left to right could give another text than the
-// replacements one macro code after another, it is not taken, and the
-// macros still come out as the plain rules say.
-TEST_F(text_substitution_test, the_one_walk_is_not_taken_where_the_order_of_the_codes_could_matter) {
-  struct walk_case {
+// Lines where the order of the macro codes matters: a code after a
+// backtick, a player's text that holds a code or ends in a backtick, a text
+// that passes 255, a capital read next to another macro, a line that begins
+// with a blank replacement or with a code made past a colour code.
+TEST_F(text_substitution_test, lines_whose_macro_order_matters_come_out_as_the_plain_rules_say) {
+  struct order_case {
     std::string line;
     std::string name;
     std::string spouse;
   };
-  const walk_case cases[] = {
-      {"``n is here", "Mira", "bob"},        // the name would follow a backtick: "`M..." could be a code
-      {"Hello `n", "`s", "bob"},             // the name holds a macro code
-      {"Hello `n", "ends in a `", "bob"},    // ... or ends in a backtick
-      {std::string(240, 'x') + " `n", "a name of twenty-one", "bob"},  // the text would pass 255
-      {"`n. `s went", "Mira", "bob"},        // the capital of "`s" is read next to the name
-      {"`m is here", "Mira", " "},           // the line begins with a blank spouse
-      {"``1n `n", "Mira", "bob"},            // the line's start reads as "`n" past a colour code
+  const order_case cases[] = {
+      {"``n is here", "Mira", "bob"},
+      {"Hello `n", "`s", "bob"},
+      {"Hello `n", "ends in a `", "bob"},
+      {std::string(240, 'x') + " `n", "a name of twenty-one", "bob"},
+      {"`n. `s went", "Mira", "bob"},
+      {"`m is here", "Mira", " "},
+      {"``1n `n", "Mira", "bob"},
   };
-  for (const walk_case& c : cases) {
+  for (const order_case& c : cases) {
     SCOPED_TRACE(c.line);
     run.player.name = c.name;
     run.status.spouse_name = c.spouse;
     run.sentence_ended = 1;
-    EXPECT_FALSE(expand_macros_in_one_walk(run, c.line).has_value());
-    EXPECT_EQ(run.sentence_ended, 1);
     const std::string expected = macros_by_the_rules(run, c.line);
+    const int expected_flag = run.sentence_ended;
     run.sentence_ended = 1;
     EXPECT_EQ(expand_macros(run, c.line), expected);
+    EXPECT_EQ(run.sentence_ended, expected_flag);
   }
 }
 
