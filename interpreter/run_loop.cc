@@ -85,29 +85,14 @@ void note_the_end(run_loop_state& loop) {
 
 }  // namespace
 
-namespace {
-
-// The continue mark as a constant, and the test of a line's start for it
-// made in place (a compare of a string_view calls memcmp, on every line).
-constexpr std::string_view continue_start{"\0\0", 2};
-static_assert(continue_start.size() == 2 && continue_start[0] == '\0' && continue_start[1] == '\0');
-
-bool starts_with_continue_mark(std::string_view text) { return text.size() >= 2 && text[0] == '\0' && text[1] == '\0'; }
-
-}  // namespace
-
 void write_text_line(run_loop_state& loop) {
-  text_scan scan;
-  bool scan_holds = false;
-  const std::string_view text = transform_text_line(loop.run, loop.current_line, loop.text, scan, scan_holds);
-  char last = text.empty() ? '\0' : text.back();
+  const std::string_view text = transform_text_line(loop.run, loop.current_line, loop.text);
+  const char last = text.empty() ? '\0' : text.back();
   loop.run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
   if (loop.capturing) {
     capture_text_line(loop, text);
-  } else if (starts_with_continue_mark(text)) {
-    colour_write_chars(text.substr(continue_start.size()), 0);
-  } else if (scan_holds) {
-    colour_write_scanned_chars(text, scan, 1);
+  } else if (text.starts_with(continue_mark)) {
+    colour_write_chars(text.substr(continue_mark.size()), 0);
   } else {
     colour_write_chars(text, 1);
   }

@@ -5,129 +5,101 @@
 #include "interpreter/text_substitution.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "console/strings.h"
-#include "console/text_scan.h"
 #include "interpreter/attributes.h"
 
 namespace {
 
-// One backtick macro: its code character, its replacement and whether it takes
-// a capital at the start of a sentence.
+// One backtick macro: its code character, whether it takes a capital at the
+// start of a sentence, and for a pronoun its word when the player's sex is
+// `of_sex` and its word otherwise (no words: the player's text or number).
 struct macro_entry {
   char code;
   bool capitalised;
+  std::string_view word_of_sex = {};
+  std::string_view other_word = {};
+  int of_sex = 0;
 };
 
-// The macros in the order in which they are expanded.
+// The macros in the order in which they are expanded. "`s", "`[" and "`<"
+// are the player's own pronouns, "`o", "`]" and "`>" those of the other sex.
 constexpr macro_entry macros[] = {
-    {'n', false}, {'a', false}, {'w', false}, {'s', true},  {'o', true},  {'[', true},
-    {']', true},  {'m', true},  {'<', false}, {'>', true},  {'u', false},
+    {'n', false}, {'a', false}, {'w', false},
+    {'s', true, "she", "he", 5},   {'o', true, "she", "he", 0},
+    {'[', true, "her", "his", 5},  {']', true, "her", "his", 0},
+    {'m', true},
+    {'<', false, "her", "him", 5}, {'>', true, "her", "him", 0},
+    {'u', false},
 };
 
-// The pronouns, each in 16 bytes that may all be read.
-alignas(16) constexpr char pronoun_room[5][16] = {"she", "he", "her", "his", "him"};
+// The code character of the continuation, kept apart from the macros.
+constexpr char continuation_code = 'l';
 
-// For each macro (in the order of `macros`), its pronoun for a female, a male
-// and any other player (a place in pronoun_room); text_kind for a player's
-// text, number_kind for the number of "`u".
-constexpr std::int8_t text_kind = -1;
-constexpr std::int8_t number_kind = -2;
-constexpr std::int8_t pronoun_of[std::size(macros)][3] = {
-    {text_kind, text_kind, text_kind},  // n
-    {text_kind, text_kind, text_kind},  // a
-    {text_kind, text_kind, text_kind},  // w
-    {0, 1, 1},                          // s: she, he
-    {1, 0, 1},                          // o
-    {2, 3, 3},                          // [: her, his
-    {3, 2, 3},                          // ]
-    {text_kind, text_kind, text_kind},  // m
-    {2, 4, 4},                          // <: her, him
-    {4, 2, 4},                          // >
-    {number_kind, number_kind, number_kind},  // u
-};
-
-// The kind of replacement of macro number `pass` for the test player as it
-// is now: a place in pronoun_room, text_kind or number_kind.
-int replacement_kind(const run_state& run, std::size_t pass) {
-  const int sex = run.player.sex == 5 ? 0 : (run.player.sex == 0 ? 1 : 2);
-  return pronoun_of[pass][sex];
-}
-
-// The player's text of a macro of text_kind.
-std::string_view player_text(const run_state& run, std::size_t pass) {
-  switch (macros[pass].code) {
+// The replacement of a macro for the test player as it is now; the number of
+// "`u" is made in `number` (room for decimal_room bytes: never an allocation).
+std::string_view macro_value(const run_state& run, const macro_entry& macro, char* number) {
+  switch (macro.code) {
     case 'n': return run.player.name;
     case 'a': return run.player.armour_name;
     case 'w': return run.player.weapon_name;
-    default: return run.status.spouse_name;
+    case 'm': return run.status.spouse_name;
+    case 'u': return {number, decimal_into(number, static_cast<std::int32_t>(run.random_u1), true)};
+    default: return run.player.sex == macro.of_sex ? macro.word_of_sex : macro.other_word;
   }
 }
 
-// The replacement of macro number `pass` for the test player as it is now;
-// the number of "`u" is made in `number` (room for decimal_room bytes: never
-// an allocation).
-std::string_view macro_value(const run_state& run, std::size_t pass, char* number) {
-  const int kind = replacement_kind(run, pass);
-  if (kind >= 0) return {pronoun_room[kind], kind == 1 ? 2u : 3u};
-  if (kind == number_kind) return {number, decimal_into(number, static_cast<std::int32_t>(run.random_u1), true)};
-  return player_text(run, pass);
+// The bit of a code character among the macro codes (in table order) and the
+// continuation; 0 for any other.
+constexpr unsigned code_bit(char code) {
+  for (std::size_t i = 0; i < std::size(macros); ++i) {
+    if (macros[i].code == code) return 1u << i;
+  }
+  return code == continuation_code ? 1u << std::size(macros) : 0;
+}
+
+constexpr unsigned continuation_bit = code_bit(continuation_code);
+
+// The bits of the codes that follow a backtick in the text.
+unsigned codes_in(std::string_view text) {
+  unsigned codes = 0;
+  for (std::size_t at = text.find('`'); at != std::string_view::npos && at + 1 < text.size();
+       at = text.find('`', at + 1)) {
+    codes |= code_bit(text[at + 1]);
+  }
+  return codes;
 }
 
 bool ends_sentence(char c) { return c == '!' || c == '.' || c == '?'; }
 
-// The first two characters of a text with its colour codes and then its
-// leading blanks left out, as far as the text has them, and how many bytes
-// from its start decide them: a change from there on leaves them as they are.
-struct text_start {
+// True when the text, its colour codes and then its leading blanks left
+// out, begins with the backtick and the code character.
+bool begins_with_macro(std::string_view text, char code) {
   char first[2] = {0, 0};
   std::size_t got = 0;
-  std::size_t decided_by = 0;  // 0: not known (every change may alter them)
-  std::size_t first_at = 0;    // where the first of them stands, when there is one
-};
-
-text_start start_of(std::string_view text) {
-  text_start start;
-  std::size_t i = 0;
-  while (i < text.size() && start.got < 2) {
+  for (std::size_t i = 0; i < text.size() && got < 2;) {
     if (text[i] == '`' && i + 1 < text.size() && is_colour_code_character(text[i + 1])) {
       i += 2;
       continue;
     }
     const char c = text[i++];
-    if (start.got == 0 && c == ' ') continue;
-    if (start.got == 0) start.first_at = i - 1;
-    start.first[start.got++] = c;
+    if (got == 0 && c == ' ') continue;
+    first[got++] = c;
   }
-  // Past the bytes looked at (the last one's follower was looked at too);
-  // a text that ran out before two characters depends on every change.
-  start.decided_by = start.got == 2 ? i + 1 : 0;
-  return start;
+  return got == 2 && first[0] == '`' && first[1] == code;
 }
 
-// True when one of the (up to) three characters before `at` ends a sentence.
-bool sentence_end_before(std::string_view text, std::size_t at) {
-  for (std::size_t i = at >= 3 ? at - 3 : 0; i < at; ++i) {
-    if (ends_sentence(text[i])) return true;
+// The sentence-start test for the occurrence of the macro at `at`: clears
+// the flag unless the line (colour codes and leading blanks aside) begins
+// with the macro, then sets it when one of the three characters before the
+// occurrence ends a sentence.
+void update_sentence_start(run_state& run, std::string_view text, std::size_t at, char code) {
+  if (!begins_with_macro(text, code)) run.sentence_ended = 0;
+  for (std::size_t i = at >= 3 ? at - 3 : 0; i < at && run.sentence_ended == 0; ++i) {
+    if (ends_sentence(text[i])) run.sentence_ended = 1;
   }
-  return false;
-}
-
-// Sentence-start test for the occurrence of the macro at `at`: clears the flag
-// unless the line (colour codes and leading blanks aside) begins with the
-// macro, then sets it when one of the three characters before ends a sentence.
-// `start` is the text's start as start_of gives it, made again when it is not
-// known.
-void update_sentence_start(run_state& run, std::string_view text, std::size_t at, char code, text_start& start) {
-  if (start.decided_by == 0) start = start_of(text);
-  const bool begins = start.got == 2 && start.first[0] == '`' && start.first[1] == code;
-  if (!begins) run.sentence_ended = 0;
-  if (run.sentence_ended != 0) return;
-  if (sentence_end_before(text, at)) run.sentence_ended = 1;
 }
 
 // A text being transformed, in a room of a text's length: every change is
@@ -137,6 +109,13 @@ struct working_text {
   std::size_t size;
   std::string_view view() const { return {data, size}; }
 };
+
+// A working copy of the text, cut to a text's length, in `room` (max_text bytes).
+working_text working_copy(std::string_view text, char* room) {
+  working_text copy{room, std::min(text.size(), max_text)};
+  if (copy.size != 0) std::memcpy(room, text.data(), copy.size);
+  return copy;
+}
 
 // Replaces the `removed` characters at `at` with `value` and cuts the text
 // to a text's length: what the replace and the cut of a string would leave.
@@ -148,216 +127,49 @@ void splice(working_text& text, std::size_t at, std::size_t removed, std::string
   text.size = kept;
 }
 
-// Where the backticks of a text are (a text holds at most 255 characters)
-// and which codes follow them, as bits of code_bit.
-struct backticks {
-  std::array<std::uint8_t, max_text> at;
-  std::size_t count = 0;
-  std::uint16_t codes = 0;
-};
-
-// The bit of a code character among the macro codes and "l"; 0 for any other.
-constexpr std::uint16_t code_bit(char code) {
-  for (std::size_t i = 0; i < std::size(macros); ++i) {
-    if (macros[i].code == code) return static_cast<std::uint16_t>(1u << i);
-  }
-  return code == 'l' ? static_cast<std::uint16_t>(1u << std::size(macros)) : 0;
-}
-static_assert(std::size(macros) < 16);
-
-constexpr std::array<std::uint16_t, 256> make_code_bits() {
-  std::array<std::uint16_t, 256> bits{};
-  for (int c = 0; c < 256; ++c) bits[static_cast<std::size_t>(c)] = code_bit(static_cast<char>(c));
-  return bits;
-}
-constexpr std::array<std::uint16_t, 256> code_bits = make_code_bits();
-
-// The codes after the backticks found, as bits of code_bit.
-std::uint16_t codes_after(std::string_view text, const backticks& found) {
-  std::uint16_t codes = 0;
-  for (std::size_t k = 0; k < found.count; ++k) {
-    const std::size_t next = found.at[k] + 1u;
-    if (next < text.size()) codes = static_cast<std::uint16_t>(codes | code_bits[static_cast<unsigned char>(text[next])]);
-  }
-  return codes;
-}
-
-// Marks (0x80) the bytes of the word that are backticks, and only those:
-// a backtick becomes zero after the exclusive or, and a byte whose low seven
-// bits plus 0x7F stay below 0x80 and whose own top bit is clear is zero.
-constexpr std::uint64_t backtick_marks(std::uint64_t word) {
-  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-  const std::uint64_t x = word ^ 0x6060606060606060ull;
-  return ~(((x & low7) + low7) | x | low7);
-}
-
-constexpr bool backtick_marks_agree() {
-  for (unsigned place = 0; place < 8; ++place) {
-    for (std::uint64_t b = 0; b < 256; ++b) {
-      const std::uint64_t word = (0x6060606060606060ull & ~(0xFFull << (place * 8))) | (b << (place * 8));
-      const std::uint64_t others = 0x8080808080808080ull & ~(0xFFull << (place * 8));
-      if (backtick_marks(word) != (b == '`' ? 0x8080808080808080ull : others)) return false;
-    }
-  }
-  return true;
-}
-static_assert(backtick_marks_agree());
-
-// Adds the backticks of text[from, to) to the list, in order; eight bytes at a time.
-void add_backticks(std::string_view text, std::size_t from, std::size_t to, backticks& found) {
-  const char* const base = text.data();
-  std::size_t count = found.count;
-  std::size_t i = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; to - i >= 8; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, base + i, sizeof word);
-      for (std::uint64_t marks = backtick_marks(word); marks != 0; marks &= marks - 1) {
-        found.at[count++] = static_cast<std::uint8_t>(i + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
-      }
-    }
-  }
-  for (; i < to; ++i) {
-    if (base[i] == '`') found.at[count++] = static_cast<std::uint8_t>(i);
-  }
-  found.count = count;
-}
-
-// The list of the backticks of a scanned text (at most a text's length) and
-// the codes after them, read from the scan's bits in one pass: most lines
-// hold only colour codes, and for them the list is never read.
-void backticks_of_scan(std::string_view text, const text_scan& scan, backticks& found) {
-  std::size_t count = 0;
-  std::uint16_t codes = 0;
-  const std::size_t words = (text.size() + 63) / 64;
-  for (std::size_t w = 0; w < words; ++w) {
-    for (std::uint64_t bits = scan.backticks[w]; bits != 0; bits &= bits - 1) {
-      const std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      found.at[count++] = static_cast<std::uint8_t>(at);
-      if (at + 1 < text.size()) codes = static_cast<std::uint16_t>(codes | code_bits[static_cast<unsigned char>(text[at + 1])]);
-    }
-  }
-  found.count = count;
-  found.codes = codes;
-}
-
-// Brings the list up to date after the two characters at `at` (the
-// backtick found there, number k of the list, and its code) became `size`
-// others and the text was cut to a text's length: the backticks before stay,
-// those of the replacement are added (none when `plain`: the replacement
-// holds no backtick), those after move on. The codes keep those that may have
-// gone with the cut and add the ones the replacement brings in (its own
-// backticks', and a backtick's just before it, whose code is now its first
-// character): a code more than the text holds only costs a pass that finds
-// nothing.
-void update_backticks(std::string_view text, std::size_t at, std::size_t size, std::size_t k, bool plain,
-                      backticks& found) {
-  backticks inserted;
-  if (!plain) add_backticks(text, at, std::min(at + size, text.size()), inserted);
-  // found.at[k] is the macro's own backtick: the ones after it move. Those
-  // that the cut left out of the text are dropped: the rest stand at distinct
-  // places after the others, so that they fit in the list.
-  const std::size_t tail = std::min(k < found.count ? found.count - (k + 1) : 0, max_text - (k + inserted.count));
-  // The lists are short: moved one by one (from the end when they move up).
-  std::uint8_t* const at_list = found.at.data();
-  if (inserted.count > 1) {
-    for (std::size_t j = tail; j > 0; --j) at_list[k + inserted.count + j - 1] = at_list[k + j];
-  } else {
-    for (std::size_t j = 0; j < tail; ++j) at_list[k + inserted.count + j] = at_list[k + 1 + j];
-  }
-  for (std::size_t j = 0; j < inserted.count; ++j) at_list[k + j] = inserted.at[j];
-  found.count = k + inserted.count;
-  for (std::size_t j = 0; j < tail; ++j) {
-    const std::size_t moved = found.at[found.count] + size - 2;
-    if (moved >= text.size()) break;
-    found.at[found.count++] = static_cast<std::uint8_t>(moved);
-  }
-  std::uint16_t brought = plain ? 0 : codes_after(text, inserted);
-  if (at > 0 && at < text.size() && text[at - 1] == '`') {
-    brought = static_cast<std::uint16_t>(brought | code_bits[static_cast<unsigned char>(text[at])]);
-  }
-  found.codes = static_cast<std::uint16_t>(found.codes | brought);
-}
-
-// True when the text holds the character (a replacement: a few bytes).
-bool holds(std::string_view text, char c) {
-  for (const char b : text) {
-    if (b == c) return true;
-  }
-  return false;
-}
-
-// Expands every occurrence of one macro, left to right, from the backticks
-// found in the text; after a replacement they are found again. `start` is
-// the text's start for the sentence-start test, kept while no change reaches
-// it. True when a replacement brought in a "*".
-bool expand_macro(run_state& run, working_text& text, const macro_entry& entry, backticks& found, text_start& start) {
+// Expands every occurrence of one macro, from left to right; the search goes
+// on after each replacement, so a replacement is not expanded again by its
+// own macro. True when a replacement may have made new codes: it holds a
+// backtick or follows one.
+bool expand_macro(run_state& run, working_text& text, const macro_entry& macro) {
+  const char code[2] = {'`', macro.code};
+  const std::string_view pattern(code, 2);
   char number[decimal_room];
   std::string_view value;  // the same for every occurrence: made at the first
   bool made = false;
-  bool plain = true;  // the value holds no backtick
-  std::size_t search = 0;  // the first place an occurrence may start
-  std::size_t next = 0;    // the first backtick not yet looked at
-  while (search < text.size) {
-    while (next < found.count && (found.at[next] < search || found.at[next] + 1u >= text.size ||
-                                  text.data[found.at[next] + 1u] != entry.code)) {
-      ++next;
-    }
-    if (next == found.count) break;
+  bool new_codes = false;
+  for (std::size_t at = text.view().find(pattern); at != std::string_view::npos; at = text.view().find(pattern, at)) {
     if (!made) {
-      value = macro_value(run, static_cast<std::size_t>(&entry - macros), number);
-      plain = !holds(value, '`');
+      value = macro_value(run, macro, number);
+      new_codes = value.find('`') != std::string_view::npos;
       made = true;
     }
-    const std::size_t at = found.at[next];
-    update_sentence_start(run, text.view(), at, entry.code, start);
+    update_sentence_start(run, text.view(), at, macro.code);
+    new_codes = new_codes || (at > 0 && text.data[at - 1] == '`');
     splice(text, at, 2, value);
-    if (at < start.decided_by) start.decided_by = 0;
-    if (run.sentence_ended != 0 && entry.capitalised && !value.empty() && value[0] >= 'a' && value[0] <= 'z' &&
+    if (run.sentence_ended != 0 && macro.capitalised && !value.empty() && value[0] >= 'a' && value[0] <= 'z' &&
         at < text.size) {
       text.data[at] = static_cast<char>(value[0] - 'a' + 'A');
     }
-    search = at + value.size();
-    // The backticks before `at` stand before the next search too.
-    update_backticks(text.view(), at, value.size(), next, plain, found);
+    at += value.size();
   }
-  return made && holds(value, '*');
+  return new_codes;
 }
 
-// The code bits of all the macros (code_bit), "l" left out.
-constexpr unsigned all_macros = (1u << std::size(macros)) - 1;
-
-// The macros in place by the passes in order, from one code that occurs to
-// the next: a pass can bring in codes of the passes after it, which the
-// codes then show. True when a replacement brought in a "*".
-bool expand_macros_by_passes(run_state& run, working_text& text, backticks& found) {
-  bool star = false;
-  text_start start;
-  for (std::size_t i = 0;; ++i) {
-    const unsigned due = found.codes & all_macros & ~((1u << i) - 1);
-    if (due == 0) break;
-    i = static_cast<std::size_t>(std::countr_zero(due));
-    star = expand_macro(run, text, macros[i], found, start) || star;
+// The macros in place, one pass for each macro in table order, and then the
+// final "`l". `codes` are the codes in the text (code_bit): a pass whose code
+// does not occur is passed over, and the codes are looked for again after a
+// pass that may have made new ones.
+void expand_in_place(run_state& run, working_text& text, unsigned codes) {
+  for (std::size_t pass = 0; pass < std::size(macros); ++pass) {
+    if ((codes & (1u << pass)) != 0 && expand_macro(run, text, macros[pass])) codes = codes_in(text.view());
   }
-  return star;
-}
-
-// The scanned text (at most a text's length) with its macros and its final
-// "`l" in `result`, whose room holds a text and 16 bytes: a copy, then the
-// passes. True when a replacement brought in a "*".
-bool expand_macros_into(run_state& run, std::string_view text, const text_scan& scan, backticks& found,
-                        working_text& result) {
-  copy_scanned(result.data, text.data(), scan, 0, text.size(), text.size());
-  result.size = text.size();
-  const bool star = (found.codes & all_macros) != 0 && expand_macros_by_passes(run, result, found);
-  constexpr std::uint16_t continuation_bit = code_bit('l');
-  if ((found.codes & continuation_bit) == 0) return star;
-  const std::size_t continuation = result.view().find("`l");
-  if (continuation != std::string::npos && continuation + 2 == result.size) {
-    result.size = continuation;
-    splice(result, 0, 0, continue_mark);
+  if ((codes & continuation_bit) == 0) return;
+  const std::size_t continuation = text.view().find("`l");
+  if (continuation != std::string_view::npos && continuation + 2 == text.size) {
+    text.size = continuation;
+    splice(text, 0, 0, continue_mark);
   }
-  return star;
 }
 
 // --- "@*@" tokens ---
@@ -383,33 +195,9 @@ const attribute_word* token_at(std::string_view text, std::size_t after) {
   return nullptr;
 }
 
-#if defined(ZYN_WIDE_KERNEL)
-// find_token_marker with AVX-512: the "@"s and "*"s of 64 bytes at a time
-// (the last step masked to the text's end) as bits, and a marker where an
-// "@", a "*" and an "@" follow one another. A marker may start at the first
-// 62 bytes of a step, and the next step starts there: one that starts later
-// lies whole in the next step.
-ZYN_WIDE_TARGET std::size_t find_token_marker_wide(std::string_view text, std::size_t from) {
-  const char* const p = text.data();
-  const std::size_t n = text.size();
-  for (std::size_t at = from; at + 3 <= n; at += 62) {
-    const __mmask64 in_text = first_bytes(n - at);
-    const __m512i bytes = _mm512_maskz_loadu_epi8(in_text, p + at);
-    const std::uint64_t signs = _mm512_mask_cmpeq_epi8_mask(in_text, bytes, _mm512_set1_epi8('@'));
-    const std::uint64_t stars = _mm512_mask_cmpeq_epi8_mask(in_text, bytes, _mm512_set1_epi8('*'));
-    const std::uint64_t starts = signs & (stars >> 1) & (signs >> 2) & ((std::uint64_t{1} << 62) - 1);
-    if (starts != 0) return at + static_cast<std::size_t>(std::countr_zero(starts));
-  }
-  return std::string::npos;
-}
-#endif
-
 // The first "@*@" that starts at `from` or later, found by its "*", the
 // rarest of its characters in a text; npos when there is none.
 std::size_t find_token_marker(std::string_view text, std::size_t from) {
-#if defined(ZYN_WIDE_KERNEL)
-  if (wide_short_texts()) return find_token_marker_wide(text, from);
-#endif
   std::size_t star = from + 1;
   while (star + 1 < text.size()) {
     const void* found = std::memchr(text.data() + star, '*', text.size() - 1 - star);
@@ -421,14 +209,12 @@ std::size_t find_token_marker(std::string_view text, std::size_t from) {
   return std::string::npos;
 }
 
-// The tokens in place. `first` is where the first "@*@" is when it is
-// known already, else npos.
-void substitute_in_place(const run_state& run, working_text& text, std::size_t first = std::string::npos) {
+// The tokens in place.
+void substitute_in_place(const run_state& run, working_text& text) {
   char number[decimal_room];  // a token's number
   std::size_t search = 0;
   while (search < text.size) {
-    const std::size_t at = first != std::string::npos ? first : find_token_marker(text.view(), search);
-    first = std::string::npos;
+    const std::size_t at = find_token_marker(text.view(), search);
     if (at == std::string::npos) break;
     const std::size_t after = at + token_marker.size();
     const attribute_word* entry = token_at(text.view(), after);
@@ -443,13 +229,6 @@ void substitute_in_place(const run_state& run, working_text& text, std::size_t f
     splice(text, at, token_length, value);
     search = at + value.size();
   }
-}
-
-// A working copy of the text, cut to a text's length, in `room`.
-working_text working_copy(std::string_view text, char* room) {
-  working_text copy{room, std::min(text.size(), max_text)};
-  if (copy.size != 0) std::memcpy(room, text.data(), copy.size);
-  return copy;
 }
 
 }  // namespace
@@ -469,53 +248,29 @@ std::string trim_leading_blanks(std::string_view text) {
 }
 
 std::string expand_macros(run_state& run, std::string_view text) {
-  const std::string_view cut = text.substr(0, std::min(text.size(), max_text));
-  text_scan scan;
-  scan_text(cut, scan);
-  backticks found;
-  backticks_of_scan(cut, scan, found);
-  char room[max_text + 16]{};  // zeroed: GCC 12 warns that the bytes past the copy may be read
-  working_text result{room, 0};
-  expand_macros_into(run, cut, scan, found, result);
+  char room[max_text];
+  working_text result = working_copy(text, room);
+  expand_in_place(run, result, codes_in(result.view()));
   return std::string(result.view());
 }
 
 std::string substitute_variables(const run_state& run, std::string_view text) {
-  char room[max_text]{};  // zeroed: GCC 12 warns that the bytes past the copy may be read
+  char room[max_text];
   working_text result = working_copy(text, room);
   substitute_in_place(run, result);
   return std::string(result.view());
 }
 
 std::string_view transform_text_line(run_state& run, std::string_view line, std::string& text) {
-  text_scan scan;
-  bool scan_holds = false;
-  return transform_text_line(run, line, text, scan, scan_holds);
-}
-
-std::string_view transform_text_line(run_state& run, std::string_view line, std::string& text, text_scan& scan,
-                                     bool& scan_holds) {
   std::size_t n = line.size();
   while (n > 0 && line[n - 1] == ' ') --n;
   const std::string_view trimmed = line.substr(0, std::min(n, max_text));
-  scan_text(trimmed, scan);
-  // A line without a macro, a final "`l" or a token stays as it is.
-  backticks found;
-  backticks_of_scan(trimmed, scan, found);
-  const std::uint16_t codes = found.codes;
-  // Without a macro the first token marker of the line is that of the text
-  // that the token pass starts from.
-  const std::size_t first_token = codes == 0 && scan.star ? find_token_marker(trimmed, 0) : std::string::npos;
-  scan_holds = codes == 0 && first_token == std::string::npos;
-  if (scan_holds) return trimmed;
-  // The transforms work in the buffer's room, kept at a text's length and
-  // 16 bytes more, so that the line goes there 16 bytes a store: from the
-  // line itself while they lie inside it, else from the scan's copy.
-  constexpr std::size_t room = max_text + 16;
-  if (text.size() != room) text.resize(room);
-  working_text result{text.data(), 0};
-  const bool star_brought = expand_macros_into(run, trimmed, scan, found, result);
-  // Without a "*" there is no token to look for.
-  if (scan.star || star_brought) substitute_in_place(run, result, first_token);
+  // A line without a macro, a "`l" or a token stays as it is.
+  const unsigned codes = codes_in(trimmed);
+  if (codes == 0 && find_token_marker(trimmed, 0) == std::string::npos) return trimmed;
+  if (text.size() < max_text) text.resize(max_text);
+  working_text result = working_copy(trimmed, text.data());
+  expand_in_place(run, result, codes);
+  substitute_in_place(run, result);
   return result.view();
 }

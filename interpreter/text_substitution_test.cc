@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "console/strings.h"
-#include "console/text_scan.h"
 #include "interpreter/attributes.h"
 #include "interpreter/run_loop.h"
 #include "test_support.h"
@@ -288,28 +287,17 @@ TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
     ASSERT_EQ(expand_macros(run, line), expected) << "line " << i << ": " << line << " / name " << run.player.name;
     ASSERT_EQ(run.sentence_ended, expected_flag) << "line " << i << ": " << line;
     ASSERT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line))) << "line " << i << ": " << line;
-    // The whole line transform, from the one scan of the line, by the rules;
-    // when it says the line stays, the scan is that of the result.
+    // The whole line transform, by the rules.
     run.sentence_ended = flag;
     std::string trimmed = line;
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
     const std::string whole = tokens_by_the_rules(run, macros_by_the_rules(run, trimmed));
     const int whole_flag = run.sentence_ended;
     run.sentence_ended = flag;
-    text_scan scan;
-    bool scan_holds = false;
     const std::string padded = line + "  ";
-    const std::string_view got = transform_text_line(run, padded, buffer, scan, scan_holds);
+    const std::string_view got = transform_text_line(run, padded, buffer);
     ASSERT_EQ(got, whole) << "line " << i << ": " << line;
     ASSERT_EQ(run.sentence_ended, whole_flag) << "line " << i << ": " << line;
-    if (scan_holds) {
-      text_scan plain;
-      scan_text_bytewise(got, plain);
-      ASSERT_EQ(scan.backticks, plain.backticks) << "line " << i << ": " << line;
-      ASSERT_EQ(scan.printable, plain.printable) << "line " << i << ": " << line;
-      ASSERT_EQ(scan.star, plain.star) << "line " << i << ": " << line;
-      ASSERT_EQ(std::string_view(scan.bytes, got.size()), got) << "line " << i << ": " << line;
-    }
   }
 }
 
@@ -375,22 +363,15 @@ TEST_F(text_substitution_test, lines_whose_macro_order_matters_come_out_as_the_p
 }
 
 // A token at every place of lines up to a text's length, and markers that
-// are only partly there, are found as the plain rules find them, with each
-// kernel for short texts (the wide one looks at 64 bytes a step).
+// are only partly there, are found as the plain rules find them.
 TEST_F(text_substitution_test, a_token_at_every_place_is_found_as_the_plain_rules_say) {
-  const short_text_kernel before = short_text_kernel_in_use();
-  for (const short_text_kernel kernel : {short_text_kernel::narrow, short_text_kernel::wide}) {
-    if (!short_text_kernel_available(kernel)) continue;
-    use_short_text_kernel(kernel);
-    for (const std::string token : {"@*@GOLD@*@", "@*@gold@*@ @*@", "@*", "@@*@BANK@*@", "@*@NOSUCH@*@"}) {
-      for (std::size_t before_it = 0; before_it + token.size() <= max_text + 2; ++before_it) {
-        const std::string line = std::string(before_it, 'x') + token + "@";
-        ASSERT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line)))
-            << "kernel " << static_cast<int>(kernel) << ": " << before_it << " bytes before " << token;
-      }
+  for (const std::string token : {"@*@GOLD@*@", "@*@gold@*@ @*@", "@*", "@@*@BANK@*@", "@*@NOSUCH@*@"}) {
+    for (std::size_t before_it = 0; before_it + token.size() <= max_text + 2; ++before_it) {
+      const std::string line = std::string(before_it, 'x') + token + "@";
+      ASSERT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line)))
+          << before_it << " bytes before " << token;
     }
   }
-  use_short_text_kernel(before);
 }
 
 TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the_plain_rules_say) {
@@ -420,8 +401,8 @@ TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the
 
 TEST_F(text_substitution_test, every_byte_after_a_backtick_is_taken_by_the_line_transform_as_the_plain_rules_say) {
   // The line transform passes over a line when no byte that may be a code
-  // follows a backtick: every byte value there, at the start, across the
-  // first 64-byte word and at the end, against the plain rules.
+  // follows a backtick: every byte value there, at the start, in the middle
+  // and at the end, against the plain rules.
   std::string buffer;
   for (int b = 0; b < 256; ++b) {
     const std::string code(1, static_cast<char>(b));
@@ -445,7 +426,7 @@ TEST_F(text_substitution_test, the_line_transform_in_one_buffer_equals_the_three
       "@*@gold@*@ and @*@NOSUCH@*@ `u", "A. `[ `] `< `>", "`1colour `%only `)codes  ", "ends in a code `n",
       "ends in a backtick `", "@*", "*@", "@ * @", "@*@", std::string(300, 'y'), std::string(254, 'z') + "`n",
       std::string(253, 'z') + "`n", "0123456789abcde`n", "`l", "`ll", "x`l  ", "not a token @*@ nor *@*",
-      // The codes after backticks read across the 64-byte words of the scan's bits.
+      // Codes far into the line.
       std::string(63, 'x') + "`n", std::string(62, 'x') + "`1" + std::string(70, 'y') + "`s",
       std::string(127, 'q') + "`", std::string(64, 'q') + "`1`2`3" + std::string(60, 'r') + "`l",
       std::string(191, 'w') + "`u  ",

@@ -50,7 +50,7 @@ void page_file(const std::string& name) {
   std::string line;  // one buffer for every line
   while (!text_at_end(reader)) {
     read_text_line_into(reader, line);
-    colour_write_file_line(line);
+    colour_write_line(line);
     if (++count == lines_per_page) {
       more_pause();
       count = 0;
