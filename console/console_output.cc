@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/byte_words.h"
 #include "console/cp437.h"
 #include "console/terminal.h"
 
@@ -28,9 +29,9 @@ constexpr std::size_t flush_threshold = 64 * 1024;
 // Text is rendered in pieces of at most this many input bytes.
 constexpr std::size_t text_piece = 2048;
 // The room that `size` bytes of coded text need: a byte takes at most 3
-// bytes of output and a code of 2 bytes at most 9, so 5 a byte; a glyph's
-// table entry (4 bytes) and a colour's (9 bytes) are copied whole past what
-// they take; then the blank and the line end.
+// bytes of output and a code of 2 bytes at most 9, so 5 a byte; eight text
+// bytes, a glyph's table entry (4 bytes) and a colour's (9 bytes) are stored
+// whole past what they take; then the blank and the line end.
 constexpr std::size_t coded_room(std::size_t size) { return size * 5 + 16; }
 // A piece and the code character that may follow it.
 constexpr std::size_t buffer_size = flush_threshold + coded_room(text_piece + 1);
@@ -121,57 +122,50 @@ constexpr std::array<sgr_text, 32> make_mark_table() {
 }
 constexpr std::array<sgr_text, 32> mark_table = make_mark_table();
 
-// True when each of the eight bytes is printable ASCII (32..126): below 128,
-// not below 32 (adding 96 reaches 128) and not 127 (adding 1 reaches 128).
-constexpr bool all_printable_ascii(std::uint64_t word) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  constexpr std::uint64_t highs = 0x8080808080808080ull;
-  const std::uint64_t low7 = word & ~highs;
-  return (word & highs) == 0 && ((low7 + ones * 96) & highs) == highs && ((low7 + ones) & highs) == 0;
+// True when every byte of in[0, size) is printable ASCII (32..126), which
+// shows as itself in every table: most script text. The last bytes of a
+// text of eight or more are looked at through its last eight.
+bool printable_ascii(const unsigned char* in, std::size_t size) {
+  if (size < 8) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (in[i] < 32 || in[i] >= 127) return false;
+    }
+    return true;
+  }
+  std::uint64_t marks = unprintable_marks(load_word(in + size - 8));
+  for (std::size_t i = 0; size - i >= 8; i += 8) marks |= unprintable_marks(load_word(in + i));
+  return marks == 0;
 }
 
-// True when one of the eight bytes is a backtick.
-constexpr bool has_backtick(std::uint64_t word) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  constexpr std::uint64_t highs = 0x8080808080808080ull;
-  const std::uint64_t x = word ^ (ones * '`');
-  return ((x - ones) & ~x & highs) != 0;
-}
-
-// The eight-byte tests agree with the byte rules for every byte value in every place.
-constexpr bool word_tests_agree() {
-  for (unsigned place = 0; place < 8; ++place) {
-    for (std::uint64_t b = 0; b < 256; ++b) {
-      const std::uint64_t word = (0x4141414141414141ull & ~(0xFFull << (place * 8))) | (b << (place * 8));
-      if (all_printable_ascii(word) != (b >= 32 && b < 127)) return false;
-      if (has_backtick(word) != (b == '`')) return false;
+// Copies the bytes of in[from, size) up to the first backtick to `out` and
+// gives the backtick's place (`size` when there is none). Eight bytes are
+// looked at and stored a time, before it is known how many of them count:
+// `out` needs room for 8 bytes past them.
+std::size_t copy_to_backtick(char*& out, const unsigned char* in, std::size_t from, std::size_t size) {
+  const char* const text = reinterpret_cast<const char*>(in);
+  for (std::size_t at = from; at < size; at += 8) {
+    const std::uint64_t word = word_at(text, at, size);
+    store_word(out + (at - from), word);
+    if (const std::uint64_t marks = byte_marks(word, '`'); marks != 0) {
+      out += at + first_marked(marks) - from;
+      return at + first_marked(marks);
     }
   }
-  return true;
+  out += size - from;
+  return size;
 }
-static_assert(word_tests_agree());
 
-// Writes the glyphs of the bytes of in[0, size) at `out`, up to the first
-// backtick when `stop_at_backtick`; the number of bytes taken. Printable
-// ASCII shows as itself in every table: a run of it (most script text) is
-// copied eight bytes at a time up to the first byte that needs the table.
-template <bool stop_at_backtick>
-std::size_t put_glyphs(char*& out, const unsigned char* in, std::size_t size, const utf8_glyph* table) {
-  std::size_t i = 0;
-  for (; size - i >= 8; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + i, sizeof word);
-    if (!all_printable_ascii(word) || (stop_at_backtick && has_backtick(word))) break;
-    std::memcpy(out, &word, sizeof word);
-    out += sizeof word;
-  }
-  for (; i < size; ++i) {
-    if (stop_at_backtick && in[i] == '`') break;
-    const utf8_glyph& g = table[in[i]];
+// Writes the glyphs of in[from, size) up to the first backtick at `out`
+// (each glyph's table entry is stored whole: 4 bytes) and gives the
+// backtick's place (`size` when there is none).
+std::size_t put_glyphs_to_backtick(char*& out, const unsigned char* in, std::size_t from, std::size_t size,
+                                   const utf8_glyph* table) {
+  for (; from < size && in[from] != '`'; ++from) {
+    const utf8_glyph& g = table[in[from]];
     std::memcpy(out, &g, sizeof g);
     out += g.size;
   }
-  return i;
+  return from;
 }
 
 // Sets the colour of a code (what code_colours holds; -1 changes nothing)
@@ -252,7 +246,16 @@ void console_text(std::string_view bytes) {
     const std::size_t n = left < text_piece ? left : text_piece;
     char* const start = output_room(n * 3 + 1);
     char* out = start;
-    put_glyphs<false>(out, in, n, table);
+    if (printable_ascii(in, n)) {
+      std::memcpy(out, in, n);
+      out += n;
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        const utf8_glyph& g = table[in[i]];
+        std::memcpy(out, &g, sizeof g);
+        out += g.size;
+      }
+    }
     commit(start, out);
     in += n;
     left -= n;
@@ -268,10 +271,11 @@ void console_coded_text(std::string_view text, const code_colours& codes, bool e
   do {
     // One piece: its last code may take one byte past it.
     const std::size_t piece_end = size - i < text_piece ? size : i + text_piece;
+    const bool printable = printable_ascii(in + i, piece_end - i);
     char* const start = output_room(coded_room(piece_end - i + 1));
     char* out = start;
     while (i < piece_end) {
-      i += put_glyphs<true>(out, in + i, piece_end - i, table);
+      i = printable ? copy_to_backtick(out, in, i, piece_end) : put_glyphs_to_backtick(out, in, i, piece_end, table);
       if (i == piece_end) break;
       if (i + 1 == size) {
         i = size;  // a lone final backtick is dropped

@@ -5,9 +5,12 @@
 #include "interpreter/text_substitution.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "console/byte_words.h"
 #include "console/strings.h"
 #include "interpreter/attributes.h"
 
@@ -62,14 +65,67 @@ constexpr unsigned code_bit(char code) {
 
 constexpr unsigned continuation_bit = code_bit(continuation_code);
 
-// The bits of the codes that follow a backtick in the text.
-unsigned codes_in(std::string_view text) {
+constexpr std::array<std::uint16_t, 256> make_code_bits() {
+  std::array<std::uint16_t, 256> bits{};
+  for (int c = 0; c < 256; ++c) bits[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(code_bit(static_cast<char>(c)));
+  return bits;
+}
+constexpr std::array<std::uint16_t, 256> code_bits = make_code_bits();
+
+// The macros of a text in order: where each stands and which it is (its
+// place in the table); the bits of the codes that follow a backtick; and
+// whether the text holds a "*" (without one it holds no token). A text of
+// 255 characters holds at most 127 macros.
+struct macro_places {
+  std::array<std::uint8_t, max_text / 2 + 1> at;
+  std::array<std::uint8_t, max_text / 2 + 1> macro;
+  std::size_t count = 0;
   unsigned codes = 0;
-  for (std::size_t at = text.find('`'); at != std::string_view::npos && at + 1 < text.size();
-       at = text.find('`', at + 1)) {
-    codes |= code_bit(text[at + 1]);
+  bool star = false;
+};
+
+// The code bits of all the macros, "l" left out.
+constexpr unsigned all_macros = (1u << std::size(macros)) - 1;
+
+// Finds the macros of the text, eight bytes at a time. The backticks are
+// colour codes and macros in no order that a branch could foresee: each is
+// noted without one, and counted only when it is a macro's.
+void find_macros(std::string_view text, macro_places& places) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t count = 0;
+  unsigned codes = 0;
+  std::uint64_t stars = 0;
+  for (std::size_t i = 0; i < n; i += 8) {
+    const std::uint64_t word = word_at(p, i, n);
+    stars |= byte_marks(word, '*');
+    for (std::uint64_t marks = byte_marks(word, '`'); marks != 0; marks &= marks - 1) {
+      const std::size_t at = i + first_marked(marks);
+      const unsigned bit = code_bits[at + 1 < n ? static_cast<unsigned char>(p[at + 1]) : 0];
+      codes |= bit;
+      places.at[count] = static_cast<std::uint8_t>(at);
+      places.macro[count] = static_cast<std::uint8_t>(std::countr_zero((bit & all_macros) | 1u << 15));
+      count += (bit & all_macros) != 0 ? 1 : 0;
+    }
   }
-  return codes;
+  places.count = count;
+  places.codes = codes;
+  places.star = stars != 0;
+}
+
+// Moves the places after number k by the change of length at it (a macro of
+// 2 characters became `size`), and drops those that the cut of the text to
+// `text_size` leaves incomplete.
+void move_places_after(macro_places& places, std::size_t k, std::size_t size, std::size_t text_size) {
+  std::size_t kept = k + 1;
+  for (std::size_t j = k + 1; j < places.count; ++j) {
+    const std::size_t at = places.at[j] + size - 2;
+    if (at + 1 >= text_size) break;
+    places.at[kept] = static_cast<std::uint8_t>(at);
+    places.macro[kept] = places.macro[j];
+    ++kept;
+  }
+  places.count = kept;
 }
 
 bool ends_sentence(char c) { return c == '!' || c == '.' || c == '?'; }
@@ -127,44 +183,81 @@ void splice(working_text& text, std::size_t at, std::size_t removed, std::string
   text.size = kept;
 }
 
-// Expands every occurrence of one macro, from left to right; the search goes
-// on after each replacement, so a replacement is not expanded again by its
-// own macro. True when a replacement may have made new codes: it holds a
-// backtick or follows one.
-bool expand_macro(run_state& run, working_text& text, const macro_entry& macro) {
-  const char code[2] = {'`', macro.code};
-  const std::string_view pattern(code, 2);
+// What a replacement can bring into the text: a macro code or "l" of its
+// own (one of its backticks is followed, within it, by such a code, or ends
+// it, so that the text after it gives the code; a colour code in a player's
+// name brings none), and a "*".
+struct value_facts {
+  bool codes = false;
+  bool star = false;
+};
+
+value_facts facts_of(std::string_view value) {
+  value_facts facts;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '*') facts.star = true;
+    if (value[i] == '`' && (i + 1 == value.size() || code_bits[static_cast<unsigned char>(value[i + 1])] != 0)) {
+      facts.codes = true;
+    }
+  }
+  return facts;
+}
+
+// Expands every occurrence of macro number `pass`, from left to right; the
+// search goes on after each replacement, so a replacement is not expanded
+// again by its own macro. The places are kept up to date, and found again
+// after a replacement that may have made new codes: one that brings codes
+// in, or follows a backtick (its first character becomes a code).
+void expand_macro(run_state& run, working_text& text, std::size_t pass, macro_places& places) {
+  const macro_entry& macro = macros[pass];
   char number[decimal_room];
   std::string_view value;  // the same for every occurrence: made at the first
   bool made = false;
-  bool new_codes = false;
-  for (std::size_t at = text.view().find(pattern); at != std::string_view::npos; at = text.view().find(pattern, at)) {
+  value_facts facts;
+  std::size_t search = 0;
+  std::size_t k = 0;  // the place looked at
+  while (k < places.count) {
+    const std::size_t at = places.at[k];
+    if (places.macro[k] != pass || at < search) {
+      ++k;
+      continue;
+    }
     if (!made) {
       value = macro_value(run, macro, number);
-      new_codes = value.find('`') != std::string_view::npos;
+      facts = facts_of(value);
       made = true;
     }
     update_sentence_start(run, text.view(), at, macro.code);
-    new_codes = new_codes || (at > 0 && text.data[at - 1] == '`');
+    const bool new_codes = facts.codes || (at > 0 && text.data[at - 1] == '`');
     splice(text, at, 2, value);
     if (run.sentence_ended != 0 && macro.capitalised && !value.empty() && value[0] >= 'a' && value[0] <= 'z' &&
         at < text.size) {
       text.data[at] = static_cast<char>(value[0] - 'a' + 'A');
     }
-    at += value.size();
+    search = at + value.size();
+    if (new_codes) {
+      find_macros(text.view(), places);  // and on from the first place, passing over those before `search`
+      k = 0;
+    } else {
+      move_places_after(places, k, value.size(), text.size);
+      places.star = places.star || facts.star;
+      ++k;
+    }
   }
-  return new_codes;
 }
 
 // The macros in place, one pass for each macro in table order, and then the
-// final "`l". `codes` are the codes in the text (code_bit): a pass whose code
-// does not occur is passed over, and the codes are looked for again after a
-// pass that may have made new ones.
-void expand_in_place(run_state& run, working_text& text, unsigned codes) {
-  for (std::size_t pass = 0; pass < std::size(macros); ++pass) {
-    if ((codes & (1u << pass)) != 0 && expand_macro(run, text, macros[pass])) codes = codes_in(text.view());
+// final "`l". A pass whose macro does not occur is passed over.
+void expand_in_place(run_state& run, working_text& text, macro_places& places) {
+  // From one macro that occurs to the next (a pass can bring in the codes
+  // of later ones).
+  for (unsigned pass = 0;; ++pass) {
+    const unsigned due = places.codes & all_macros & ~((1u << pass) - 1);
+    if (due == 0) break;
+    pass = static_cast<unsigned>(std::countr_zero(due));
+    expand_macro(run, text, pass, places);
   }
-  if ((codes & continuation_bit) == 0) return;
+  if ((places.codes & continuation_bit) == 0) return;
   const std::size_t continuation = text.view().find("`l");
   if (continuation != std::string_view::npos && continuation + 2 == text.size) {
     text.size = continuation;
@@ -250,7 +343,9 @@ std::string trim_leading_blanks(std::string_view text) {
 std::string expand_macros(run_state& run, std::string_view text) {
   char room[max_text];
   working_text result = working_copy(text, room);
-  expand_in_place(run, result, codes_in(result.view()));
+  macro_places places;
+  find_macros(result.view(), places);
+  expand_in_place(run, result, places);
   return std::string(result.view());
 }
 
@@ -265,12 +360,13 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
   std::size_t n = line.size();
   while (n > 0 && line[n - 1] == ' ') --n;
   const std::string_view trimmed = line.substr(0, std::min(n, max_text));
+  macro_places places;
+  find_macros(trimmed, places);
   // A line without a macro, a "`l" or a token stays as it is.
-  const unsigned codes = codes_in(trimmed);
-  if (codes == 0 && find_token_marker(trimmed, 0) == std::string::npos) return trimmed;
+  if (places.codes == 0 && (!places.star || find_token_marker(trimmed, 0) == std::string::npos)) return trimmed;
   if (text.size() < max_text) text.resize(max_text);
   working_text result = working_copy(trimmed, text.data());
-  expand_in_place(run, result, codes);
-  substitute_in_place(run, result);
+  expand_in_place(run, result, places);
+  if (places.star) substitute_in_place(run, result);
   return result.view();
 }
