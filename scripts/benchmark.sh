@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures zyntest and tintview against mawk, iconv and cat on this machine.
 #
-# Builds the Release type in build/bench, makes the inputs in build/bench/inputs
+# Builds the Release type (profile-guided) in build/bench, makes the inputs in build/bench/inputs
 # (a seeded generator: the same files every time), checks that every program
 # runs its whole input, then prints one table: ratios from paired runs (A then
 # B, repeated, medians) and the peak memory and time of both programs at three
@@ -28,7 +28,7 @@ bash scripts/install-missing.sh cmake g++ make nlohmann-json3-dev mawk time libb
 
 build=build/bench
 inputs=$build/inputs
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZYN_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZYN_PGO=ON -DZYN_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zyntest tintview make_bench_inputs hot_paths_bench >/dev/null
 
 # A UTF-8 locale, as on a UTF-8 terminal: zyntest and tintview then show each
