@@ -14,6 +14,12 @@
 #include <string_view>
 #include <vector>
 
+// The processors this process may run on: the count of its CPU set (fewer
+// than the machine has under taskset, a container's cpuset or a batch
+// system), or the processors online when the set cannot be read; at least 1.
+// Every pool is sized from it.
+unsigned usable_cores();
+
 struct pool_worker {
   pid_t pid = -1;
   int tasks = -1;     // the parent's end of the pipe of tasks (to write)
@@ -53,6 +59,9 @@ std::string next_task(const pool_start& worker);
 // In a worker: sends the answer to the task it took; ends the worker as
 // failed when the parent is gone.
 void send_answer(const pool_start& worker, std::string_view answer);
+
+// In a worker: ends it at once as failed (no exit handlers, nothing flushed).
+[[noreturn]] void fail_worker();
 
 // Sends a task to an idle worker, which becomes busy; false when it could not
 // be sent (the worker is gone).
