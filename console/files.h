@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/owned_fd.h"
+
 // The path up to and including its last "/"; empty for a bare name.
 std::string directory_of(std::string_view path);
 
@@ -41,12 +43,13 @@ void unlock_file(const std::string& name);
 // A DOS text file read line by line: a line ends at CR, CR LF or LF, a byte 26
 // ends the file, and a line longer than `max_line` is cut and its rest skipped
 // (max_line 0: no limit).
-// The reader owns its descriptor: it is move-only, and its destructor closes
-// the file (a run that ends early leaves nothing open).
+// The reader owns its descriptor: it is move-only, and its end closes the
+// file (a run that ends early leaves nothing open).
 // While the file snapshot is on, a file it holds is read from its copy, in the
-// same blocks as from the disk; a file read from the disk is kept in it.
+// same blocks as from the disk; a file read from the disk is kept in it (a
+// reader closed early reads the rest first).
 struct text_reader {
-  int fd = -1;
+  owned_fd fd;
   std::string path;
   std::vector<char> buffer;          // the block read from the disk (a vector: its bytes stay put when it moves)
   std::string_view block;            // the block being read: the buffer, or a part of the snapshot's copy
@@ -63,11 +66,9 @@ struct text_reader {
   std::size_t max_line = 255;
 
   text_reader() = default;
-  text_reader(text_reader&& other) noexcept;
-  text_reader& operator=(text_reader&& other) noexcept;
-  text_reader(const text_reader&) = delete;
-  text_reader& operator=(const text_reader&) = delete;
-  ~text_reader();
+  text_reader(text_reader&&) noexcept = default;
+  text_reader& operator=(text_reader&&) noexcept = default;
+  ~text_reader();  // close_text: a file read from the disk is kept for the snapshot
 };
 
 // The size of the blocks that a text reader reads from the disk.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/files.h"
+#include "console/owned_fd.h"
 #include "interpreter/keyword_table.h"
 #include "interpreter/run_state.h"
 #include "interpreter/run_watch.h"
@@ -14,24 +15,17 @@
 
 // The one writer of the capture file, shared by mail and news captures so
 // that every line lands whole and in order. It owns its descriptor: it is
-// move-only, and its destructor closes the file without syncing it and takes
-// it off the exit-sync list (a run that ends early leaves nothing open).
+// move-only, and its end closes the file without syncing it and takes it off
+// the exit-sync list (a run that ends early leaves nothing open).
 // With a memory sink it writes into that string instead, and no file is
 // touched (the explorer's runs, whose captures nobody reads).
 struct capture_writer {
-  int fd = -1;
+  owned_fd fd;
   std::string path;
   int users = 0;  // open captures that write through it
   bool sync = true;  // put on the disk when closed (a scratch capture is not)
   std::string* memory = nullptr;  // the memory sink, or null: the file
-  bool memory_open = false;       // the memory sink is open (as fd >= 0 is for the file)
-
-  capture_writer() = default;
-  capture_writer(capture_writer&& other) noexcept;
-  capture_writer& operator=(capture_writer&& other) noexcept;
-  capture_writer(const capture_writer&) = delete;
-  capture_writer& operator=(const capture_writer&) = delete;
-  ~capture_writer();
+  bool memory_open = false;       // the memory sink is open (as a descriptor held is for the file)
 };
 
 struct run_loop_state {
