@@ -37,7 +37,7 @@ constexpr std::size_t coded_room(std::size_t size) { return size * 5 + 16; }
 constexpr std::size_t buffer_size = flush_threshold + coded_room(text_piece + 1);
 
 // A byte outside a UTF-8 locale: a control byte shows as "?", any other as itself.
-constexpr std::array<utf8_glyph, 256> make_plain_table() {
+constexpr std::array<utf8_glyph, 256> make_single_byte_table() {
   std::array<utf8_glyph, 256> table{};
   for (int b = 0; b < 256; ++b) {
     const bool control = b < 32 || b == 127 || (b >= 128 && b < 160);
@@ -45,7 +45,7 @@ constexpr std::array<utf8_glyph, 256> make_plain_table() {
   }
   return table;
 }
-constexpr std::array<utf8_glyph, 256> plain_table = make_plain_table();
+constexpr std::array<utf8_glyph, 256> single_byte_table = make_single_byte_table();
 
 // A byte of a symbolic recording (tests): every byte as itself.
 constexpr std::array<utf8_glyph, 256> make_raw_table() {
@@ -58,7 +58,7 @@ constexpr std::array<utf8_glyph, 256> raw_table = make_raw_table();
 // The glyphs the console shows the bytes as.
 const utf8_glyph* glyph_table(const console_io& c) {
   if (c.symbolic) return raw_table.data();
-  return c.utf8 ? cp437_utf8_table.data() : plain_table.data();
+  return c.utf8 ? cp437_utf8_table.data() : single_byte_table.data();
 }
 
 // An escape sequence of at most 9 bytes.

@@ -1,4 +1,4 @@
-// Tests of the screen output against the plain rules: every byte value at
+// Tests of the screen output against the rules: every byte value at
 // every place of a line against the glyph table, every colour and blink
 // change against the SGR rule, and the buffered path to a real descriptor.
 #include "console/console_output.h"
@@ -105,7 +105,7 @@ TEST(console_output, every_colour_and_blink_change_follows_the_sgr_rule) {
   }
 }
 
-// A coded text by the plain rules: a backtick and the character after it set
+// A coded text by the rules: a backtick and the character after it set
 // a colour (the basic codes; with blinking codes also ")", "r" and "y") and
 // are never shown, a final lone backtick is dropped, every other byte shows
 // as its glyph.
@@ -163,7 +163,7 @@ std::vector<coded_text> random_coded_texts(std::uint32_t seed, bool long_ones) {
   return texts;
 }
 
-TEST(console_output, random_coded_texts_come_out_as_the_plain_rules_say) {
+TEST(console_output, random_coded_texts_come_out_as_the_rules_say) {
   const std::vector<coded_text> texts = random_coded_texts(437u, false);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string& text = texts[i].text;
@@ -201,9 +201,9 @@ std::string output_of_file(int fd, const std::string& path) {
 }
 
 // Written to a real descriptor, the same random coded texts, and some longer
-// than one piece of output, come out as the plain rules say, one after
+// than one piece of output, come out as the rules say, one after
 // another with the colour carried over.
-TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_plain_rules_say) {
+TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_rules_say) {
   const std::string path = make_temp_dir() + "/coded.out";
   const int fd = output_to_file(path);
   ASSERT_GE(fd, 0);
@@ -224,8 +224,8 @@ TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_plain_ru
 }
 
 // A text of the length of many pieces of output, with codes at the ends of
-// the pieces, comes out as the plain rules say.
-TEST(console_output, a_text_of_many_pieces_with_codes_at_their_ends_follows_the_plain_rules) {
+// the pieces, comes out as the rules say.
+TEST(console_output, a_text_of_many_pieces_with_codes_at_their_ends_follows_the_rules) {
   for (std::size_t at : {2046u, 2047u, 2048u, 2049u}) {
     console_record("", false);
     console().utf8 = true;
@@ -242,11 +242,11 @@ TEST(console_output, a_text_of_many_pieces_with_codes_at_their_ends_follows_the_
   }
 }
 
-// Plain text is copied many bytes at a time up to the first byte that needs
-// the table or is a code: every byte value at every place of a text longer
-// than two such blocks, with and without the line end, comes out as the
-// plain rules say.
-TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_plain_rules) {
+// Printable text is copied eight bytes at a time up to the first byte that
+// needs the table or is a code: every byte value at every place of texts
+// shorter and longer than such blocks, with and without the line end, comes
+// out as the rules say.
+TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_rules) {
   const std::string path = make_temp_dir() + "/bytes.out";
   const int fd = output_to_file(path);
   ASSERT_GE(fd, 0);
@@ -281,8 +281,8 @@ TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_plain
 
 // Every code character (and a second backtick, and a lone final one) at
 // every place of printable texts of many lengths, with colours on and off,
-// comes out as the plain rules say.
-TEST(console_output, every_code_at_every_place_of_a_printable_text_follows_the_plain_rules) {
+// comes out as the rules say.
+TEST(console_output, every_code_at_every_place_of_a_printable_text_follows_the_rules) {
   const std::string codes = "1234567890!@#$%)ry`x ";
   for (bool colour : {true, false}) {
     const std::string path = make_temp_dir() + "/printable.out";

@@ -11,6 +11,7 @@
 
 namespace {
 
+// The process's one file layer (process-wide state: see GLOSSARY.md).
 file_layer_state the_layer;
 
 // The path a descriptor was opened with, for the journal.

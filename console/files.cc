@@ -418,7 +418,7 @@ bool has_bytes_to_read(text_reader& reader) {
 
 }  // namespace
 
-std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
+std::string_view read_text_line_view(text_reader& reader, std::string& line_copy) {
   if (!has_bytes_to_read(reader)) return {};
   const char* const begin = reader.block.data() + reader.pos;
   const char* const end = reader.block.data() + reader.block.size();
@@ -427,8 +427,8 @@ std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
   // its line feed in the next one, needs the next block: the copying reader
   // takes it from the same place.
   if (stop == end || (*stop == carriage_return && stop + 1 == end)) {
-    read_text_line_into(reader, spill);
-    return spill;
+    read_text_line_into(reader, line_copy);
+    return line_copy;
   }
   std::size_t size = static_cast<std::size_t>(stop - begin);
   reader.pos += size;

@@ -85,9 +85,10 @@ std::string read_text_line(text_reader& reader);
 void read_text_line_into(text_reader& reader, std::string& line);
 
 // Reads the next line as a view, cut as read_text_line cuts it: into the
-// reader's block when the line ends inside it, else copied into `spill`. The
-// view holds until the next read from the reader or a change of `spill`.
-std::string_view read_text_line_view(text_reader& reader, std::string& spill);
+// reader's block when the line ends inside it, else copied into `line_copy`
+// (a line that runs on into the next block). The view holds until the next
+// read from the reader or a change of `line_copy`.
+std::string_view read_text_line_view(text_reader& reader, std::string& line_copy);
 
 // The whole test of text_at_end, which may read the next block.
 bool text_at_end_of_block(text_reader& reader);

@@ -20,6 +20,7 @@ namespace {
 // The parent's ends of the pipes of the workers started so far: a new
 // worker closes them, so that it holds no other worker's pipe (a worker that
 // held another's task pipe would keep that one from seeing its pipe close).
+// Process-wide state (see GLOSSARY.md): empty whenever no pool is alive.
 std::vector<int> parent_ends;
 
 void release_from_workers(int fd) { std::erase(parent_ends, fd); }

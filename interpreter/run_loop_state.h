@@ -42,10 +42,10 @@ struct run_loop_state {
   bool step_file_is_path = false; // step_file holds script_path (since it was last opened)
   std::uint32_t step_line = 0;
   // The line of the step: a view into the reader's block while it is as read,
-  // else into line_room (a line across two blocks, a condition's rest, a line
+  // else into line_copy (a line across two blocks, a condition's rest, a line
   // kept across a switch of files). Valid until the next read of script_file.
   std::string_view current_line;
-  std::string line_room;
+  std::string line_copy;
   std::string working;            // the dispatcher's upper-cased copy of current_line (its room is reused)
   std::string text;               // a text line after its transforms (its room is reused)
   bool line_handled = false;
@@ -79,7 +79,7 @@ struct command_call {
   const keyword_test& keyword;
 };
 
-// Makes `text` the step's line, held in the loop's own room (it may lie in that room already).
+// Makes `text` the step's line, held in the loop's line_copy (it may lie there already).
 void hold_line(run_loop_state& loop, std::string_view text);
 
 // Traces a detail of the current step ("FILE:LINE:   TEXT"), when the run is traced.

@@ -168,7 +168,7 @@ TEST_F(text_substitution_test, lines_full_of_backticks_stay_within_a_text) {
   EXPECT_EQ(expand_macros(run, "`n`s" + std::string(200, '`')), std::string(99, '`') + "sheshe" + std::string(150, '`'));
 }
 
-// --- The plain rules, step by step, for random lines -------------------------
+// --- The rules, step by step, for random lines -------------------------
 
 // A macro's replacement by the rules: the values and pronouns of the player.
 std::string value_by_the_rules(const run_state& run, char code) {
@@ -255,7 +255,7 @@ void expect_transform_as(run_state& run, const std::string& line, std::string& b
   EXPECT_EQ(run.sentence_ended, flag);
 }
 
-TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
+TEST_F(text_substitution_test, random_lines_come_out_as_the_rules_say) {
   // Pieces that make macros, colour codes, sentence ends, tokens and blanks,
   // and names that bring in more of them.
   const std::string pieces[] = {"`", "n", "a", "w", "s", "o", "[", "]", "m", "<", ">", "u", "l", "`1", "`)", "`!",
@@ -302,10 +302,10 @@ TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
 }
 
 // Lines of the usual kind (words, colour codes, blanks, sentence ends and
-// macros, none of them right after another) come out as the plain rules
+// macros, none of them right after another) come out as the rules
 // say, the sentence flag included. The player's texts are plain or hold a
 // colour code.
-TEST_F(text_substitution_test, usual_lines_come_out_as_the_plain_rules_say) {
+TEST_F(text_substitution_test, usual_lines_come_out_as_the_rules_say) {
   const std::string pieces[] = {"the", "Hero", "`1", "`%", "`!", ".", "!", "?", "sings", "@*@GOLD@*@", "of",
                                 "bard", "gems", "dark", "and", "trolls", "\xB1", "`n", "`s", "`o", "`[", "`]",
                                 "`<", "`>", "`a", "`w", "`u", "`m"};
@@ -334,7 +334,7 @@ TEST_F(text_substitution_test, usual_lines_come_out_as_the_plain_rules_say) {
 // backtick, a player's text that holds a code or ends in a backtick, a text
 // that passes 255, a capital read next to another macro, a line that begins
 // with a blank replacement or with a code made past a colour code.
-TEST_F(text_substitution_test, lines_whose_macro_order_matters_come_out_as_the_plain_rules_say) {
+TEST_F(text_substitution_test, lines_whose_macro_order_matters_come_out_as_the_rules_say) {
   struct order_case {
     std::string line;
     std::string name;
@@ -363,8 +363,8 @@ TEST_F(text_substitution_test, lines_whose_macro_order_matters_come_out_as_the_p
 }
 
 // A token at every place of lines up to a text's length, and markers that
-// are only partly there, are found as the plain rules find them.
-TEST_F(text_substitution_test, a_token_at_every_place_is_found_as_the_plain_rules_say) {
+// are only partly there, are found as the rules find them.
+TEST_F(text_substitution_test, a_token_at_every_place_is_found_as_the_rules_say) {
   for (const std::string token : {"@*@GOLD@*@", "@*@gold@*@ @*@", "@*", "@@*@BANK@*@", "@*@NOSUCH@*@"}) {
     for (std::size_t before_it = 0; before_it + token.size() <= max_text + 2; ++before_it) {
       const std::string line = std::string(before_it, 'x') + token + "@";
@@ -374,7 +374,7 @@ TEST_F(text_substitution_test, a_token_at_every_place_is_found_as_the_plain_rule
   }
 }
 
-TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the_plain_rules_say) {
+TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the_rules_say) {
   // A name of 0 to 40 characters (the short copies and the long one), the
   // macro at every place of lines whose rest is 0 to 40 bytes long (moved
   // up or down, less or more than 16 at a time), some lines cut at 255, and
@@ -399,10 +399,10 @@ TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the
   }
 }
 
-TEST_F(text_substitution_test, every_byte_after_a_backtick_is_taken_by_the_line_transform_as_the_plain_rules_say) {
+TEST_F(text_substitution_test, every_byte_after_a_backtick_is_taken_by_the_line_transform_as_the_rules_say) {
   // The line transform passes over a line when no byte that may be a code
   // follows a backtick: every byte value there, at the start, in the middle
-  // and at the end, against the plain rules.
+  // and at the end, against the rules.
   std::string buffer;
   for (int b = 0; b < 256; ++b) {
     const std::string code(1, static_cast<char>(b));
