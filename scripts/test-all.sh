@@ -11,9 +11,10 @@ cd "$(dirname "$0")/.."
 # compute the Debian package's library dependencies; nlohmann-json writes the
 # run reports; lcov renders the explorer's coverage files; libbenchmark-dev
 # builds the per-line benchmark of the hot paths (so that it keeps compiling);
-# libclang-rt-14-dev holds clang's libFuzzer and sanitizer runtimes.
+# libclang-rt-14-dev holds clang's libFuzzer and sanitizer runtimes; chromium,
+# tidy and python3 check the web pages in a real browser (tests/browser).
 bash scripts/install-missing.sh cmake g++ clang make pkg-config libgtest-dev libgmock-dev libvterm-dev \
-  libclang-rt-14-dev nlohmann-json3-dev mandoc dpkg-dev file lcov libbenchmark-dev
+  libclang-rt-14-dev nlohmann-json3-dev mandoc dpkg-dev file lcov libbenchmark-dev chromium tidy python3
 
 jobs=$(nproc)
 run_suite() {
