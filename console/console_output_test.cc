@@ -255,9 +255,9 @@ TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_rules
   std::string expected;
   const std::uint64_t lines_before = console().lines_written;
   std::uint64_t line_ends = 0;
-  // Shorter than a block, one block, a block and a byte, two blocks and the
-  // last bytes of the text seen through its last block.
-  for (std::size_t size : {5u, 15u, 16u, 17u, 31u, 43u}) {
+  // Shorter than eight bytes, and longer, the last bytes of the text looked
+  // at through its last eight.
+  for (std::size_t size : {5u, 8u, 15u, 16u, 17u, 31u, 43u}) {
     const std::string base = filler(size);
     for (int b = 0; b < 256; ++b) {
       for (std::size_t at = 0; at < size; ++at) {

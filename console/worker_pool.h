@@ -1,10 +1,11 @@
-// A pool of forked workers kept for many tasks: the parent sends a worker a
-// task as one message (its length in 8 bytes, then its bytes) over a pipe of
-// its own, the worker answers with one message over another pipe and waits
-// for the next task; the parent waits for the next answer of any busy
-// worker. A worker ends when its task pipe is closed. A worker that ends in
-// the middle of a task, or sends bytes that are not a message, fails the
-// pool; writing to a worker that is gone gives an error, never SIGPIPE.
+// A pool of forked workers kept for many tasks, and the count of the
+// processors it is sized from. The parent sends a worker a task as one
+// message (its length in 8 bytes, then its bytes) over a pipe of its own,
+// the worker answers with one message over another pipe and waits for the
+// next task; the parent waits for the next answer of any busy worker. A
+// worker ends when its task pipe is closed. A worker that ends in the middle
+// of a task, or sends bytes that are not a message, fails the pool; writing
+// to a worker that is gone gives an error, never SIGPIPE.
 #pragma once
 
 #include <sys/types.h>
