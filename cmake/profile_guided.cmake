@@ -100,4 +100,9 @@ elseif(zyn_pgo_active)
                                              -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile
                                              -Wno-error=coverage-mismatch)
   endforeach()
+  # The linker's map of each program names the library objects it links,
+  # for the test that each of them has its profile (tests/profile_check.cmake).
+  foreach(target IN LISTS zyn_pgo_programs)
+    target_link_options(${target} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${target}.map)
+  endforeach()
 endif()
