@@ -132,10 +132,13 @@ check_zyntest() {
 
 # tintview must show every line of the file: to a pipe it writes the lines
 # straight through, so as many output lines as a one-line file gives, plus the
-# other lines; and the last line must be among them.
+# other lines; and the last line must be among them. The reset of the
+# attributes that follows the last line of a file with colours is no line.
 tintview_lines() {
   tintview_cmd "$1"
-  "${cmd[@]}" </dev/null | mawk -v final="$colour_final_text" 'index($0, final) { shown = 1 } END { print NR, shown + 0 }'
+  "${cmd[@]}" </dev/null | mawk -v final="$colour_final_text" '
+    index($0, final) { shown = 1 }
+    END { lines = NR; if ($0 == "\033[0m") --lines; print lines, shown + 0 }'
 }
 
 check_tintview() {
