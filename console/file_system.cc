@@ -12,6 +12,7 @@
 
 namespace {
 
+// The process's one file layer (process-wide state: see GLOSSARY.md).
 file_layer_state the_layer;
 
 // The path a descriptor was opened with, for the journal.
@@ -106,25 +107,6 @@ ssize_t fs_read(int fd, void* data, std::size_t size) {
 
 ssize_t fs_pread(int fd, void* data, std::size_t size, off_t offset) {
   return on_descriptor("pread", fd, [&] { return ::pread(fd, data, size, offset); });
-}
-
-planned_read fs_plan_pread(int fd) {
-  planned_read plan{fd, 0};
-  const std::string name = the_layer.recording ? name_of(fd) : std::string();
-  if (planned_failure("pread", name)) {
-    plan.error = errno;
-  } else {
-    note("pread", name, false);
-  }
-  return plan;
-}
-
-ssize_t fs_planned_pread(const planned_read& plan, void* data, std::size_t size, off_t offset) {
-  if (plan.error != 0) {
-    errno = plan.error;
-    return -1;
-  }
-  return ::pread(plan.fd, data, size, offset);
 }
 
 ssize_t fs_write(int fd, const void* data, std::size_t size) {

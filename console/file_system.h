@@ -66,16 +66,6 @@ ssize_t fs_read(int fd, void* data, std::size_t size);
 ssize_t fs_pread(int fd, void* data, std::size_t size, off_t offset);
 ssize_t fs_write(int fd, const void* data, std::size_t size);
 
-// A pread whose place among the operations is taken now, on this thread
-// (counted, noted and failed when planned, as fs_pread is), and which is
-// made later, on any thread, by fs_planned_pread.
-struct planned_read {
-  int fd = -1;
-  int error = 0;  // the planned failure's error number; 0: none planned
-};
-planned_read fs_plan_pread(int fd);
-ssize_t fs_planned_pread(const planned_read& plan, void* data, std::size_t size, off_t offset);
-
 // fsync(2), close(2), ftruncate(2), fstat(2), fchmod(2): 0, or -1 with errno.
 int fs_fsync(int fd);
 int fs_close(int fd);

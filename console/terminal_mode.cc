@@ -32,7 +32,8 @@ bool is_ending_signal(int sig) {
   return false;
 }
 
-// Terminal mode, kept where the signal handlers can reach it.
+// Terminal mode, kept where the signal handlers can reach it (process-wide
+// state: see GLOSSARY.md).
 struct termios saved_mode;
 struct termios raw_mode;
 volatile sig_atomic_t mode_saved = 0;   // saved_mode holds the settings to restore

@@ -140,15 +140,14 @@ int open_capture_file(const std::string& path, bool& existed) {
 void open_writer(run_loop_state& loop) {
   capture_writer& writer = loop.capture;
   if (writer.memory != nullptr) return open_memory(loop);
-  if (writer.users == 0 || writer.fd < 0) {
+  if (writer.users == 0 || writer.fd.get() < 0) {
     const std::string path = find_file_case(capture_path(loop));
     bool existed = false;
     const int fd = open_capture_file(path, existed);
-    writer.fd = fd;
+    writer.fd.own(fd, true);
     writer.path = path;
     loop.run.capture_path = path;
     writer.users = 0;
-    register_open_output(fd);
     if (existed) cut_end_of_file_mark(fd, path);
   }
   ++writer.users;
@@ -157,11 +156,9 @@ void open_writer(run_loop_state& loop) {
 // Closes the descriptor and forgets it.
 void close_writer(capture_writer& writer) {
   writer.memory_open = false;
-  if (writer.fd >= 0) {
-    const int fd = writer.fd;
-    writer.fd = -1;
+  if (writer.fd.get() >= 0) {
+    const int fd = writer.fd.release();
     writer.users = 0;
-    unregister_open_output(fd);
     const int synced = writer.sync ? fs_fsync(fd) : 0;
     const int sync_error = errno;
     if (fs_close(fd) != 0 && errno != EINTR) end_with_runtime_error(errno, "cannot close", writer.path);
@@ -186,8 +183,8 @@ void release_writer(capture_writer& writer) {
 // failed write is reported anyway.
 void take_back(const capture_writer& writer, std::size_t stored) {
   struct stat info {};
-  if (fs_fstat(writer.fd, info) != 0 || info.st_size < static_cast<off_t>(stored)) return;
-  fs_ftruncate(writer.fd, info.st_size - static_cast<off_t>(stored));
+  if (fs_fstat(writer.fd.get(), info) != 0 || info.st_size < static_cast<off_t>(stored)) return;
+  fs_ftruncate(writer.fd.get(), info.st_size - static_cast<off_t>(stored));
 }
 
 // Writes the bytes with as few write() calls as the system allows. A piece
@@ -201,9 +198,9 @@ void write_bytes(run_loop_state& loop, const std::string& bytes) {
     loop.run.capture_bytes += bytes.size();
     return;
   }
-  if (writer.fd < 0) return;
+  if (writer.fd.get() < 0) return;
   std::size_t stored = 0;
-  const int error = write_fully(writer.fd, bytes, &stored);
+  const int error = write_fully(writer.fd.get(), bytes, &stored);
   if (error != 0) {
     if (stored > 0) take_back(writer, stored);
     end_with_runtime_error(error, "cannot write to", writer.path);
@@ -220,50 +217,6 @@ void write_to_each(run_loop_state& loop, const std::string& bytes) {
 }
 
 }  // namespace
-
-capture_writer::capture_writer(capture_writer&& other) noexcept
-    : fd(other.fd),
-      path(std::move(other.path)),
-      users(other.users),
-      sync(other.sync),
-      memory(other.memory),
-      memory_open(other.memory_open) {
-  other.fd = -1;
-  other.users = 0;
-  other.memory_open = false;
-}
-
-namespace {
-
-// Closes the descriptor without syncing it and takes it off the exit-sync list.
-void drop_descriptor(capture_writer& writer) noexcept {
-  writer.memory_open = false;
-  if (writer.fd < 0) return;
-  unregister_open_output(writer.fd);
-  fs_close(writer.fd);
-  writer.fd = -1;
-  writer.users = 0;
-}
-
-}  // namespace
-
-capture_writer& capture_writer::operator=(capture_writer&& other) noexcept {
-  if (this != &other) {
-    drop_descriptor(*this);
-    fd = other.fd;
-    path = std::move(other.path);
-    users = other.users;
-    sync = other.sync;
-    memory = other.memory;
-    memory_open = other.memory_open;
-    other.fd = -1;
-    other.users = 0;
-    other.memory_open = false;
-  }
-  return *this;
-}
-
-capture_writer::~capture_writer() { drop_descriptor(*this); }
 
 std::string capture_path(const run_loop_state& loop) {
   if (!loop.capture_file.empty()) return loop.capture_file;
@@ -350,6 +303,8 @@ void capture_close_quietly(run_loop_state& loop) {
   loop.news_open = false;
   loop.capturing = false;
   capture_writer& writer = loop.capture;
-  if (writer.fd >= 0 && writer.sync) fs_fsync(writer.fd);
-  drop_descriptor(writer);
+  if (writer.fd.get() >= 0 && writer.sync) fs_fsync(writer.fd.get());
+  writer.fd.drop();
+  writer.users = 0;
+  writer.memory_open = false;
 }

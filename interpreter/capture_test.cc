@@ -72,7 +72,7 @@ TEST_F(capture_test, mail_of_two_runs_collects_in_the_file) {
     run_keyword(fresh, keyword_id::mailend);
     EXPECT_FALSE(fresh.capturing);
     EXPECT_FALSE(fresh.mail_open);
-    EXPECT_EQ(fresh.capture.fd, -1);
+    EXPECT_EQ(fresh.capture.fd.get(), -1);
   }
   EXPECT_EQ(log(), "`2Dear `0Mira,\r\n\r\n`2Dear `0Mira,\r\n\r\n");
   EXPECT_EQ(recorded_output(), "");
@@ -96,7 +96,7 @@ TEST_F(capture_test, newsline_writes_separator_and_one_blank_line) {
   EXPECT_TRUE(loop.line_handled);
   EXPECT_FALSE(loop.news_open);
   EXPECT_FALSE(loop.capturing);
-  EXPECT_EQ(loop.capture.fd, -1);
+  EXPECT_EQ(loop.capture.fd.get(), -1);
   EXPECT_EQ(log(), "`0Mira `2found a gem.\r\n" + separator + "\r\n \r\n");
 }
 
@@ -112,7 +112,7 @@ TEST_F(capture_test, clear_and_space_go_to_each_open_capture) {
   capture_space(loop, "  ");
   run_keyword(loop, keyword_id::mailend);
   EXPECT_TRUE(loop.capturing);
-  EXPECT_GE(loop.capture.fd, 0);
+  EXPECT_GE(loop.capture.fd.get(), 0);
   capture_text_line(loop, "news");
   run_keyword(loop, keyword_id::newsline);
   EXPECT_FALSE(loop.capturing);
@@ -242,7 +242,7 @@ TEST_F(capture_test, lines_reach_the_file_while_the_capture_is_open) {
   EXPECT_FALSE(loop.capturing);
   EXPECT_FALSE(loop.mail_open);
   EXPECT_FALSE(loop.news_open);
-  EXPECT_EQ(loop.capture.fd, -1);
+  EXPECT_EQ(loop.capture.fd.get(), -1);
   EXPECT_EQ(loop.capture.users, 0);
   EXPECT_EQ(log(), "first\r\nfirst\r\n");
 }
@@ -398,7 +398,7 @@ TEST_P(capture_place, only_a_regular_file_takes_the_capture) {
     EXPECT_EQ(end.message,
               "Runtime error 22: cannot capture into \"" + path + "\": Invalid argument (" + c.refused + ")");
   }
-  EXPECT_EQ(loop.capture.fd, -1);
+  EXPECT_EQ(loop.capture.fd.get(), -1);
   EXPECT_EQ(read_file(dir + "/target.txt"), "old\r\n");
   EXPECT_FALSE(file_exists(dir + "/nowhere"));
 }

@@ -180,7 +180,7 @@ struct stat write_cleaned_copy(cleaning_hold& hold, const std::string& news, con
   text_reader in;
   if (!open_text(in, news, 0)) end_with_runtime_error(errno, "cannot open", news);
   struct stat info {};
-  if (fs_fstat(in.fd, info) != 0) end_with_runtime_error(errno, "cannot read", news);
+  if (fs_fstat(in.fd.get(), info) != 0) end_with_runtime_error(errno, "cannot read", news);
   const mode_t mode = info.st_mode & 07777;
 
   const int out = create_temp(hold, temp, mode);
