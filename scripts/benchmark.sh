@@ -444,6 +444,17 @@ explore_goal_rows() {
   done
 }
 explore_goal_rows
+
+# Against the build before a change: the time of 30,000 runs of tavern.zyn in
+# one worker, paired; runs per second per core stay within 10 % of that
+# build's when the ratio is at most 1 / 0.9.
+explore_cmd() { cmd=(env ZYNTEST_WORKERS=1 "$build/zyntest" --explore=30000 --seeds=1-30000 "$1"); }
+base_explore_cmd() { cmd=(env ZYNTEST_WORKERS=1 "$build/base/zyntest" --explore=30000 --seeds=1-30000 "$1"); }
+if [ -n "$base" ]; then
+  echo
+  printf "$row_format" "ratio (A / B)" "A" "B" "A/B" "goal"
+  pair_row "--explore / before, tavern.zyn" 1.11 explore_cmd base_explore_cmd examples/tavern.zyn
+fi
 echo
 echo "Per-line costs of the hot paths (Google Benchmark, medians of 5 repetitions; allocs: allocations per line):"
 "$build/bench/hot_paths_bench" --benchmark_repetitions=5 --benchmark_display_aggregates_only=true 2>/dev/null |
