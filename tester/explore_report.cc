@@ -284,7 +284,9 @@ void screens_section(std::string& out, const explore_facts& facts, const explore
 // The text lines that depend on the player and were not shown for every kind of player.
 void players_section(std::string& out, const explore_tally& tally) {
   std::string section;
-  for (const auto& [key, variant] : tally.variants) {
+  for (const auto& entry : tally.variants) {
+    const place_key& key = entry.first;
+    const variant_tally& variant = entry.second;  // a lambda may not capture a structured binding
     std::string missing;
     const auto lack = [&](std::uint8_t bit, const char* who) {
       if ((variant.shown & bit) == 0) missing += (missing.empty() ? "" : ", ") + std::string(who);
