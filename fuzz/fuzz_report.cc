@@ -34,10 +34,10 @@ constexpr int fault_errors[] = {EFBIG, ENOSPC, EIO, EDQUOT, EINTR, EROFS};
 
 // The report's keys, in their order.
 const std::vector<std::string> report_keys = {
-    "program",     "version",     "script",       "seed",       "seed_given",   "replay",
-    "decisions",   "ended",       "exit_status",  "message",    "end_reason",   "header",
-    "total_lines", "code_lines",  "programs_run", "attributes", "user_variables", "script_variables",
-    "flags",       "events",      "capture",      "warnings"};
+    "program",     "version",     "script",       "seed",       "seed_given",     "replay",
+    "decisions",   "decisions_total", "ended",     "exit_status", "message",       "end_reason",
+    "header",      "total_lines", "code_lines",   "programs_run", "attributes",    "user_variables",
+    "script_variables", "flags",  "events",       "capture",    "warnings"};
 
 // True when the bytes are well-formed UTF-8 (which the report keeps as they are).
 bool valid_utf8(std::string_view text) {
