@@ -71,6 +71,8 @@ void write_coded(std::string_view text, bool blinking_codes) {
 
 int basic_code_colour(char code) { return code_colour(code); }
 
+int text_code_colour(char code) { return blinking_code_colours[static_cast<unsigned char>(code)]; }
+
 void colour_write(std::string_view text) { write_coded(text, false); }
 
 void colour_write_line(std::string_view text) {

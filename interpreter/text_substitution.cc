@@ -29,6 +29,14 @@ constexpr macro_entry macros[] = {
     {']', true},  {'m', true},  {'<', false}, {'>', true},  {'u', false},
 };
 
+// The code characters of `macros`, in order.
+constexpr std::array<char, std::size(macros)> make_macro_code_list() {
+  std::array<char, std::size(macros)> codes{};
+  for (std::size_t i = 0; i < std::size(macros); ++i) codes[i] = macros[i].code;
+  return codes;
+}
+constexpr std::array<char, std::size(macros)> macro_code_list = make_macro_code_list();
+
 // The pronouns, each in 16 bytes that may all be read.
 alignas(16) constexpr char pronoun_room[5][16] = {"she", "he", "her", "his", "him"};
 
@@ -767,3 +775,7 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
   if (scan.star || star_brought) substitute_in_place(run, result, first_token);
   return result.view();
 }
+
+std::string_view macro_codes() { return {macro_code_list.data(), macro_code_list.size()}; }
+
+const attribute_word* token_after_marker(std::string_view text, std::size_t after) { return token_at(text, after); }
