@@ -10,6 +10,9 @@ extern const std::string_view zyn_language_page_source;
 
 namespace {
 
+// The section of the page that holds one line of each command.
+constexpr std::string_view example_section = "One line of each command";
+
 constexpr std::array<std::string_view, 22> macro_names = {"Ql", "Li", "Cm", "Ar", "Dq", "Sx", "Xr", "Pa",
                                                           "Em", "No", "Ns", "Nm", "Fl", "Pf", "Ic", "Va",
                                                           "Sy", "Ta", "Sq", "Qq", "Pq", "Aq"};
@@ -179,7 +182,7 @@ std::vector<std::string> head_names(const std::vector<std::string>& words) {
     if (!naming || is_closing(word)) continue;
     const std::string name = unescape(word);
     if (range && !names.empty()) {
-      const std::string& from = names.back();
+      const std::string from = names.back();
       if (!from.empty() && !name.empty() && from.size() == name.size() && from.substr(0, from.size() - 1) == name.substr(0, name.size() - 1) &&
           from.back() >= '0' && from.back() < name.back() && name.back() <= '9') {
         for (char digit = static_cast<char>(from.back() + 1); digit < name.back(); ++digit) {
@@ -268,14 +271,16 @@ void read_item(reading& r, std::string_view rest, bool column_list) {
     }
     command_reference& entry = r.reference.commands.back();
     std::string syntax;
+    bool glue = true;  // no blank before the next word
     for (std::size_t i = 1; i < words.size(); ++i) {
-      if (words[i] == "Ns") continue;
-      if (words[i] == "Ar") {
-        syntax += ' ';
+      if (words[i] == "Ns") {
+        glue = true;
         continue;
       }
-      if (i > 1 && words[i - 1] != "Ns" && words[i - 1] != "Ar") syntax += ' ';
+      if (is_macro(words[i])) continue;
+      if (!glue) syntax += ' ';
       syntax += unescape(words[i]);
+      glue = false;
     }
     entry.keywords.push_back(upper_case(unescape(words.size() > 1 ? words[1] : "")));
     entry.syntax.push_back(syntax);
@@ -377,14 +382,27 @@ language_reference read_reference(std::string_view page) {
       continue;
     }
     if (macro == ".Dl") {
-      if (r.body != nullptr) *r.body += "\n```zyn\n" + unescape(line.substr(4)) + "\n```\n";
+      if (r.body != nullptr) *r.body += "\n```zyn\n" + unescape(line.substr(std::min<std::size_t>(4, line.size()))) + "\n```\n";
       continue;
     }
     r.add_text(markdown_of(line));
   }
   r.finish_entry();
-  // A command its own entry shows in no literal is shown by the page's examples.
+  // The example of a command: its line in the page's list of one line of
+  // each command; else a literal of its own entry or a line of the examples.
   for (command_reference& entry : r.reference.commands) {
+    for (const name_reference& line : r.reference.names) {
+      if (line.section != example_section || line.names.empty()) continue;
+      const std::string upper = upper_case(line.names.front());
+      for (const std::string& keyword : entry.keywords) {
+        if (upper.substr(0, keyword.size()) == keyword && (upper.size() == keyword.size() || upper[keyword.size()] == ' ' || keyword == "@#")) {
+          if (entry.example.empty() || entry.example_from_list == false) {
+            entry.example = line.names.front();
+            entry.example_from_list = true;
+          }
+        }
+      }
+    }
     if (!entry.example.empty()) continue;
     for (const std::string& line : r.example_lines) {
       const std::string upper = upper_case(line);
