@@ -9,13 +9,14 @@ namespace {
 
 constexpr std::string_view length_header = "CONTENT-LENGTH";
 
-// Where the next header block may start after a fault: the next line that
-// starts with one of the protocol's two headers, or one that may start so
-// once more bytes come; the end of what was received when there is none.
+// Where the next header block may start after a fault: the next place that
+// starts with one of the protocol's two headers (a body has no line end
+// after it, so the next header can start anywhere), or one that may start
+// so once more bytes come; the end of what was received when there is none.
 std::size_t resync_point(std::string_view buffer, std::size_t from) {
   constexpr std::string_view type_header = "CONTENT-TYPE";
   for (std::size_t at = from; at < buffer.size(); ++at) {
-    if (at > 0 && buffer[at - 1] != '\n') continue;
+    if (buffer[at] != 'C' && buffer[at] != 'c') continue;
     const std::string rest = upper_case(buffer.substr(at, length_header.size()));
     const auto may_start = [&](std::string_view header) {
       const std::size_t n = std::min(rest.size(), header.size());
@@ -41,8 +42,6 @@ bool read_length(std::string_view value, std::size_t& length) {
   return true;
 }
 
-frame error_frame(std::string why) { return {frame_kind::error, std::move(why)}; }
-
 }  // namespace
 
 void feed_frames(frame_reader& reader, std::string_view bytes) {
@@ -54,16 +53,21 @@ void feed_frames(frame_reader& reader, std::string_view bytes) {
   reader.buffer.append(bytes);
 }
 
-frame next_frame(frame_reader& reader) {
+namespace {
+
+frame error_frame(std::string why) { return {frame_kind::error, std::move(why)}; }
+
+// The next frame of what was received.
+frame read_frame(frame_reader& reader) {
   std::string& buffer = reader.buffer;
   if (reader.skipping > 0 || buffer.empty()) return {};
   // Bytes before a header (a body longer than its header said, noise) are passed over.
-  if (const std::size_t start = resync_point(buffer, 0); start > 0) {
+  if (std::size_t start = resync_point(buffer, 0); start > 0) {
     const std::string_view noise = std::string_view(buffer).substr(0, start);
     const bool blank = noise.find_first_not_of("\r\n \t") == std::string_view::npos;
     buffer.erase(0, start);
-    if (!blank) return error_frame("bytes outside a message were passed over");
-    if (buffer.empty()) return {};
+    if (!blank && !reader.faulty) return error_frame("bytes outside a message were passed over");
+    if (resync_point(buffer, 0) != 0) return {};
   }
   std::size_t end = buffer.find("\r\n\r\n");
   std::size_t separator = 4;
@@ -111,6 +115,15 @@ frame next_frame(frame_reader& reader) {
   frame result{frame_kind::message, buffer.substr(body_start, length)};
   buffer.erase(0, body_start + length);
   return result;
+}
+
+}  // namespace
+
+frame next_frame(frame_reader& reader) {
+  frame next = read_frame(reader);
+  if (next.kind == frame_kind::error) reader.faulty = true;
+  if (next.kind == frame_kind::message) reader.faulty = false;
+  return next;
 }
 
 std::string framed(std::string_view body) {

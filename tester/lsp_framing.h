@@ -18,6 +18,7 @@ inline constexpr std::size_t max_header_block = 8192;
 struct frame_reader {
   std::string buffer;          // bytes received and not yet handed out
   std::size_t skipping = 0;    // bytes of an overlong body still to pass over
+  bool faulty = false;         // a fault was reported and no message came since (its rest is not reported again)
 };
 
 enum class frame_kind {
