@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/keyword_table.h"
+
 using json = nlohmann::json;
 
 namespace {
@@ -282,6 +284,19 @@ TEST(protocol, exit_before_shutdown_ends_with_status_1) {
   start(server);
   server.send(notification("exit", nullptr));
   EXPECT_EQ(server.wait_exit(), 1);
+}
+
+// The Vim syntax file the package installs knows every keyword of the dispatcher.
+TEST(editor_files, the_vim_syntax_names_every_keyword) {
+  std::ifstream file(ZYN_VIM_SYNTAX);
+  const std::string syntax((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(syntax.empty());
+  for (const keyword_test& test : keyword_tests()) {
+    const std::string keyword(test.keyword);
+    if (keyword == "@;@" || keyword == "@#") continue;  // comment and label lines have patterns of their own
+    const bool listed = syntax.find("\\|" + keyword + "\\") != std::string::npos || syntax.find("\\%(" + keyword + "\\|") != std::string::npos;
+    EXPECT_TRUE(listed) << keyword;
+  }
 }
 
 }  // namespace
