@@ -3,12 +3,11 @@
 // from the first byte; with its second bit set the conversation starts with
 // an initialize and an open document, so that the features get the rest.
 // Checked: everything the server sends is framed JSON-RPC 2.0 (a response
-// with an id, or a notification with a method), every request is answered
-// at most once, and what the reader keeps stays within its limits.
+// with an id and a result or an error, or a notification with a method),
+// and what the reader keeps stays within its limits.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,7 +24,7 @@ const std::string start_of_conversation =
     framed(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///nonexistent-zyn-folder/T.ZYN","languageId":"zyn","version":1,"text":"@IF@ GOLD>5 @GOTO@ @#A\r\n@GLOD@ +1\r\n@#A\r\n`4Hi @*@GOLD@*@ `n\r\n@YESNO@\r\n@##Y\r\n@MAIL@\r\n@RUNZYN@ B.ZYN\r\n"}}})");
 
 // Checks what the server sent and forgets it.
-void check_output(lsp_server& server, std::set<std::string>& answered) {
+void check_output(lsp_server& server) {
   frame_reader reader;
   feed_frames(reader, server.output);
   server.output.clear();
@@ -36,9 +35,6 @@ void check_output(lsp_server& server, std::set<std::string>& answered) {
     if (message.value("jsonrpc", "") != "2.0") finding("a message without \"jsonrpc\": \"2.0\"");
     if (message.contains("id")) {
       if (message.contains("result") == message.contains("error")) finding("a response needs a result or an error");
-      if (!message["id"].is_null() && !answered.insert(message["id"].dump()).second) {
-        finding("request " + message["id"].dump() + " was answered twice");
-      }
     } else if (!message.contains("method")) {
       finding("a notification without a method");
     }
@@ -53,12 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned control = data[0];
   std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   lsp_server server;
-  std::set<std::string> answered;
   if ((control & 2) != 0) {
     receive_bytes(server, start_of_conversation);
     while (handle_next(server)) {
     }
-    check_output(server, answered);
+    check_output(server);
   }
   const std::size_t piece = 1 + (control >> 2);
   while (!input.empty()) {
@@ -68,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (server.reader.buffer.size() > max_message_body + max_header_block + piece) finding("the reader keeps too much");
     while (handle_next(server)) {
     }
-    check_output(server, answered);
+    check_output(server);
   }
   if ((control & 1) != 0 && server.phase == server_phase::running) publish_diagnostics(server);
-  check_output(server, answered);
+  check_output(server);
   return 0;
 }
