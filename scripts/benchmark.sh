@@ -29,7 +29,7 @@ bash scripts/install-missing.sh cmake g++ make nlohmann-json3-dev mawk time libb
 build=build/bench
 inputs=$build/inputs
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZYN_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target zyntest tintview make_bench_inputs hot_paths_bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target zyntest tintview make_bench_inputs hot_paths_bench lsp_latency >/dev/null
 
 # A UTF-8 locale, as on a UTF-8 terminal: zyntest and tintview then show each
 # CP437 byte as its UTF-8 glyph, the same work as iconv's.
@@ -63,6 +63,7 @@ make_input colour 10000000 "${colour_files[0]}"
 make_input colour 50000000 "${colour_files[1]}"
 make_input colour 100000000 "${colour_files[2]}"
 printf 'one line\r\n' >"$inputs/one-line.txt"
+make_input script 3000 "$inputs/script-3000.zyn"
 
 # --- Commands ----------------------------------------------------------------
 
@@ -314,6 +315,16 @@ explore_rows() {
   done
 }
 explore_rows
+
+# --- The language server -------------------------------------------------------
+
+# zyntest --lsp driven as an editor drives it (bench/lsp_latency_main.cc) on a
+# 3,000-line script: a change to the diagnostics of its version, hover,
+# definition and completion (medians and 90th percentiles of 50 and 200 runs
+# against the goals of 20 ms and 5 ms), and the resident memory after 1,000
+# and after 10,000 edits (flat: at most 10 % more).
+echo
+"$build/bench/lsp_latency" "$build/zyntest" "$inputs/script-3000.zyn" || fail "the language server's benchmark failed"
 echo
 echo "Per-line costs of the hot paths (Google Benchmark, medians of 5 repetitions; allocs: allocations per line):"
 "$build/bench/hot_paths_bench" --benchmark_repetitions=5 --benchmark_display_aggregates_only=true 2>/dev/null |
