@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -16,6 +17,7 @@
 
 #include "console/file_system.h"
 #include "console/program_end.h"
+#include "console/safe_text.h"
 #include "console/terminal.h"
 
 namespace {
@@ -173,8 +175,7 @@ void console_start(const std::string& program, colour_when when, bool no_delay) 
   c.no_delay = no_delay;
 
   std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  c.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  c.utf8 = locale_is_utf8();
 
   const char* term = std::getenv("TERM");
   bool smart = isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
@@ -288,9 +289,22 @@ bool take_continued() {
 
 void note_colour_sent() { colour_in_use = 1; }
 
+bool locale_is_utf8() {
+  // Read from the environment without touching the program's own locale, so
+  // that a message written before the console starts decides as it will.
+  static const bool utf8 = [] {
+    locale_t chosen = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (chosen == static_cast<locale_t>(0)) return false;  // an unknown locale: the C locale's ASCII
+    const char* codeset = nl_langinfo_l(CODESET, chosen);
+    const bool is_utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    freelocale(chosen);
+    return is_utf8;
+  }();
+  return utf8;
+}
+
 void error_line(const std::string& text) {
-  std::string line;
-  for (unsigned char b : text) line += (b < 32 || b == 127) ? '?' : static_cast<char>(b);
+  std::string line = terminal_clean(text);
   line += '\n';
   std::size_t done = 0;
   while (done < line.size()) {

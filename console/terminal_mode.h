@@ -62,5 +62,10 @@ void note_colour_sent();
 // shows again what it waits for.
 bool take_continued();
 
-// Writes a line to standard error with control bytes made harmless.
+// Writes a line to standard error, made safe by terminal_clean: no control
+// byte of a path or a script line reaches the terminal.
 void error_line(const std::string& text);
+
+// True when the locale the environment chooses for characters is UTF-8, so
+// that the terminal shows code page 437 glyphs written in UTF-8.
+bool locale_is_utf8();
