@@ -3,6 +3,7 @@
 
 #include "console/strings.h"
 #include "tester/check_lines.h"
+#include "tester/check_registry.h"
 #include "tester/lsp_pieces.h"
 #include "tester/lsp_server.h"
 
@@ -118,7 +119,7 @@ void close_capture(action_maker& maker, const lsp_finding& finding) {
 
 // An ignore comment for the finding's check on the line before it.
 void ignore_comment(action_maker& maker, const lsp_finding& finding) {
-  if (finding.check.empty() || finding.line >= maker.view.lines.size()) return;
+  if (find_check(finding.check) == nullptr || finding.line >= maker.view.lines.size()) return;
   if (finding.line > 0) {
     const std::string& before = maker.view.lines[finding.line - 1];
     if (!ignored_checks(before).empty()) {

@@ -13,6 +13,7 @@
 #include "interpreter/line_rules.h"
 #include "interpreter/script_graph.h"
 #include "interpreter/text_substitution.h"
+#include "tester/check_registry.h"
 #include "tester/lsp_reference.h"
 #include "tester/lsp_server.h"
 
@@ -144,6 +145,20 @@ void complete_scripts(completion_place& place, const std::string& directory) {
   }
 }
 
+void complete_checks(completion_place& place) {
+  for (const check_entry& check : check_registry()) {
+    place.add(std::string(check.name), kind_enum_member, std::string(check.summary), std::string(check.reference));
+  }
+}
+
+// True when the text before the cursor is an ignore comment's list of checks.
+bool in_ignore_comment(std::string_view before) {
+  constexpr std::string_view marker = "zyntest: ignore ";
+  if (before.substr(0, 3) != "@;@") return false;
+  const std::size_t at = before.find(marker);
+  return at != std::string_view::npos && before.substr(3, at - 3).find_first_not_of(' ') == std::string_view::npos;
+}
+
 }  // namespace
 
 json completion_request(lsp_server& server, const json& params) {
@@ -156,6 +171,12 @@ json completion_request(lsp_server& server, const json& params) {
   const std::string_view before = std::string_view(text).substr(0, cursor);
   completion_place place{server, open.document, line, word_start(before, cursor), cursor};
 
+  // The names of an ignore comment: the checks.
+  if (in_ignore_comment(before)) {
+    while (place.first > 0 && text[place.first - 1] == '-') place.first = word_start(before, place.first - 1);
+    complete_checks(place);
+    return place.items;
+  }
   // "@*@" and a token name's start.
   if (place.first >= 3 && before.substr(place.first - 3, 3) == "@*@") {
     complete_tokens(place, std::string_view(text).substr(cursor, 3) == "@*@");

@@ -4,6 +4,7 @@
 #include "console/file_snapshot.h"
 #include "tester/check_command.h"
 #include "tester/check_lines.h"
+#include "tester/check_registry.h"
 #include "tester/lsp_pieces.h"
 #include "tester/lsp_server.h"
 
@@ -73,7 +74,9 @@ std::map<std::string, std::vector<lsp_finding>> check_open_documents(lsp_server&
         const std::vector<std::string> ignored = ignored_checks(view.lines[character.line - 1]);
         if (std::find(ignored.begin(), ignored.end(), "encoding") != ignored.end()) continue;
       }
-      found[uri].push_back({character.line, character.column, character.column + 1, severity::warning,
+      const check_entry* encoding = find_check("encoding");
+      found[uri].push_back({character.line, character.column, character.column + 1,
+                            encoding != nullptr ? encoding->level : severity::warning,
                             "\"" + character.text + "\" is no character of code page 437: the script's file cannot hold it",
                             "encoding"});
     }

@@ -7,6 +7,8 @@
 #include "console/files.h"
 #include "console/strings.h"
 #include "interpreter/attributes.h"
+#include "tester/check_lines.h"
+#include "tester/check_registry.h"
 #include "tester/lsp_pieces.h"
 #include "tester/lsp_reference.h"
 #include "tester/lsp_server.h"
@@ -138,6 +140,22 @@ std::string piece_text(lsp_server& server, const script_view& view, std::uint32_
   }
 }
 
+// A check of the registry: its name, severity, summary and the reference's paragraph.
+std::string check_text(const check_entry& check) {
+  return "**" + std::string(check.name) + "** (" + std::string(severity_name(check.level)) + "): " +
+         std::string(check.summary) + "\n\n" + std::string(check.reference);
+}
+
+// The check named where the column is in an ignore comment; null for none.
+const check_entry* ignored_check_at(std::string_view line, std::uint32_t column, std::uint32_t& first, std::uint32_t& end) {
+  if (ignored_checks(line).empty()) return nullptr;
+  first = column;
+  while (first > 0 && line[first - 1] != ' ') --first;
+  end = column;
+  while (end < line.size() && line[end] != ' ') ++end;
+  return find_check(line.substr(first, end - first));
+}
+
 }  // namespace
 
 json hover_request(lsp_server& server, const json& params) {
@@ -145,11 +163,30 @@ json hover_request(lsp_server& server, const json& params) {
   const script_view& view = view_of(open);
   const auto [line, column] = place_of(server, open.document, params.at("position"));
   if (line >= view.lines.size()) return nullptr;
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+  if (const check_entry* check = ignored_check_at(view.lines[line], column, first, end)) {
+    return {{"contents", {{"kind", "markdown"}, {"value", check_text(*check)}}},
+            {"range", range_json(server, open.document, line, first, end)}};
+  }
+  // The checks of the findings here, then what the piece here is.
+  std::string text;
+  refresh_findings(server);
+  for (const lsp_finding& finding : open.findings) {
+    if (finding.line != line || column < finding.column || column > finding.end_column) continue;
+    const check_entry* check = find_check(finding.check);
+    if (check != nullptr && text.find(check_text(*check)) == std::string::npos) text += check_text(*check) + "\n\n---\n\n";
+  }
   const std::vector<line_piece> pieces = line_pieces(view.lines[line]);
   const line_piece* piece = piece_at(pieces, column);
-  if (piece == nullptr) return nullptr;
-  const std::string text = piece_text(server, view, line + 1, *piece);
+  if (piece != nullptr) {
+    text += piece_text(server, view, line + 1, *piece);
+    first = piece->column;
+    end = piece->column + piece->length;
+  } else {
+    first = end = column;
+  }
+  while (text.size() >= 7 && text.compare(text.size() - 7, 7, "\n\n---\n\n") == 0) text.resize(text.size() - 7);
   if (text.empty()) return nullptr;
-  return {{"contents", {{"kind", "markdown"}, {"value", text}}},
-          {"range", range_json(server, open.document, line, piece->column, piece->column + piece->length)}};
+  return {{"contents", {{"kind", "markdown"}, {"value", text}}}, {"range", range_json(server, open.document, line, first, end)}};
 }

@@ -204,7 +204,8 @@ TEST(lsp_server, incremental_changes_are_checked_again) {
 TEST(lsp_server, hover_shows_the_reference_the_ranges_and_the_flow) {
   test_client client;
   client.initialize();
-  client.open("T.ZYN", "@GOTO@ @#SHOP\n@IF@ GOLD>5 `4Hi @*@GEMS@*@ `n\n@#SHOP\n@#NONE\n@GOTO@ @#SHOP \n");
+  client.open("T.ZYN", "@GOTO@ @#SHOP\n@IF@ GOLD>5 `4Hi @*@GEMS@*@ `n\n@#SHOP\n@#NONE\n@GOTO@ @#SHOP \n"
+                       "@;@ zyntest: ignore unknown-command\n");
   struct hover_case {
     std::uint32_t line, character;
     std::string contains;
@@ -221,6 +222,8 @@ TEST(lsp_server, hover_shows_the_reference_the_ranges_and_the_flow) {
       {2, 3, "found by the jump at line 1."},
       {3, 3, "No jump of the script finds it"},
       {4, 9, "differs from it only in blanks"},
+      {4, 2, "**missing-label** (error): a jump whose target line the run cannot find"},  // the finding's check
+      {5, 25, "**unknown-command** (warning)"},  // a check an ignore comment names
   };
   for (const hover_case& c : cases) {
     const json answer = client.call("textDocument/hover", client.at("T.ZYN", c.line, c.character));
@@ -323,7 +326,8 @@ TEST(lsp_server, completion_offers_what_fits_the_place) {
   test_client client;
   client.initialize();
   write_file(client.folder + "/CAVE.ZYN", "@END@\r\n");
-  client.open("T.ZYN", "@GO\n@IF@ GO\n@GOLD@ +LE\nText `\nYou have @*@GO\n@GOTO@ \n@#SHOP\n@RUNZYN@ \n@IF@ MALE @KI\n");
+  client.open("T.ZYN", "@GO\n@IF@ GO\n@GOLD@ +LE\nText `\nYou have @*@GO\n@GOTO@ \n@#SHOP\n@RUNZYN@ \n@IF@ MALE @KI\n"
+                       "@;@ zyntest: ignore missing-\n");
   struct completion_case {
     std::uint32_t line, character;
     std::string offered;
@@ -333,7 +337,7 @@ TEST(lsp_server, completion_offers_what_fits_the_place) {
       {0, 3, "@GOTO@", "GOLD"},  {1, 7, "GOLD", "@GOTO@"},     {1, 7, "MARRIED", "LEVELX"},
       {2, 10, "LEVEL", "MARRIED"}, {3, 6, "`4", "@GOLD@"},      {3, 6, "`n", "GOLD"},
       {4, 14, "GOLD", "MARRIED?"}, {5, 7, "@#SHOP", "@GOLD@"},  {7, 9, "CAVE.ZYN", "@#SHOP"},
-      {8, 13, "@KILL@", "GOLD"},
+      {8, 13, "@KILL@", "GOLD"},   {9, 28, "missing-label", "@GOTO@"},
   };
   for (const completion_case& c : cases) {
     const json items = client.call("textDocument/completion", client.at("T.ZYN", c.line, c.character))["result"];
