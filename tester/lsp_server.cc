@@ -121,6 +121,7 @@ void did_close(lsp_server& server, const json& params) {
   if (server.documents.erase(uri) == 0) return;
   send_notification(server, "textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
   server.diagnostics_due = true;  // a script that chains to it sees the disk's copy again
+  server.findings_stale = true;
 }
 
 using request_handler = json (*)(lsp_server&, const json&);
@@ -195,6 +196,7 @@ void handle_notification(lsp_server& server, const json& message) {
     did_close(server, params);
   } else if (method == "textDocument/didSave" || method == "workspace/didChangeWatchedFiles") {
     server.diagnostics_due = true;  // chained scripts on the disk may have changed
+    server.findings_stale = true;
   }
 }
 
@@ -323,7 +325,7 @@ std::pair<std::uint32_t, std::uint32_t> place_of(const lsp_server& server, const
 void refresh_findings(lsp_server& server) {
   bool stale = false;
   for (const auto& [uri, open] : server.documents) stale = stale || open.findings_revision != open.document.revision;
-  if (!stale && !server.diagnostics_due) return;
+  if (!stale && !server.findings_stale) return;
   const auto start = std::chrono::steady_clock::now();
   std::map<std::string, std::vector<lsp_finding>> found = check_open_documents(server);
   server.last_check = std::chrono::steady_clock::now() - start;
@@ -331,11 +333,11 @@ void refresh_findings(lsp_server& server) {
     open.findings = std::move(found[uri]);
     open.findings_revision = open.document.revision;
   }
-  server.diagnostics_due = false;
+  server.findings_stale = false;
 }
 
 void publish_diagnostics(lsp_server& server) {
-  server.diagnostics_due = true;
+  server.diagnostics_due = false;
   refresh_findings(server);
   for (auto& [uri, open] : server.documents) {
     json list = json::array();

@@ -52,7 +52,8 @@ struct lsp_server {
   std::deque<nlohmann::json> queue;             // messages read, not yet handled
   std::map<std::string, open_document> documents;  // by URI
   std::vector<std::string> folders;             // the workspace's folders (paths)
-  bool diagnostics_due = false;                 // a change asks for a check
+  bool diagnostics_due = false;                 // a change asks for diagnostics to be published
+  bool findings_stale = false;                  // the disk may have changed: check even the unchanged texts
   std::chrono::steady_clock::duration last_check{};  // how long the latest check took
   std::string output;                           // framed messages to send
   int exit_status = -1;                         // set by "exit"

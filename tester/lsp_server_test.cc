@@ -167,8 +167,6 @@ TEST(lsp_server, publishes_the_findings_of_check_with_their_names) {
   client.open("SHOP.ZYN", "@END@\n");
   EXPECT_EQ(codes_of(client.diagnostics("T.ZYN")),
             (std::vector<std::string>{"1:unknown-command", "4:missing-label", "5:unreachable", "7:encoding"}));
-  const json first = client.diagnostics("T.ZYN");
-  (void)first;
 }
 
 TEST(lsp_server, a_diagnostic_covers_its_word_and_tells_its_severity) {

@@ -34,6 +34,7 @@ struct server_process {
   int to = -1;
   int from = -1;
   std::string received;
+  std::vector<json> kept;  // notifications read while waiting for an answer
 
   server_process() {
     int in[2];
@@ -97,16 +98,24 @@ struct server_process {
     }
   }
 
-  // The answer to the request of the id, passing over notifications.
+  // The answer to the request of the id; the notifications before it are kept for diagnostics().
   json answer(int id) {
     for (json message = next(); !message.is_null(); message = next()) {
       if (message.contains("id") && message["id"] == id) return message;
+      if (!message.contains("id")) kept.push_back(std::move(message));
     }
     return nullptr;
   }
 
   // The next diagnostics published for the URI.
   json diagnostics(const std::string& uri) {
+    while (!kept.empty()) {
+      json message = std::move(kept.front());
+      kept.erase(kept.begin());
+      if (message.value("method", "") == "textDocument/publishDiagnostics" && message["params"]["uri"] == uri) {
+        return message["params"];
+      }
+    }
     for (json message = next(); !message.is_null(); message = next()) {
       if (message.value("method", "") == "textDocument/publishDiagnostics" && message["params"]["uri"] == uri) {
         return message["params"];
@@ -258,7 +267,9 @@ TEST(protocol, a_document_of_100000_lines_and_1000_changes_in_a_burst) {
   text += "@GOTO@ @#L500\r\n";
   server.send(open_message(text));
   std::string burst;
-  for (int version = 2; version < 1002; ++version) burst += framed(change(version, 1, 0, 3, "`4").dump());
+  // The last change brings a finding, so that its diagnostics differ from the opening's.
+  for (int version = 2; version < 1001; ++version) burst += framed(change(version, 1, 0, 2, version % 2 ? "`4" : "`2").dump());
+  burst += framed(change(1001, 1, 0, 2, "@GLOD@ ").dump());
   server.write_bytes(burst);
   server.send(hover(30, 100000, 2));
   const json answer = server.answer(30);
@@ -270,6 +281,11 @@ TEST(protocol, a_document_of_100000_lines_and_1000_changes_in_a_burst) {
     published = server.diagnostics(uri);
   } while (!published.is_null() && published["version"] != 1001);
   ASSERT_FALSE(published.is_null());
+  bool found = false;
+  for (const json& item : published["diagnostics"]) {
+    found = found || (item["code"] == "unknown-command" && item["range"]["start"]["line"] == 1);
+  }
+  EXPECT_TRUE(found) << published["diagnostics"].dump().substr(0, 500);
   EXPECT_LT(server.resident_kb(), 512 * 1024);
 }
 
