@@ -88,6 +88,25 @@ std::uint32_t rename_line(const script_view& view, std::uint32_t line, std::uint
   return lines.size() == 1 ? lines.front() : 0;
 }
 
+// What a rename request is about: its document, the place (line from 0,
+// column in bytes) and the label line there; throws when it is about none.
+struct rename_target {
+  open_document& open;
+  const script_view& view;
+  std::uint32_t line;
+  std::uint32_t column;
+  std::uint32_t label;
+};
+
+rename_target rename_target_of(lsp_server& server, const json& params) {
+  open_document& open = requested_document(server, params);
+  const script_view& view = view_of(open);
+  const auto [line, column] = place_of(server, open.document, params.at("position"));
+  const std::uint32_t label = rename_line(view, line + 1, column);
+  if (label == 0) throw lsp_error{request_failed, "only a label line and the jumps that find it can be renamed here"};
+  return {open, view, line, column, label};
+}
+
 json symbol_kind_of_label() { return 12; }
 
 // A range on one line, in the protocol's units already.
@@ -159,11 +178,12 @@ json highlight_request(lsp_server& server, const json& params) {
 }
 
 json prepare_rename_request(lsp_server& server, const json& params) {
-  open_document& open = requested_document(server, params);
-  const script_view& view = view_of(open);
-  const auto [line, column] = place_of(server, open.document, params.at("position"));
-  const std::uint32_t label = rename_line(view, line + 1, column);
-  if (label == 0) throw lsp_error{request_failed, "only a label line and the jumps that find it can be renamed here"};
+  const rename_target target = rename_target_of(server, params);
+  open_document& open = target.open;
+  const script_view& view = target.view;
+  const std::uint32_t line = target.line;
+  const std::uint32_t column = target.column;
+  const std::uint32_t label = target.label;
   const rename_plan plan = prepare_label_rename(view, label);
   if (!plan.refusal.empty()) throw lsp_error{request_failed, plan.refusal};
   // The name where the request stands: the label line's, or the jump's operand.
@@ -177,11 +197,10 @@ json prepare_rename_request(lsp_server& server, const json& params) {
 }
 
 json rename_request(lsp_server& server, const json& params) {
-  open_document& open = requested_document(server, params);
-  const script_view& view = view_of(open);
-  const auto [line, column] = place_of(server, open.document, params.at("position"));
-  const std::uint32_t label = rename_line(view, line + 1, column);
-  if (label == 0) throw lsp_error{request_failed, "only a label line and the jumps that find it can be renamed here"};
+  const rename_target target = rename_target_of(server, params);
+  open_document& open = target.open;
+  const script_view& view = target.view;
+  const std::uint32_t label = target.label;
   const std::string new_name = params.at("newName").get<std::string>();
   std::vector<unmapped_character> unmapped;
   const std::string bytes = script_bytes(new_name, 0, &unmapped);
