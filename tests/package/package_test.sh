@@ -54,7 +54,11 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/zyntest usr/bin/tintview usr/share/man/man1/zyntest.1 usr/share/man/man1/tintview.1 \
   usr/share/man/man5/zyn.5 usr/share/doc/zyn-tools/examples/demo.zyn \
-  usr/share/doc/zyn-tools/examples/tavern.zyn usr/share/doc/zyn-tools/examples/news/LOGNOW.TXT; do
+  usr/share/doc/zyn-tools/examples/tavern.zyn usr/share/doc/zyn-tools/examples/news/LOGNOW.TXT \
+  usr/share/vim/vimfiles/pack/dist-bundle/start/zyn/ftdetect/zyn.vim \
+  usr/share/vim/vimfiles/pack/dist-bundle/start/zyn/syntax/zyn.vim \
+  usr/share/nvim/site/pack/dist-bundle/start/zyn/ftdetect/zyn.vim \
+  usr/share/nvim/site/pack/dist-bundle/start/zyn/syntax/zyn.vim; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 
