@@ -9,10 +9,6 @@
 // Foreground colour of a basic code character, or -1 when it is none.
 int basic_code_colour(char code);
 
-// What a code character does in script text lines (the basic and the
-// blinking codes): its foreground colour, plus 16 when it blinks; -1 for none.
-int text_code_colour(char code);
-
 // Writes the text, applying the basic colour codes.
 void colour_write(std::string_view text);
 

@@ -10,10 +10,13 @@ cd "$(dirname "$0")/.."
 # compute the Debian package's library dependencies; nlohmann-json writes the
 # run reports; lcov renders the explorer's coverage files; libbenchmark-dev
 # builds the per-line benchmark of the hot paths (so that it keeps compiling);
-# libclang-rt-14-dev holds clang's libFuzzer and sanitizer runtimes; neovim,
-# emacs-nox and elpa-eglot are the real clients of the language server's tests.
+# libclang-rt-14-dev holds clang's libFuzzer and sanitizer runtimes; chromium,
+# tidy and python3 check the web pages in a real browser (tests/browser);
+# neovim, emacs-nox and elpa-eglot are the real clients of the language
+# server's tests (tests/lsp).
 bash scripts/install-missing.sh cmake g++ clang make pkg-config libgtest-dev libgmock-dev libvterm-dev \
-  libclang-rt-14-dev nlohmann-json3-dev mandoc dpkg-dev file lcov libbenchmark-dev neovim emacs-nox elpa-eglot
+  libclang-rt-14-dev nlohmann-json3-dev mandoc dpkg-dev file lcov libbenchmark-dev chromium tidy python3 \
+  neovim emacs-nox elpa-eglot
 
 jobs=$(nproc)
 run_suite() {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "console/colour_writer.h"
+#include "console/colour_codes.h"
 #include "console/file_system.h"
 #include "console/files.h"
 #include "console/strings.h"
@@ -111,9 +111,9 @@ void complete_tokens(completion_place& place, bool closed) {
 
 void complete_codes(completion_place& place) {
   for (char code = 33; code < 127; ++code) {
-    if (text_code_colour(code) >= 0) {
+    if (blinking_codes[static_cast<unsigned char>(code)] >= 0) {
       const std::string text = std::string("`") + code;
-      place.add(text, kind_color, text_code_colour(code) >= 16 ? "blinking colour code" : "colour code");
+      place.add(text, kind_color, blinking_codes[static_cast<unsigned char>(code)] >= 16 ? "blinking colour code" : "colour code");
     }
   }
   for (const char code : macro_codes()) place.add(std::string("`") + code, kind_constant, "macro");

@@ -2,6 +2,7 @@
 // what reaches a label, the script a chain finds.
 #include <algorithm>
 
+#include "console/colour_codes.h"
 #include "console/colour_writer.h"
 #include "console/file_snapshot.h"
 #include "console/files.h"
@@ -97,7 +98,7 @@ std::string colour_text(char code) {
   const std::string own = name_text("COLOUR CODES", std::string("`") + code);
   if (!own.empty()) return own;
   // A blinking code: the colour of the basic code of the same colour number, blinking.
-  const int value = text_code_colour(code);
+  const int value = blinking_codes[static_cast<unsigned char>(code)];
   for (char basic = 33; basic < 127; ++basic) {
     if (basic_code_colour(basic) != value % 16) continue;
     const name_reference* entry = find_name(built_in_reference(), "COLOUR CODES", std::string("`") + basic);

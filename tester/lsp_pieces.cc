@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "console/colour_writer.h"
+#include "console/colour_codes.h"
 #include "console/strings.h"
 #include "interpreter/conditions.h"
 #include "interpreter/flow_commands.h"
@@ -102,7 +102,7 @@ struct piece_list {
     for (std::size_t at = 0; at < text.size();) {
       if (text[at] == '`' && at + 1 < text.size()) {
         const char code = text[at + 1];
-        if (text_code_colour(code) >= 0) {
+        if (blinking_codes[static_cast<unsigned char>(code)] >= 0) {
           add(column + at, 2, piece_kind::colour_code);
         } else if (macros.find(code) != std::string_view::npos || (code == 'l' && at + 2 == text.size())) {
           add(column + at, 2, piece_kind::macro);

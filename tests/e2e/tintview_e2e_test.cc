@@ -353,7 +353,13 @@ INSTANTIATE_TEST_SUITE_P(
                     command_case{"bad_option", {"--fast", "a.txt"}, 2, "invalid option '--fast'"},
                     command_case{"bad_colour", {"--color=pink", "a.txt"}, 2, "invalid argument 'pink'"},
                     command_case{"end_of_options", {"--no-delay", "--", "--help"}, 0, "\"--HELP\" does not exist!"},
-                    command_case{"colour_never", {"--no-delay", "--color=never", "a.txt"}, 0, "<MoRE>"}),
+                    command_case{"colour_never", {"--no-delay", "--color=never", "a.txt"}, 0, "<MoRE>"},
+                    // A page waits for nothing, not even without --no-delay.
+                    command_case{"page_to_the_terminal", {"--html", "a.txt"}, 0, "<pre>"},
+                    command_case{"page_without_file", {"--html"}, 2, "tintview: missing file operand"},
+                    command_case{"page_of_a_missing_file", {"--html=p.html", "nosuch.txt"}, 2,
+                                 "tintview: nosuch.txt: No such file or directory"},
+                    command_case{"page_without_name", {"--html=", "a.txt"}, 2, "'--html' needs a file name"}),
     [](const testing::TestParamInfo<command_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
