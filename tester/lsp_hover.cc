@@ -170,10 +170,11 @@ json hover_request(lsp_server& server, const json& params) {
     return {{"contents", {{"kind", "markdown"}, {"value", check_text(*check)}}},
             {"range", range_json(server, open.document, line, first, end)}};
   }
-  // The checks of the findings here, then what the piece here is.
+  // The checks of the findings here (as far as they are of this text: a
+  // hover does not wait for a check), then what the piece here is.
   std::string text;
-  refresh_findings(server);
-  for (const lsp_finding& finding : open.findings) {
+  const bool current = open.findings_revision == open.document.revision;
+  for (const lsp_finding& finding : current ? open.findings : std::vector<lsp_finding>()) {
     if (finding.line != line || column < finding.column || column > finding.end_column) continue;
     const check_entry* check = find_check(finding.check);
     if (check != nullptr && text.find(check_text(*check)) == std::string::npos) text += check_text(*check) + "\n\n---\n\n";

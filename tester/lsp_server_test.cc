@@ -223,6 +223,7 @@ TEST(lsp_server, hover_shows_the_reference_the_ranges_and_the_flow) {
       {4, 2, "**missing-label** (error): a jump whose target line the run cannot find"},  // the finding's check
       {5, 25, "**unknown-command** (warning)"},  // a check an ignore comment names
   };
+  client.diagnostics("T.ZYN");  // the findings a hover shows the checks of
   for (const hover_case& c : cases) {
     const json answer = client.call("textDocument/hover", client.at("T.ZYN", c.line, c.character));
     ASSERT_TRUE(answer["result"].is_object()) << c.line << ":" << c.character;
