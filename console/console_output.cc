@@ -572,6 +572,7 @@ void console_flush() {
       int err = n < 0 ? errno : EIO;
       c.out_used = 0;
       if (console_ending()) return;
+      if (err == EPIPE && c.quiet_closed_output) end_program(0, "", "output closed");
       end_with_runtime_error(err, "cannot write to", "standard output");
     }
     done += static_cast<std::size_t>(n);

@@ -15,6 +15,7 @@
 #include "console/pc_colours.h"
 #include "console/program_end.h"
 #include "console/safe_text.h"
+#include "console/terminal.h"
 
 namespace {
 
@@ -94,6 +95,9 @@ const std::array<std::string, 32>& span_tags() {
 
 void write_out(html_page& page, std::string_view bytes) {
   const int error = write_fully(page.fd, bytes);
+  // A reader that closed the pipe early (a page piped into head) has taken
+  // all it wanted: the program ends quietly, as it does when it shows a file.
+  if (error == EPIPE && console().quiet_closed_output) end_program(0, "", "output closed");
   if (error != 0) end_with_runtime_error(error, "cannot write to", page.output_name);
 }
 

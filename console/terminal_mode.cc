@@ -167,7 +167,7 @@ void reset_attributes() {
 
 }  // namespace
 
-void console_start(const std::string& program, colour_when when, bool no_delay) {
+void console_start(const std::string& program, colour_when when, bool no_delay, bool keyboard) {
   hold_standard_descriptors();
   console_io& c = console();
   c = console_io{};
@@ -177,8 +177,9 @@ void console_start(const std::string& program, colour_when when, bool no_delay) 
   std::setlocale(LC_CTYPE, "");
   c.utf8 = locale_is_utf8();
 
+  c.out_tty = isatty(STDOUT_FILENO);
   const char* term = std::getenv("TERM");
-  bool smart = isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+  bool smart = c.out_tty && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
   const char* no_colour = std::getenv("NO_COLOR");
   bool colour_vetoed = no_colour != nullptr && *no_colour != '\0';
   switch (when) {
@@ -190,7 +191,7 @@ void console_start(const std::string& program, colour_when when, bool no_delay) 
       break;
   }
 
-  c.in_tty = isatty(STDIN_FILENO);
+  c.in_tty = keyboard && isatty(STDIN_FILENO);
   install_signal_handlers();
   if (c.in_tty && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
     raw_mode = saved_mode;
@@ -206,6 +207,11 @@ void console_start(const std::string& program, colour_when when, bool no_delay) 
   std::atexit(restore_terminal);
 }
 
+void end_quietly_when_output_closes() {
+  signal(SIGPIPE, SIG_IGN);  // the write then fails with EPIPE, which console_flush takes as the end
+  console().quiet_closed_output = true;
+}
+
 int console_finish(int code, const std::string& message) {
   ending = 1;
   console_io& c = console();
@@ -215,7 +221,7 @@ int console_finish(int code, const std::string& message) {
   if (!message.empty() && c.out_fd >= 0) {
     // The message starts on a line of its own, in the terminal's own colours.
     if (isatty(STDERR_FILENO)) error_line("");
-    error_line(message);
+    error_line(with_program_name(message));
   }
   restore_terminal();
   return code;
@@ -288,6 +294,11 @@ bool take_continued() {
 }
 
 void note_colour_sent() { colour_in_use = 1; }
+
+std::string with_program_name(const std::string& message) {
+  const std::string head = console().program + ": ";
+  return message.starts_with(head) ? message : head + message;
+}
 
 bool locale_is_utf8() {
   // Read from the environment without touching the program's own locale, so

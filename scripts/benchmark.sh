@@ -98,9 +98,9 @@ check_zyntest() {
     fail "zyntest did not run the whole of $1"
 }
 
-# tintview must show every line of the file: as many output lines as a one-line
-# file gives, plus the other lines and one pause line per 23 lines; and the last
-# line must be among them.
+# tintview must show every line of the file: to a pipe it writes the lines
+# straight through, so as many output lines as a one-line file gives, plus the
+# other lines; and the last line must be among them.
 tintview_lines() {
   tintview_cmd "$1"
   "${cmd[@]}" </dev/null | mawk -v final="$colour_final_text" 'index($0, final) { shown = 1 } END { print NR, shown + 0 }'
@@ -110,7 +110,7 @@ check_tintview() {
   local base n expected got
   read -r base _ < <(tintview_lines "$inputs/one-line.txt")
   n=${lines_of[$1]}
-  expected="$((base + n - 1 + n / 23)) 1"
+  expected="$((base + n - 1)) 1"
   got=$(tintview_lines "$1") || fail "tintview failed on $1"
   [ "$got" = "$expected" ] || fail "tintview on $1: $got (output lines, last line shown), expected $expected"
 }

@@ -58,3 +58,41 @@ std::string repeat_command(const std::string& program, std::uint32_t seed, const
   // A script whose name starts with "-" would be read as an option.
   return command + (script.starts_with('-') ? " -- " : " ") + shell_word(script);
 }
+
+std::vector<std::string> command_lines(const std::string& command, std::size_t width) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;   // inside '...'
+  bool escaped = false;  // after a backslash outside quotes
+  for (char c : command) {
+    if (escaped) {
+      escaped = false;
+    } else if (c == '\\' && !quoted) {
+      escaped = true;
+    } else if (c == '\'') {
+      quoted = !quoted;
+    } else if (c == ' ' && !quoted) {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+      continue;
+    }
+    word += c;
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+
+  constexpr std::string_view continuation = " \\";
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& next = words[i];
+    // Every line but the last keeps room for its continuation mark.
+    const std::size_t mark = i + 1 < words.size() ? continuation.size() : 0;
+    if (!line.empty() && line.size() + 1 + next.size() + mark > width) {
+      lines.push_back(line + std::string(continuation));
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + next;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}

@@ -22,3 +22,9 @@ std::string shell_word(const std::string& word, bool utf8);
 // when there are no choices, and "--" before a script whose name starts with "-".
 std::string repeat_command(const std::string& program, std::uint32_t seed, const std::vector<std::string>& set_lists,
                            const std::string& replay, const std::string& script);
+
+// The command broken between its words into lines of at most `width`
+// characters where it can be (a longer word keeps its own line), every line
+// but the last ended by " \\" so that the lines paste as one command. A
+// blank inside single quotes, or after a backslash, is part of its word.
+std::vector<std::string> command_lines(const std::string& command, std::size_t width);

@@ -78,3 +78,38 @@ TEST(shell_word, pasted_into_bash_gives_back_every_byte) {
     }
   }
 }
+
+// A long command is broken between its words, never inside one (nor at a
+// blank inside quotes), each line but the last ended by " \" so that the
+// lines paste as one command.
+TEST(repeat_command, long_commands_break_between_words) {
+  const struct {
+    std::string command;
+    std::size_t width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"zyntest --seed=7 quest.zyn", 78, {"zyntest --seed=7 quest.zyn"}},
+      {"zyntest --seed=4294967295 --set GOLD=0 --replay=Y,2 quest.zyn", 30,
+       {"zyntest --seed=4294967295 \\", "--set GOLD=0 --replay=Y,2 \\", "quest.zyn"}},
+      // The last line needs no room for a mark: 29 characters in 29.
+      {"zyntest --seed=4294967295 abc", 29, {"zyntest --seed=4294967295 abc"}},
+      {"zyntest --seed=1 'my quests/it'\\''s here.zyn'", 20,
+       {"zyntest --seed=1 \\", "'my quests/it'\\''s here.zyn'"}},
+      {"zyntest --replay=Y,N,Y,N,Y,N,Y,N,Y,N x.zyn", 12, {"zyntest \\", "--replay=Y,N,Y,N,Y,N,Y,N,Y,N \\", "x.zyn"}},
+      // A name with a control byte: its $'...' piece is part of the word.
+      {"zyntest --seed=1 'a b'$'\\n''c d.zyn'", 20, {"zyntest --seed=1 \\", "'a b'$'\\n''c d.zyn'"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(command_lines(c.command, c.width), c.lines) << c.command;
+    std::string joined;
+    for (const std::string& line : c.lines) {
+      const bool continued = line.ends_with(" \\");
+      const std::string words = continued ? line.substr(0, line.size() - 2) : line;
+      if (line.size() > c.width && words.find(' ') != std::string::npos && words.find('\'') == std::string::npos) {
+        ADD_FAILURE() << "a line of several words passes the width: " << line;
+      }
+      joined += continued ? line.substr(0, line.size() - 1) : line;
+    }
+    EXPECT_EQ(joined, c.command);
+  }
+}
