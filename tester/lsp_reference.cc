@@ -6,8 +6,6 @@
 
 #include "console/strings.h"
 
-extern const std::string_view zyn_language_page_source;
-
 namespace {
 
 // The section of the page that holds one line of each command.
@@ -413,8 +411,6 @@ language_reference read_reference(std::string_view page) {
   }
   return r.reference;
 }
-
-std::string_view language_page() { return zyn_language_page_source; }
 
 const language_reference& built_in_reference() {
   static const language_reference reference = read_reference(language_page());

@@ -30,7 +30,8 @@ struct language_reference {
   std::vector<name_reference> names;
 };
 
-// The page's source built into the program.
+// The page's source built into the program (defined in the file the build
+// makes of man/zyn.5).
 std::string_view language_page();
 
 // Reads the reference of an mdoc page.
