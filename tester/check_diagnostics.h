@@ -35,7 +35,8 @@ std::string count_line(const std::vector<diagnostic>& diagnostics);
 // The same line from the counts.
 std::string count_line(int errors, int warnings);
 
-// The text between double quotes.
+// The text between double quotes, its bytes shown terminal-safe (script text
+// enters a message here).
 std::string quoted(std::string_view text);
 
 // The word of the list nearest to the word, when it is at most two edits

@@ -1,8 +1,9 @@
 // The checks of single lines.
 #include "tester/check_lines.h"
 
-#include "console/cp437.h"
+#include "console/safe_text.h"
 #include "console/strings.h"
+#include "console/terminal_mode.h"
 #include "interpreter/keyword_table.h"
 #include "tester/check_operands.h"
 #include "tester/syntax_precheck.h"
@@ -96,15 +97,16 @@ void check_encoding(std::string_view text, std::uint32_t line, std::vector<diagn
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] == '\t') {
       add(out, line, at + 1, severity::warning,
-          "a tab character: the game shows code page 437 and draws it as \"" + cp437_utf8('\t') + "\"", "encoding");
+          "a tab character: the game shows code page 437 and draws it as " + quoted("\t"), "encoding");
       return;
     }
     if (const std::size_t length = utf8 ? utf8_sequence(text, at) : 0; length > 0) {
-      std::string shown;
-      for (std::size_t i = 0; i < length; ++i) shown += cp437_utf8(static_cast<unsigned char>(text[at + i]));
+      // The character as the author typed it, where the terminal shows it as such.
+      const std::string_view character = text.substr(at, length);
+      const bool shown = locale_is_utf8() && shown_utf8_length(text, at) == length;
       add(out, line, at + 1, severity::warning,
-          "UTF-8 " + quoted(text.substr(at, length)) + ": the game shows code page 437, so it appears as " +
-              quoted(shown),
+          "UTF-8 " + (shown ? "\"" + std::string(character) + "\"" : quoted(character)) +
+              ": the game shows code page 437, so it appears as " + quoted(character),
           "encoding");
       return;
     }
