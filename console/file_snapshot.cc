@@ -33,3 +33,10 @@ const std::string* snapshot_contents(const std::string& path) {
 void keep_snapshot_contents(const std::string& path, std::string bytes) {
   if (the_snapshot.on) the_snapshot.contents.try_emplace(path, std::move(bytes));
 }
+
+void preload_snapshot_file(const std::string& path, std::string bytes) {
+  if (!the_snapshot.on) return;
+  the_snapshot.contents.insert_or_assign(path, std::move(bytes));
+  the_snapshot.exists.insert_or_assign(path, true);
+  the_snapshot.preloaded.push_back(path);
+}

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // A file larger than this is not kept: every reader reads it from the disk
 // by blocks, so that the memory of a process that reads it stays flat in
@@ -23,6 +24,7 @@ struct file_snapshot {
   std::unordered_map<std::string, std::string> contents;  // whole files, by the path they were opened with
   std::unordered_map<std::string, bool> exists;           // file_exists answers
   std::unordered_map<std::string, std::string> cased;     // find_file_case answers
+  std::vector<std::string> preloaded;                     // the paths given by preload_snapshot_file
 };
 
 // The process's one snapshot.
@@ -46,6 +48,12 @@ const std::string* snapshot_contents(const std::string& path);
 
 // Keeps the whole bytes of the file opened with this path (a copy kept before stays).
 void keep_snapshot_contents(const std::string& path, std::string bytes);
+
+// Serves the bytes as the whole file at the path, whether or not the disk
+// holds one (an editor's unsaved text): readers read them, file_exists says
+// yes, and find_file_case finds the name as it finds a directory's entries.
+// The snapshot must be on, and nothing may have looked the path up yet.
+void preload_snapshot_file(const std::string& path, std::string bytes);
 
 // Turns the snapshot on for its lifetime (off again, and forgotten, at its end).
 struct file_snapshot_scope {

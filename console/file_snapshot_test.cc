@@ -178,3 +178,23 @@ TEST_F(snapshot_test, a_failed_read_is_reported_and_keeps_nothing) {
 }
 
 }  // namespace
+
+// A preloaded file is read, exists and is found by its name in any case,
+// whether or not the disk holds it, and only while the snapshot is on.
+TEST(file_snapshot, serves_preloaded_files_as_the_disk_would) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/shop.zyn", "on the disk\r\n");
+  {
+    const file_snapshot_scope snapshot;
+    preload_snapshot_file(dir + "/shop.zyn", "in the editor\r\n");
+    preload_snapshot_file(dir + "/New.zyn", "not saved yet\r\n");
+    text_reader reader;
+    ASSERT_TRUE(open_text(reader, dir + "/shop.zyn"));
+    EXPECT_EQ(read_text_line(reader), "in the editor");
+    EXPECT_TRUE(file_exists(dir + "/New.zyn"));
+    EXPECT_EQ(find_file_case(dir + "/NEW.ZYN"), dir + "/New.zyn");
+    EXPECT_EQ(find_file_case(dir + "/SHOP.ZYN"), dir + "/shop.zyn");
+  }
+  EXPECT_FALSE(file_exists(dir + "/New.zyn"));
+  EXPECT_EQ(find_file_case(dir + "/NEW.ZYN"), dir + "/NEW.ZYN");
+}

@@ -222,10 +222,25 @@ bool file_exists_on_disk(const std::string& name) {
   return exists;
 }
 
-// find_file_case on the disk.
+// The files the snapshot serves without the disk that are in the directory
+// (as directory_of gives it), by their last components.
+void add_preloaded_entries(const std::string& dir_part, std::vector<std::string>& entries) {
+  if (!file_snapshot_on()) return;
+  for (const std::string& path : files_snapshot().preloaded) {
+    if (directory_of(path) == dir_part) entries.push_back(last_component(path));
+  }
+}
+
+bool is_preloaded(const std::string& name) {
+  if (!file_snapshot_on()) return false;
+  const std::vector<std::string>& paths = files_snapshot().preloaded;
+  return std::find(paths.begin(), paths.end(), name) != paths.end();
+}
+
+// find_file_case on the disk (and among the files preloaded into the snapshot).
 std::string find_file_case_on_disk(const std::string& name) {
   struct stat info {};
-  if (name.empty() || fs_lstat(name, info) == 0) return name;
+  if (name.empty() || is_preloaded(name) || fs_lstat(name, info) == 0) return name;
 
   const std::string dir_part = directory_of(name);
   const std::string last = last_component(name);
@@ -235,7 +250,8 @@ std::string find_file_case_on_disk(const std::string& name) {
   std::vector<std::string> entries;
   const int listed = fs_list_directory(dir_part.empty() ? "." : dir_part, entries);
   errno = saved;
-  if (listed != 0) return name;
+  add_preloaded_entries(dir_part, entries);
+  if (listed != 0 && entries.empty()) return name;
   std::vector<std::string> matches;
   for (std::string& entry : entries) {
     if (ascii_equal_ignoring_case(entry, last)) matches.push_back(std::move(entry));

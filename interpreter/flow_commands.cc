@@ -112,6 +112,19 @@ void command_randomu1(command_call& call) {
   mark(call);
 }
 
+namespace {
+
+// The starts of the header lines, in the order they are tested, the blank
+// after the header word included.
+constexpr std::string_view header_table[] = {"@;@@PROGRAM@ ",   "@;@@VERSION@ ",   "@;@@NAME@ ",
+                                             "@;@@SCRIPTVERSION@ ", "@;@@VARIABLE1@ ", "@;@@VARIABLE2@ ",
+                                             "@;@@VARIABLE3@ ", "@;@@VARIABLE4@ ", "@;@@VARIABLE5@ "};
+constexpr std::size_t first_variable_header = 4;
+
+}  // namespace
+
+std::span<const std::string_view> header_starts() { return header_table; }
+
 void command_comment(command_call& call) {
   run_state& run = call.loop.run;
   const std::string& working = call.working;
@@ -121,19 +134,17 @@ void command_comment(command_call& call) {
     mark(call);
     return;
   }
-  if (starts_with_keyword(working, "@;@@PROGRAM@ ")) {
+  if (starts_with_keyword(working, header_table[0])) {
     run.program_id = cut_text(operand_at(working, 14), 8);
-  } else if (starts_with_keyword(working, "@;@@VERSION@ ")) {
+  } else if (starts_with_keyword(working, header_table[1])) {
     run.program_version = std::string(operand_at(working, 14));
-  } else if (starts_with_keyword(working, "@;@@NAME@ ")) {
+  } else if (starts_with_keyword(working, header_table[2])) {
     run.script_name = std::string(operand_at(line, 11));
-  } else if (starts_with_keyword(working, "@;@@SCRIPTVERSION@ ")) {
+  } else if (starts_with_keyword(working, header_table[3])) {
     run.script_version = std::string(operand_at(line, 20));
   } else {
-    constexpr std::string_view variable_headers[] = {"@;@@VARIABLE1@ ", "@;@@VARIABLE2@ ", "@;@@VARIABLE3@ ",
-                                                      "@;@@VARIABLE4@ ", "@;@@VARIABLE5@ "};
-    for (std::size_t k = 0; k < std::size(variable_headers); ++k) {
-      if (starts_with_keyword(working, variable_headers[k])) {
+    for (std::size_t k = 0; k + first_variable_header < std::size(header_table); ++k) {
+      if (starts_with_keyword(working, header_table[k + first_variable_header])) {
         run.variable_names[k] = cut_text(operand_at(line, 16), 13);
         break;
       }

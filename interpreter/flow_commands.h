@@ -3,6 +3,9 @@
 // dispatcher when the working text starts with its keyword.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "interpreter/run_loop_state.h"
 
 // "@IF@", "@IFNOT@": the working text becomes the condition text; a true
@@ -16,6 +19,9 @@ void command_show(command_call& call);
 
 // "@RANDOMU1@": draws the number that "`u" and "U1" read.
 void command_randomu1(command_call& call);
+
+// The starts of the header lines ("@;@@NAME@ " ...), in the order "@;@" tests them.
+std::span<const std::string_view> header_starts();
 
 // "@;@": comments, and the header lines that name the script and its variables.
 void command_comment(command_call& call);

@@ -38,6 +38,14 @@ constexpr macro_entry macros[] = {
     {'u', false},
 };
 
+// The code characters of `macros`, in order.
+constexpr std::array<char, std::size(macros)> make_macro_code_list() {
+  std::array<char, std::size(macros)> codes{};
+  for (std::size_t i = 0; i < std::size(macros); ++i) codes[i] = macros[i].code;
+  return codes;
+}
+constexpr std::array<char, std::size(macros)> macro_code_list = make_macro_code_list();
+
 // The code character of the continuation, kept apart from the macros.
 constexpr char continuation_code = 'l';
 
@@ -370,3 +378,7 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
   if (places.star) substitute_in_place(run, result);
   return result.view();
 }
+
+std::string_view macro_codes() { return {macro_code_list.data(), macro_code_list.size()}; }
+
+const attribute_word* token_after_marker(std::string_view text, std::size_t after) { return token_at(text, after); }

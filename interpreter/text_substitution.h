@@ -10,6 +10,17 @@
 // Two NUL characters at the start of a line: the line continues the screen line.
 inline const std::string continue_mark(2, '\0');
 
+// The code characters of the backtick macros in the order they are replaced
+// ("`l", which continues the screen line, is not among them).
+std::string_view macro_codes();
+
+struct attribute_word;
+
+// The name of the token whose opening "@*@" ends just before `after`, when
+// the name and the closing "@*@" follow there (read without regard to case,
+// as the run reads tokens); null when none does.
+const attribute_word* token_after_marker(std::string_view text, std::size_t after);
+
 // The text without the blanks at its end.
 std::string trim_trailing_blanks(std::string_view text);
 

@@ -33,7 +33,7 @@ bash scripts/install-missing.sh cmake g++ make nlohmann-json3-dev mawk time libb
 build=build/bench
 inputs=$build/inputs
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZYN_PGO=ON -DZYN_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target zyntest tintview make_bench_inputs hot_paths_bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target zyntest tintview make_bench_inputs hot_paths_bench lsp_latency >/dev/null
 
 # The build to compare with, from the revision's own files.
 base=${BENCH_BASE:-}
@@ -425,11 +425,9 @@ explore_goal_time() {
 
 explore_goal_rows() {
   local file r us times summary runs lines outcomes
-  explore_script=$inputs/script-3k.zyn
-  [ -f "$explore_script" ] || make_input script 3000 "$explore_script"
   echo
   printf "$row_format" "zyntest --explore, 2 cores" "runs" "time" "" "goal; lines and condition outcomes reached"
-  for file in examples/demo.zyn examples/tavern.zyn "$explore_script"; do
+  for file in examples/demo.zyn examples/tavern.zyn "$real_script"; do
     explore_goal_time "$file" >/dev/null  # warm-up
     head -n 1 "$inputs/explore-report" | grep -q "^Exploration of" || continue
     times=()
@@ -455,6 +453,16 @@ if [ -n "$base" ]; then
   printf "$row_format" "ratio (A / B)" "A" "B" "A/B" "goal"
   pair_row "--explore / before, tavern.zyn" 1.11 explore_cmd base_explore_cmd examples/tavern.zyn
 fi
+
+# --- The language server -------------------------------------------------------
+
+# zyntest --lsp driven as an editor drives it (bench/lsp_latency_main.cc) on a
+# 3,000-line script: a change to the diagnostics of its version, hover,
+# definition and completion (medians and 90th percentiles of 50 and 200 runs
+# against the goals of 20 ms and 5 ms), and the resident memory after 1,000
+# and after 10,000 edits (flat: at most 10 % more).
+echo
+"$build/bench/lsp_latency" "$build/zyntest" "$real_script" || fail "the language server's benchmark failed"
 echo
 echo "Per-line costs of the hot paths (Google Benchmark, medians of 5 repetitions; allocs: allocations per line):"
 "$build/bench/hot_paths_bench" --benchmark_repetitions=5 --benchmark_display_aggregates_only=true 2>/dev/null |

@@ -32,7 +32,7 @@ while (($#)); do
     *) targets+=("$1"); shift ;;
   esac
 done
-((${#targets[@]})) || targets=(script text news keys report)
+((${#targets[@]})) || targets=(script text news keys report lsp)
 names=()
 for entry in "${targets[@]}"; do names+=("${entry%%:*}"); done
 
@@ -46,6 +46,7 @@ dictionary() {
   case $1 in
     keys) echo fuzz/dict/keys.dict ;;
     news) echo fuzz/dict/news.dict ;;
+    lsp) echo fuzz/dict/lsp.dict ;;
     *) echo fuzz/dict/zyn.dict ;;
   esac
 }

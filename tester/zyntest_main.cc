@@ -7,6 +7,7 @@
 #include "console/terminal_mode.h"
 #include "tester/check_command.h"
 #include "tester/explorer.h"
+#include "tester/lsp_loop.h"
 #include "tester/output_guard.h"
 #include "tester/zyntest_flow.h"
 #include "tester/zyntest_options.h"
@@ -17,6 +18,7 @@ const std::string usage_text =
     "Usage: zyntest [OPTION]... SCRIPT.ZYN\n"
     "  or:  zyntest --check [--warnings-as-errors] [--color[=WHEN]] SCRIPT.ZYN...\n"
     "  or:  zyntest --explore[=RUNS] [--seed=N | --seeds=A-B] [--set ...] SCRIPT.ZYN\n"
+    "  or:  zyntest --lsp\n"
     "Tests a ZYN script against a random test player and shows what it changed.\n"
     "\n"
     "  --color[=WHEN]     use colours: auto (the default), always or never;\n"
@@ -49,6 +51,9 @@ const std::string usage_text =
     "  --verbose          with --explore: also list every line with its runs\n"
     "  --lcov=FILE        with --explore: also write the coverage and the\n"
     "                     branches as an lcov tracefile\n"
+    "  --lsp              serve the Language Server Protocol on standard input\n"
+    "                     and output, for an editor: the checks, hovers,\n"
+    "                     jumps to labels, completion and quick fixes\n"
     "  --help             show this help and end\n"
     "  --version          show the version and end\n"
     "\n"
@@ -81,6 +86,11 @@ int main(int argc, char** argv) {
   if (options.version) return print_text("zyntest", version_text("zyntest"), options.colour);
   // --check reads every script named; the other modes the first.
   warn_about_operands("zyntest", options, argc, argv, own.check ? argc : 1);
+
+  if (own.lsp) {
+    if (options.first_argument < argc) return report_bad_usage("zyntest", "--lsp takes no script (the editor sends them)");
+    return run_language_server();
+  }
 
   if (own.check) {
     if (options.first_argument >= argc) return report_bad_usage("zyntest", "--check needs at least one script");

@@ -19,6 +19,7 @@ constexpr own_option own_options[] = {
     {"max-steps", true, false},
     {"lcov", true, false},
     {"verbose", false, false},
+    {"lsp", false, false},
 };
 
 // The budget of runs when --explore gives none.
@@ -98,6 +99,8 @@ zyntest_options read_zyntest_options(const std::vector<given_option>& given) {
       result.trace_file = value;
     } else if (option.name == "check") {
       result.check = true;
+    } else if (option.name == "lsp") {
+      result.lsp = true;
     } else if (option.name == "warnings-as-errors") {
       result.warnings_as_errors = true;
     } else if (option.name == "report") {
@@ -142,6 +145,9 @@ zyntest_options read_zyntest_options(const std::vector<given_option>& given) {
   if (result.error.empty()) result.error = check_explore_options(result);
   if (result.error.empty() && result.check && result.explore) {
     result.error = "options '--check' and '--explore' cannot be combined";
+  }
+  if (result.error.empty() && result.lsp && (result.check || result.explore)) {
+    result.error = std::string("options '--lsp' and '--") + (result.check ? "check" : "explore") + "' cannot be combined";
   }
   return result;
 }

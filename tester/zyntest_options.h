@@ -22,6 +22,7 @@ struct zyntest_options {
   std::string report_file;                 // --report=FILE; empty: none
   bool check = false;                      // --check: check the scripts, run nothing
   bool warnings_as_errors = false;         // --warnings-as-errors (with --check)
+  bool lsp = false;                        // --lsp: the language server on standard input and output
   std::optional<std::uint64_t> explore;    // --explore[=RUNS]: the budget of runs
   std::optional<std::pair<std::uint32_t, std::uint32_t>> seeds;  // --seeds=A-B
   std::optional<std::uint64_t> max_steps;  // --max-steps=S

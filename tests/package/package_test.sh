@@ -74,7 +74,11 @@ for file in usr/bin/zyntest usr/bin/tintview usr/share/man/man1/zyntest.1.gz usr
   usr/share/doc/zyn-tools/examples/demo.zyn usr/share/doc/zyn-tools/examples/tavern.zyn \
   usr/share/doc/zyn-tools/examples/news/LOGNOW.TXT usr/share/bash-completion/completions/zyntest \
   usr/share/bash-completion/completions/tintview usr/share/zsh/vendor-completions/_zyntest \
-  usr/share/zsh/vendor-completions/_tintview; do
+  usr/share/zsh/vendor-completions/_tintview \
+  usr/share/vim/vimfiles/pack/dist-bundle/start/zyn/ftdetect/zyn.vim \
+  usr/share/vim/vimfiles/pack/dist-bundle/start/zyn/syntax/zyn.vim \
+  usr/share/nvim/site/pack/dist-bundle/start/zyn/ftdetect/zyn.vim \
+  usr/share/nvim/site/pack/dist-bundle/start/zyn/syntax/zyn.vim; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 # The manual pages are the sources, gzipped.
