@@ -587,9 +587,8 @@ bool expand_macros_into(run_state& run, std::string_view text, const text_scan& 
   }
   constexpr std::uint16_t continuation_bit = code_bit('l');
   if ((found.codes & continuation_bit) == 0) return star;
-  const std::size_t continuation = result.view().find("`l");
-  if (continuation != std::string::npos && continuation + 2 == result.size) {
-    result.size = continuation;
+  if (ends_in_continuation(result.view())) {
+    result.size -= 2;
     splice(result, 0, 0, continue_mark);
   }
   return star;
@@ -766,4 +765,9 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
   // Without a "*" there is no token to look for.
   if (scan.star || star_brought) substitute_in_place(run, result, first_token);
   return result.view();
+}
+
+bool ends_in_continuation(std::string_view text) {
+  const std::size_t continuation = text.find("`l");
+  return continuation != std::string_view::npos && continuation + 2 == text.size();
 }

@@ -70,7 +70,7 @@ const check_case cases[] = {
     {"unreachable_silent_over_every_branch",
      {"@IF@ MALE @GOTO@ @#B", "a", "@GOTO@ @#C", "@#B", "b", "@#C", "@END@", "@;@ a closing comment"}, "unreachable",
      {}},
-    {"never_ends_fires_on_a_loop", {"@#TOP", "text", "@GOTO@ @#TOP"}, "never-ends", {1}},
+    {"never_ends_fires_on_a_loop", {"@#TOP", "text", "@GOTO@ @#TOP"}, "never-ends", {3}},
     {"never_ends_silent_when_a_branch_leaves",
      {"@#TOP", "@YESNO@", "@##Y", "@GOTO@ @#TOP", "@##N", "@GOTO@ @#NONE"}, "never-ends", {}},
     {"condition_fires",
@@ -94,7 +94,7 @@ const check_case cases[] = {
       "@SPACE@ 5", "@RANDOMU1@ 6", "@BANK@ /2"},
      "operand", {}},
     {"capture_fires",
-     {"@MAILEND@", "@MAIL@", "@MORE@", "text", "@NEWS@", "@NEWS@", "@NEWSEND@"}, "capture", {1, 2, 3, 5}},
+     {"@MAILEND@", "@MAIL@", "@MORE@", "text", "@NEWS@", "@NEWS@", "@NEWSEND@"}, "capture", {1, 2, 5}},
     {"capture_silent_on_closed_captures",
      {"@MAIL@", "text", "@CLEAR@", "@MAILEND@", "@NEWS@", "news", "@NEWSLINE@", "@MORE@", "@END@"}, "capture", {}},
     {"line_length_fires", {std::string(300, 'x'), std::string(255, 'y')}, "line-length", {1}},
@@ -112,7 +112,7 @@ const check_case cases[] = {
      {2}},
     {"unused_label_fires_on_the_duplicate_no_search_finds",
      {"x", "@#A", "y", "@GOTO@ @#A", "@#A", "z", "@#A"}, "unused-label", {2, 7}},
-    {"never_ends_fires_on_a_search_that_wraps_to_the_first_line", {"@#A", "x", "@GOTO@ @#A", "y"}, "never-ends", {1}},
+    {"never_ends_fires_on_a_search_that_wraps_to_the_first_line", {"@#A", "x", "@GOTO@ @#A", "y"}, "never-ends", {3}},
     {"never_ends_silent_on_a_jump_to_the_first_line_that_leaves", {"@#TOP", "@IF@ MALE @GOTO@ @#TOP", "@END@"},
      "never-ends", {}},
     {"ignore_comment_silences_the_next_line",
@@ -149,10 +149,10 @@ TEST(check_command, messages_name_what_is_missing_compactly) {
       {{"@RANDOM@ 3", "@##1", "@##2 ", "@GOTO@ @##2"},
        "this line differs from \"@##2\" (the jump at line 4) only in leading or trailing blanks, so the jump does not "
        "find it"},
-      {{"x", "@#A", "y", "@GOTO@ @#A"}, "the run can never end from here: it goes round lines 2 to 4 for ever"},
+      {{"x", "@#A", "y", "@GOTO@ @#A"}, "this jump closes a loop the run can never leave: it goes round lines 2 to 4 for ever"},
       {{"@GOTO@ @#MID", "a", "b", "@#MID", "c", "@END@"}, "lines 2 to 3 are never reached"},
       {{"@#A", "a", "b", "@GOTO@ @#B", "x", "@#B", "@IF@ MALE @GOTO@ @#A", "@GOTO@ @#B"},
-       "the run can never end from here: it goes round lines 1 to 4 and 6 to 8 for ever"},
+       "this jump closes a loop the run can never leave: it goes round lines 1 to 4 and 6 to 8 for ever"},
   };
   for (const message_case& c : cases) {
     const check_outcome outcome = check_text(dir, script_of(c.lines));
@@ -181,9 +181,9 @@ TEST(check_command, missing_script_and_chains) {
 TEST(check_command, a_chain_the_run_never_carries_out) {
   const std::string dir = make_temp_dir();
   write_file(dir + "/B.ZYN", "b\r\n");
-  EXPECT_EQ(lines_of(check_text(dir, "@RUNZYN@ B.ZYN\r\n@END@\r\n"), "unreachable"), std::vector<std::uint32_t>{1});
-  EXPECT_EQ(lines_of(check_text(dir, "x\r\n@RUNZYN@ B.ZYN\r\n"), "unreachable"), std::vector<std::uint32_t>{2});
-  EXPECT_EQ(lines_of(check_text(dir, "@RUNZYN@ B.ZYN\r\n@;@ then B\r\n"), "unreachable"), std::vector<std::uint32_t>{});
+  EXPECT_EQ(lines_of(check_text(dir, "@RUNZYN@ B.ZYN\r\n@END@\r\n"), "chain-never-runs"), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(lines_of(check_text(dir, "x\r\n@RUNZYN@ B.ZYN\r\n"), "chain-never-runs"), std::vector<std::uint32_t>{2});
+  EXPECT_EQ(lines_of(check_text(dir, "@RUNZYN@ B.ZYN\r\n@;@ then B\r\n"), "chain-never-runs"), std::vector<std::uint32_t>{});
 }
 
 TEST(check_command, the_line_after_a_found_chain_runs_and_the_rest_does_not) {

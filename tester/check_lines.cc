@@ -4,6 +4,7 @@
 #include "console/cp437.h"
 #include "console/strings.h"
 #include "interpreter/keyword_table.h"
+#include "tester/check_registry.h"
 #include "tester/check_operands.h"
 #include "tester/syntax_precheck.h"
 
@@ -134,9 +135,28 @@ void check_step(const script_step& step, std::string_view line_text, bool preche
   }
 }
 
+// The names of an ignore comment that are no check.
+void check_ignore_comment(std::string_view text, std::uint32_t line, std::vector<diagnostic>& out) {
+  const std::vector<ignored_check> names = ignored_checks(text);
+  if (names.empty()) return;
+  std::vector<std::string_view> checks;
+  for (const check_entry& entry : check_registry()) checks.push_back(entry.name);
+  for (const ignored_check& name : names) {
+    if (find_check(name.name) != nullptr) continue;
+    diagnostic item{0, line, name.column, severity::warning,
+                    quoted(name.name) + " is not the name of a check, so it silences nothing" +
+                        did_you_mean(near_words(name.name, checks)),
+                    "unknown-check"};
+    item.range_first = name.column;
+    item.range_last = static_cast<std::uint32_t>(name.column + name.name.size() - 1);
+    out.push_back(std::move(item));
+  }
+}
+
 }  // namespace
 
 void check_line(const checked_line& line, std::vector<script_step>& steps, std::vector<diagnostic>& out) {
+  check_ignore_comment(line.text, line.number, out);
   bool precheck_reported = false;
   if (line.first_script) {
     const std::size_t before = out.size();
@@ -155,21 +175,22 @@ void check_line(const checked_line& line, std::vector<script_step>& steps, std::
   for (const script_step& step : steps) check_step(step, line.text, precheck_reported, out);
 }
 
-std::vector<std::string> ignored_checks(std::string_view line) {
+std::vector<ignored_check> ignored_checks(std::string_view line) {
   constexpr std::string_view marker = "zyntest: ignore";
-  std::vector<std::string> names;
+  std::vector<ignored_check> names;
   if (line.substr(0, 3) != "@;@") return names;
-  std::string_view rest = line.substr(3);
-  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-  if (rest.substr(0, marker.size()) != marker) return names;
-  rest.remove_prefix(marker.size());
-  while (!rest.empty()) {
-    const std::size_t start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) break;
-    rest.remove_prefix(start);
-    const std::size_t end = std::min(rest.find(' '), rest.size());
-    names.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(end);
+  std::size_t at = 3;
+  while (at < line.size() && line[at] == ' ') ++at;
+  if (line.substr(at, marker.size()) != marker) return names;
+  at += marker.size();
+  while (at < line.size()) {
+    if (line[at] == ' ') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    names.push_back({std::string(line.substr(at, end - at)), static_cast<std::uint32_t>(at + 1)});
+    at = end;
   }
   return names;
 }
