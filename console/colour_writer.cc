@@ -109,3 +109,21 @@ void blank_line() {
   console_text(" ");
   console_end_line();
 }
+
+blinking_code blinking_code_of(char code) {
+  const int value = blinking_code_colours[static_cast<unsigned char>(code)];
+  if (value < 0) return {};
+  return {value & 15, value >= 16};
+}
+
+std::string shown_text(std::string_view text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '`') {
+      ++i;  // the code character, or nothing after a final backtick
+      continue;
+    }
+    shown.push_back(text[i]);
+  }
+  return shown;
+}

@@ -165,6 +165,20 @@ void read_steps(script_graph* graph, std::uint32_t first_index, std::string_view
   }
 }
 
+// A step whose command clears the screen or writes lines of its own (not
+// a text line): a step of its own, for the checks of the screen.
+bool changes_screen(const script_step& step) {
+  if (step.keyword == no_keyword) return false;
+  switch (keyword_tests()[step.keyword].id) {
+    case keyword_id::clear:
+    case keyword_id::stats:
+    case keyword_id::space:
+    case keyword_id::heal:
+    case keyword_id::fairy: return true;
+    default: return false;
+  }
+}
+
 // A comment line: one the comment keyword starts (it does nothing wherever it stands).
 bool is_comment(std::string_view line) { return starts_with_keyword(line, keyword_of(keyword_id::comment).keyword); }
 
@@ -497,7 +511,7 @@ void add_graph_line(script_graph& graph, std::string_view line) {
   bool plain = true;
   bool chains = false;
   for (const script_step& step : b.line) {
-    plain = plain && (step.effects & ~plain_effects) == 0;
+    plain = plain && (step.effects & ~plain_effects) == 0 && !changes_screen(step);
     chains = chains || (step.effects & effect_chain) != 0;
   }
   if (plain) {
@@ -556,6 +570,7 @@ void match_graph_line(script_graph& graph, std::uint32_t line, std::string_view 
   if (b.group_counts && !comment) {
     const std::uint32_t writes = text_line_writes(text);
     if (writes > 0 && b.group_text.first_line == 0) b.group_text.first_line = line;
+    if (writes > 0) b.group_text.last_line = line;
     b.group_text.writes += writes;
   }
   b.label_before = false;

@@ -7,7 +7,8 @@
 // A step is what the run does on a line (the line itself, and the rest of
 // each condition on it), except that a run of lines that only pass the run
 // on to the next line, and that no jump lands in, is one step: its first
-// line stands for all of them. Such lines after a line that always jumps
+// line stands for all of them. (A command that clears the screen or writes
+// lines of its own is a step of its own, for the checks of the screen.) Such lines after a line that always jumps
 // belong to the jump's step, which never runs them. So the graph keeps a few
 // bytes for each jump, label and command that steers the run, and nothing
 // for plain lines.
@@ -102,6 +103,7 @@ inline constexpr std::uint32_t no_keyword = 127;
 struct step_text {
   std::uint32_t writes = 0;      // line ends written when no capture is open
   std::uint32_t first_line = 0;  // the first line that writes one; 0 for none
+  std::uint32_t last_line = 0;   // the last one
 };
 
 // The line ends a text line writes for sure when the run shows it: 1, or 0

@@ -771,3 +771,7 @@ bool ends_in_continuation(std::string_view text) {
   const std::size_t continuation = text.find("`l");
   return continuation != std::string_view::npos && continuation + 2 == text.size();
 }
+
+bool is_macro_code(char code) {
+  return std::any_of(std::begin(macros), std::end(macros), [code](const macro_entry& m) { return m.code == code; });
+}

@@ -18,6 +18,9 @@ std::string trim_trailing_blanks(std::string_view text);
 // The text without the blanks at its start, but never shorter than one character.
 std::string trim_leading_blanks(std::string_view text);
 
+// True when a backtick and the character make a macro ("`n", "`s", ...).
+bool is_macro_code(char code);
+
 // True when the first "`l" of the text (its macros replaced) is its last two
 // characters: the line continues on the same screen line.
 bool ends_in_continuation(std::string_view text);

@@ -5,6 +5,7 @@
 #include "console/strings.h"
 #include "interpreter/keyword_table.h"
 #include "tester/check_registry.h"
+#include "tester/check_text.h"
 #include "tester/check_operands.h"
 #include "tester/syntax_precheck.h"
 
@@ -32,13 +33,20 @@ void check_unknown_command(std::string_view text, std::uint32_t line, std::size_
                            std::vector<diagnostic>& out) {
   const std::string_view word = keyword_like(text);
   if (word.empty() || text.substr(0, 3) == "@*@") return;
+  // Near keywords by the letters between their "@" signs.
+  auto inner = [](std::string_view keyword) { return keyword.substr(1, keyword.size() - 2); };
   std::vector<std::string_view> keywords;
-  for (const keyword_test& test : keyword_tests()) keywords.push_back(test.keyword);
-  const std::string near = nearest_word(upper_case(word), keywords);
-  add(out, line, column, severity::warning,
-      "unknown command " + quoted(word) + ": the line is shown as text" +
-          (near.empty() ? "" : " (did you mean " + quoted(near) + "?)"),
-      "unknown-command");
+  for (const keyword_test& test : keyword_tests()) {
+    if (test.keyword.size() > 2 && test.keyword.back() == '@') keywords.push_back(inner(test.keyword));
+  }
+  std::vector<std::string> near = near_words(upper_case(inner(word)), keywords);
+  for (std::string& keyword : near) keyword = "@" + keyword + "@";
+  diagnostic item{0, line, static_cast<std::uint32_t>(column), severity::warning,
+                  "unknown command " + quoted(word) + ": the line is shown as text" + did_you_mean(near),
+                  "unknown-command"};
+  item.range_first = item.column;
+  item.range_last = static_cast<std::uint32_t>(column + word.size() - 1);
+  out.push_back(std::move(item));
 }
 
 void check_precheck(std::string_view text, std::uint32_t line, std::vector<diagnostic>& out) {
@@ -92,23 +100,47 @@ bool all_utf8(std::string_view text) {
   return true;
 }
 
+std::string and_more(std::size_t more) {
+  return more == 0 ? "" : " (and " + std::to_string(more) + " more on this line)";
+}
+
+// The tabs and the UTF-8 sequences of the line: one diagnostic for each kind,
+// at the first of them, with how many more the line holds.
 void check_encoding(std::string_view text, std::uint32_t line, std::vector<diagnostic>& out) {
   const bool utf8 = all_utf8(text);
+  std::size_t tabs = 0;
+  std::size_t first_tab = 0;
+  std::size_t sequences = 0;
+  std::size_t first_sequence = 0;
+  std::size_t first_length = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] == '\t') {
-      add(out, line, at + 1, severity::warning,
-          "a tab character: the game shows code page 437 and draws it as \"" + cp437_utf8('\t') + "\"", "encoding");
-      return;
+      if (tabs++ == 0) first_tab = at;
+      continue;
     }
     if (const std::size_t length = utf8 ? utf8_sequence(text, at) : 0; length > 0) {
-      std::string shown;
-      for (std::size_t i = 0; i < length; ++i) shown += cp437_utf8(static_cast<unsigned char>(text[at + i]));
-      add(out, line, at + 1, severity::warning,
-          "UTF-8 " + quoted(text.substr(at, length)) + ": the game shows code page 437, so it appears as " +
-              quoted(shown),
-          "encoding");
-      return;
+      if (sequences++ == 0) {
+        first_sequence = at;
+        first_length = length;
+      }
+      at += length - 1;
     }
+  }
+  if (tabs > 0) {
+    add(out, line, first_tab + 1, severity::warning,
+        "a tab character: the game shows code page 437 and draws it as \"" + cp437_utf8('\t') + "\"" + and_more(tabs - 1),
+        "encoding");
+  }
+  if (sequences > 0) {
+    std::string shown;
+    for (std::size_t i = 0; i < first_length; ++i) shown += cp437_utf8(static_cast<unsigned char>(text[first_sequence + i]));
+    diagnostic item{0, line, static_cast<std::uint32_t>(first_sequence + 1), severity::warning,
+                    "UTF-8 " + quoted(text.substr(first_sequence, first_length)) +
+                        ": the game shows code page 437, so it appears as " + quoted(shown) + and_more(sequences - 1),
+                    "encoding"};
+    item.range_first = item.column;
+    item.range_last = static_cast<std::uint32_t>(first_sequence + first_length);
+    out.push_back(std::move(item));
   }
 }
 
@@ -118,6 +150,7 @@ void check_step(const script_step& step, std::string_view line_text, bool preche
   const std::string_view text = line_text.substr(std::min<std::size_t>(step.column - 1, line_text.size()));
   if ((step.effects & effect_text) != 0) {
     check_unknown_command(text, step.line, step.column, out);
+    check_text(text, step.line, step.column, out);
     return;
   }
   const std::string upper = upper_case(text);

@@ -230,7 +230,8 @@ void find_wiped_text(const script_graph& graph, const graph_walk& walk, screen_r
     if (!is_step_node(graph, at)) continue;
     const step_text text = text_of_step(graph, s);
     const std::uint32_t first = text.first_line != 0 ? text.first_line : graph.steps[s].line;
-    wiped.push_back({node_of(at).step, {first, last_run_line(graph, s)}});
+    const std::uint32_t last = text.last_line != 0 ? text.last_line : graph.steps[s].line;
+    wiped.push_back({node_of(at).step, {first, last}});
   }
   std::sort(wiped.begin(), wiped.end());
   for (std::size_t i = 0; i < wiped.size();) {
@@ -242,7 +243,8 @@ void find_wiped_text(const script_graph& graph, const graph_walk& walk, screen_r
     report.found.push_back({0, step.line, step.column, severity::warning,
                             quoted(std::string(keyword_tests()[step.keyword].keyword)) +
                                 (stats ? " clears the screen for the stats" : " clears the screen") +
-                                " before the player can read the text of " + line_range_list(lines) +
+                                " before the player can read what " + line_range_list(lines) +
+                                " wrote" +
                                 ": no path from there waits for a key first",
                             "cleared-unread"});
   }

@@ -39,13 +39,22 @@ TEST(zyntest_check, mistakes_give_the_output_the_readme_shows) {
   const std::string expected = read_all(std::string(E2E_SCRIPTS_DIR) + "/../expected/mistakes.check.txt");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(run.output, expected);
-  EXPECT_EQ(run.errors, "5 errors, 14 warnings\n");
+  // The count line counts the errors and warnings of the listing (notes not).
+  int errors = 0;
+  int warnings = 0;
+  std::istringstream listing(expected);
+  for (std::string line; std::getline(listing, line);) {
+    if (line.find(": error: ") != std::string::npos) ++errors;
+    if (line.find(": warning: ") != std::string::npos) ++warnings;
+  }
+  const std::string count = std::to_string(errors) + " errors, " + std::to_string(warnings) + " warnings";
+  EXPECT_EQ(run.errors, count + "\n");
   EXPECT_EQ(run.status, 1);
   // The README shows the same lines, indented as a code block.
   const std::string readme = read_all(examples + "/../README.md");
   std::istringstream lines(expected);
   for (std::string line; std::getline(lines, line);) EXPECT_NE(readme.find("    " + line + "\n"), std::string::npos) << line;
-  EXPECT_NE(readme.find("\"5 errors, 14 warnings\""), std::string::npos);
+  EXPECT_NE(readme.find("\"" + count + "\""), std::string::npos);
   EXPECT_FALSE(std::ifstream(dir.path + "/mistakes.LOG").good()) << "--check wrote a capture file";
 }
 
