@@ -980,7 +980,8 @@ std::vector<endless_loop> endless_loops(const script_graph& graph, const graph_w
   return loops;
 }
 
-std::vector<open_capture> unclosed_captures(const script_graph& graph, const graph_walk& walk) {
+std::vector<open_capture> unclosed_captures(const script_graph& graph, const graph_walk& walk,
+                                            std::uint8_t open_past_chains) {
   const std::uint32_t terminals = end_node(graph, 0);
   std::vector<open_capture> found;
   for (std::uint8_t capture : {capture_mail, capture_news}) {
@@ -1015,8 +1016,11 @@ std::vector<open_capture> unclosed_captures(const script_graph& graph, const gra
     std::vector<std::pair<std::uint32_t, std::uint32_t>> work;
     std::vector<bool> seen(terminals, false);
     for (std::uint8_t state = 0; state < capture_states; ++state) {
+      if ((state & capture) == 0) continue;
       const std::uint32_t end = end_node(graph, state);
-      if ((state & capture) != 0 && walk.terminal_reached[end - terminals]) work.emplace_back(end, 0);
+      if (walk.terminal_reached[end - terminals]) work.emplace_back(end, 0);
+      const std::uint32_t handover = chain_node(graph, state);
+      if ((open_past_chains & capture) != 0 && walk.terminal_reached[handover - terminals]) work.emplace_back(handover, 0);
     }
     spread(work, seen, true);
     std::fill(seen.begin(), seen.end(), false);

@@ -343,4 +343,8 @@ struct open_capture {
   bool reaches_end = false;
   std::uint32_t reopened_at = 0; // a step that opens it again; UINT32_MAX for none
 };
-std::vector<open_capture> unclosed_captures(const script_graph& graph, const graph_walk& walk);
+// `open_past_chains`: the captures (bits) that a chained script leaves open
+// at the end of the run when it is entered with them open; a handover with
+// one of them open reaches the end of the run too.
+std::vector<open_capture> unclosed_captures(const script_graph& graph, const graph_walk& walk,
+                                            std::uint8_t open_past_chains = 0);

@@ -53,6 +53,8 @@ struct checked_script {
   bool mended_walked = false;
   graph_walk mended_walk;
   std::vector<std::uint32_t> left_open;  // the steps that open a capture that can reach the end of the run
+  std::uint8_t open_at_end = 0;          // the captures that can be open at the end of the run, from here on
+  std::uint8_t open_past_chains = 0;     // ... of the scripts it chains to
   std::vector<diagnostic> extra;         // the diagnostics of its jumps that search another script
 };
 
@@ -240,6 +242,36 @@ void walk_scripts(check_run& run, bool mended) {
   }
 }
 
+// The captures each script can leave open at the end of the run: those
+// open at its own ends, and those its chains hand over open to a script
+// that leaves them so.
+void find_captures_open_at_end(check_run& run) {
+  for (checked_script& script : run.scripts) {
+    for (std::uint8_t state = 0; state < capture_states; ++state) {
+      if (script.walk.terminal_reached[state]) script.open_at_end |= state;
+    }
+  }
+  bool grown = true;
+  while (grown) {
+    grown = false;
+    for (checked_script& script : run.scripts) {
+      for (std::size_t c = 0; c < script.chains.size(); ++c) {
+        if (script.chains[c].target == none) continue;
+        const std::uint8_t leaves = run.scripts[script.chains[c].target].open_at_end;
+        const auto handed = static_cast<std::uint8_t>(script.walk.chain_states[c] | script.walk.chain_jump_states[c]);
+        std::uint8_t open = 0;
+        for (std::uint8_t state = 0; state < capture_states; ++state) {
+          if ((handed & (1u << state)) != 0) open |= static_cast<std::uint8_t>(state & leaves);
+        }
+        script.open_past_chains |= open;
+        const auto at_end = static_cast<std::uint8_t>(script.open_at_end | open);
+        grown = grown || at_end != script.open_at_end;
+        script.open_at_end = at_end;
+      }
+    }
+  }
+}
+
 // The diagnostics of the jumps right after chains, which search the chained
 // script as the run switches to it; and those jumps that run only so.
 void check_chained_jumps(const check_run& run, checked_script& script, std::vector<std::uint32_t>& chaining_only) {
@@ -353,6 +385,7 @@ void report_script(const check_request& request, checked_script& script, std::ui
                           ? &script.walk
                           : &script.mended_walk;
   input.entries = &script.walked_entries;
+  input.open_past_chains = script.open_past_chains;
   input.chaining_only_jumps = std::move(chaining_only);
   input.label_lines = std::move(labels);
   input.extra = std::move(script.extra);
@@ -411,9 +444,10 @@ void stream_check(const check_request& request, check_outcome& outcome, const di
     if (script.readable && !second_reading(script)) mark_unreadable(script);
   }
   walk_scripts(run, false);
+  find_captures_open_at_end(run);
   bool any_left_open = false;
   for (checked_script& script : run.scripts) {
-    script.left_open = captures_left_open(script.graph, script.walk);
+    script.left_open = captures_left_open(script.graph, script.walk, script.open_past_chains);
     any_left_open = any_left_open || !script.left_open.empty();
   }
   if (any_left_open) {

@@ -296,7 +296,9 @@ std::uint32_t only_opening(const script_graph& graph, const graph_walk& walk, st
   return found;
 }
 
-void check_never_ends(const flow_input& input, flow_report& report) {
+// Finds the loops the run can never leave; the ending commands it notes as
+// silenced by a capture go into `noted` (their own finding is the loop's).
+void check_never_ends(const flow_input& input, flow_report& report, std::vector<bool>& noted) {
   const script_graph& graph = *input.graph;
   const graph_walk& walk = *input.walk;
   const std::vector<bool> never = nodes_that_never_end(graph, walk);
@@ -360,6 +362,7 @@ void check_never_ends(const flow_input& input, flow_report& report) {
     for (std::uint32_t s : loop.steps) {
       const script_step& step = graph.steps[s];
       if ((step.effects & effect_suppressed) == 0 || (step.effects & (effect_ends | effect_may_end)) == 0) continue;
+      noted[s] = true;
       item.notes.push_back({0, step.line, step.column,
                             quoted(keyword_of_step(step)) + " does nothing while " + capture_name(states) + " is open"});
     }
@@ -386,12 +389,12 @@ bool reached_with(const graph_walk& walk, std::uint32_t step, std::uint8_t captu
   return false;
 }
 
-void check_captures(const flow_input& input, flow_report& report) {
+// `noted`: the silenced commands already noted under another finding.
+void check_captures(const flow_input& input, flow_report& report, std::vector<bool>& noted) {
   const script_graph& graph = *input.graph;
   const graph_walk& walk = *input.walk;
   const graph_walk& mended = *input.mended_walk;
-  std::vector<bool> noted(graph.steps.size(), false);  // a silenced command already noted under a capture left open
-  for (const open_capture& open : unclosed_captures(graph, walk)) {
+  for (const open_capture& open : unclosed_captures(graph, walk, input.open_past_chains)) {
     const script_step& step = graph.steps[open.step];
     const bool mail = open.capture == capture_mail;
     std::string where;
@@ -429,7 +432,7 @@ void check_captures(const flow_input& input, flow_report& report) {
             quoted(keyword_of_step(step)) + " without an open " + name + " capture does nothing", "capture");
       }
     }
-    if (mended.reached[s] == 0 || (step.effects & effect_suppressed) == 0) continue;
+    if (mended.reached[s] == 0 || (step.effects & effect_suppressed) == 0 || noted[s]) continue;
     const std::uint8_t states = reached_states(mended, s);
     if ((states & 0b1110) == 0) continue;
     add(report, rank_capture, next_order(report), step.line, step.column, severity::warning,
@@ -478,8 +481,12 @@ void check_chains(const flow_input& input, flow_report& report) {
   }
 }
 
-void check_last_line(const script_graph& graph, flow_report& report) {
+// A condition on the last line, unless the line runs only as the scripts
+// switch (the end of the file is then the chained script's).
+void check_last_line(const script_graph& graph, const graph_walk& walk, flow_report& report) {
   if (!graph.last_line_condition) return;
+  const std::uint32_t step = first_step_of_line(graph, graph.line_count);
+  if (step < walk.reached.size() && walk.reached[step] != 0 && !reached_plainly(walk, step)) return;
   add(report, rank_last_line, next_order(report), graph.line_count, 1, severity::warning,
       "a condition on the last line: the run ends before its rest can run", "last-line");
 }
@@ -569,9 +576,10 @@ std::string missing_draws(const script_graph& graph, std::uint32_t count) {
   return text;
 }
 
-std::vector<std::uint32_t> captures_left_open(const script_graph& graph, const graph_walk& walk) {
+std::vector<std::uint32_t> captures_left_open(const script_graph& graph, const graph_walk& walk,
+                                              std::uint8_t open_past_chains) {
   std::vector<std::uint32_t> steps;
-  for (const open_capture& open : unclosed_captures(graph, walk)) {
+  for (const open_capture& open : unclosed_captures(graph, walk, open_past_chains)) {
     if (open.reaches_end) steps.push_back(open.step);
   }
   std::sort(steps.begin(), steps.end());
@@ -586,10 +594,11 @@ flow_report check_flow(const flow_input& input) {
   report.walk = input.walk;
   std::map<std::uint16_t, std::string> draw_texts;
   for (std::uint32_t j = 0; j < graph.jumps.size(); ++j) check_jump(input, j, draw_texts, report);
-  check_never_ends(input, report);
-  check_captures(input, report);
+  std::vector<bool> noted(graph.steps.size(), false);
+  check_never_ends(input, report, noted);
+  check_captures(input, report, noted);
   check_chains(input, report);
-  check_last_line(graph, report);
+  check_last_line(graph, *input.walk, report);
   for (const diagnostic& item : input.extra) add(report, rank_extra, next_order(report), item);
   std::sort(report.found.begin(), report.found.end(), before);
   report.missing = missing_labels(input);

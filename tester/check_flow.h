@@ -41,6 +41,7 @@ struct flow_input {
   const graph_walk* walk = nullptr;         // the run's walk
   const graph_walk* mended_walk = nullptr;  // with the openings of the captures left open doing nothing
   const graph_entries* entries = nullptr;   // where the run enters the script
+  std::uint8_t open_past_chains = 0;        // the captures its chained scripts leave open at the end of the run
   std::vector<std::uint32_t> chaining_only_jumps;  // jump steps that run only as the scripts switch (searching another script)
   std::vector<std::string> label_lines;     // the texts of the script's label lines (upper case, blanks trimmed), for suggestions
   std::vector<diagnostic> extra;            // diagnostics found elsewhere that belong to the script's lines
@@ -87,4 +88,5 @@ std::string missing_draws(const script_graph& graph, std::uint32_t count);
 
 // The captures that can reach the end of the run open, by their opening
 // steps (ascending): the root causes that the second walk mends.
-std::vector<std::uint32_t> captures_left_open(const script_graph& graph, const graph_walk& walk);
+std::vector<std::uint32_t> captures_left_open(const script_graph& graph, const graph_walk& walk,
+                                              std::uint8_t open_past_chains);
