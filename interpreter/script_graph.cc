@@ -381,9 +381,13 @@ void plain_successors(const script_graph& graph, std::uint32_t step_index, std::
       draw_successors(graph, jump.range, step.line, after, out);
       return;
     }
-    // A missing label ends the run; so does a label on the last line.
+    // A missing label ends the run; so does a label on the last line. The
+    // search of "@YESNO@" keeps the count of restarts from the searches
+    // before it: one that must wrap round may find the count used up.
     for (std::uint32_t label : jump_labels(graph, jump)) {
-      out.push_back(after_found_line(graph, label_target(graph, label, step.line), after));
+      const std::uint32_t target = label_target(graph, label, step.line);
+      out.push_back(after_found_line(graph, target, after));
+      if (jump.kind == jump_kind::yes_no && target != 0 && target <= step.line) out.push_back(end);
     }
     return;
   }
@@ -737,6 +741,7 @@ std::vector<std::uint32_t> entry_nodes(const script_graph& graph, const graph_en
   for (std::uint8_t state = 0; state < capture_states; ++state) {
     const auto bit = static_cast<std::uint8_t>(1u << state);
     if ((entries.start_states & bit) != 0) nodes.push_back(node_id({0, state, false}));
+    if ((entries.chaining_states & bit) != 0) nodes.push_back(node_id({0, state, true}));
     // A search of the new script starts at its first line.
     for (const auto& [label, states] : entries.labels) {
       if ((states & bit) != 0) nodes.push_back(after_found_line(graph, label_target(graph, label, 0), state));
@@ -766,6 +771,7 @@ graph_walk walk_graph(const script_graph& graph, const graph_entries& entries, c
   walk.terminal_reached.assign(2 * capture_states, false);
   walk.chain_states.assign(graph.chains.size(), 0);
   walk.chain_jump_states.assign(graph.chains.size(), 0);
+  walk.chain_relay_states.assign(graph.chains.size(), 0);
   const std::uint32_t terminals = end_node(graph, 0);
   const std::uint32_t fans = fan_node(graph, 0, 0);
   std::vector<std::uint32_t> work;
@@ -789,11 +795,17 @@ graph_walk walk_graph(const script_graph& graph, const graph_entries& entries, c
     walk_successors(graph, walk, id, next);
     for (std::uint32_t to : next) {
       if (is_chain_node(graph, to) && is_step_node(graph, id)) {
-        const std::uint32_t step = node_of(id).step;
-        const std::uint32_t chain = chain_before(graph, step);
+        const walk_node node = node_of(id);
+        const script_step& step = graph.steps[node.step];
+        const std::uint32_t chain = chain_before(graph, node.step);
         const auto bit = static_cast<std::uint8_t>(1u << terminal_state(graph, to));
+        const bool jumps = (step.effects & effect_jump) != 0;
+        // A found chain on the line that runs as the scripts switch sets the next switch.
+        const bool relays = node.chaining && (step.effects & effect_chain) != 0 && chain_of(graph, node.step).found;
         if (chain != UINT32_MAX) {
-          ((graph.steps[step].effects & effect_jump) != 0 ? walk.chain_jump_states : walk.chain_states)[chain] |= bit;
+          (jumps ? walk.chain_jump_states : relays ? walk.chain_relay_states : walk.chain_states)[chain] |= bit;
+        } else if (node.chaining) {
+          (jumps ? walk.onward_jump_states : relays ? walk.onward_relay_states : walk.onward_states) |= bit;
         }
       }
       visit(to);

@@ -279,6 +279,9 @@ void node_successors(const script_graph& graph, std::uint32_t id, std::vector<st
 // after a draw's line; each in some capture states (bits of the states).
 struct graph_entries {
   std::uint8_t start_states = 0;
+  // At the first line, which runs as the run switches again: the chain on the
+  // line after a chain sets the next switch while the first is made.
+  std::uint8_t chaining_states = 0;
   std::vector<std::pair<std::uint32_t, std::uint8_t>> labels;  // (label id, states)
   std::vector<std::pair<std::uint16_t, std::uint8_t>> draws;   // (range, states)
 };
@@ -298,6 +301,14 @@ struct graph_walk {
   // searching it.
   std::vector<std::uint8_t> chain_states;
   std::vector<std::uint8_t> chain_jump_states;
+  // ... and with the chained script's first line running as the run switches
+  // on to the script the chain of the line after this chain names.
+  std::vector<std::uint8_t> chain_relay_states;
+  // The same for the first line entered as the run switches (an entry's
+  // chaining_states): handed on to the script the switch goes to.
+  std::uint8_t onward_states = 0;
+  std::uint8_t onward_jump_states = 0;
+  std::uint8_t onward_relay_states = 0;
   std::vector<std::uint32_t> starts;       // the nodes the walk started at
   std::vector<std::uint32_t> mended;       // the steps whose openings of a capture the walk took as doing nothing
   std::uint32_t step_count = 0;            // of the graph walked

@@ -42,6 +42,12 @@ struct checked_script {
   int read_error = 0;  // errno of a failed reading
   script_graph graph;
   std::vector<checked_chain> chains;  // per chain of the graph
+  // When the first line runs as the run switches on (the line after a chain
+  // held a chain too): the scripts the switch goes on to, the jump of the
+  // first line, and its labels in each of those scripts.
+  std::vector<std::uint32_t> onward;
+  std::uint32_t first_jump = none;
+  std::vector<std::vector<std::uint32_t>> onward_labels;
   // Where the run enters it, and where it does once the captures left open
   // are mended; each as last walked.
   graph_entries entries;
@@ -64,7 +70,52 @@ struct check_run {
 };
 
 bool same_entries(const graph_entries& a, const graph_entries& b) {
-  return a.start_states == b.start_states && a.labels == b.labels && a.draws == b.draws;
+  return a.start_states == b.start_states && a.chaining_states == b.chaining_states && a.labels == b.labels &&
+         a.draws == b.draws;
+}
+
+bool add_unique(std::vector<std::uint32_t>& items, std::uint32_t item) {
+  if (std::find(items.begin(), items.end(), item) != items.end()) return false;
+  items.push_back(item);
+  return true;
+}
+
+// The found chain of the line, an index of the script's chains; none for none.
+std::uint32_t found_chain_at(const checked_script& script, std::uint32_t line) {
+  for (std::uint32_t c = 0; c < script.chains.size(); ++c) {
+    if (script.chains[c].target != none && script.graph.steps[script.graph.chains[c].step].line == line) return c;
+  }
+  return none;
+}
+
+// Where the first lines that run as the run switches on hand over: a chain
+// on the line after a found chain makes the first script's first line run
+// toward its own target, and so on when that line is a chain again.
+void find_onward_switches(check_run& run) {
+  for (checked_script& script : run.scripts) {
+    for (std::uint32_t c = 0; c < script.chains.size(); ++c) {
+      if (script.chains[c].target == none) continue;
+      const std::uint32_t line = script.graph.steps[script.graph.chains[c].step].line;
+      const std::uint32_t before = line > 1 ? found_chain_at(script, line - 1) : none;
+      if (before != none) add_unique(run.scripts[script.chains[before].target].onward, script.chains[c].target);
+    }
+  }
+  bool grown = true;
+  while (grown) {
+    grown = false;
+    for (checked_script& script : run.scripts) {
+      const std::uint32_t first = found_chain_at(script, 1);
+      if (first == none) continue;
+      for (std::uint32_t next : std::vector<std::uint32_t>(script.onward)) {
+        grown = add_unique(run.scripts[next].onward, script.chains[first].target) || grown;
+      }
+    }
+  }
+  for (checked_script& script : run.scripts) {
+    for (std::uint32_t j = 0; j < script.graph.jumps.size(); ++j) {
+      if (script.graph.steps[script.graph.jumps[j].step].line == 1) script.first_jump = j;
+    }
+  }
 }
 
 // Adds the states to the entry at the key; true when that added any.
@@ -175,45 +226,75 @@ void find_chains(check_run& run, std::uint32_t at) {
   }
 }
 
-// Makes the labels of the jumps right after the chains known to the scripts
-// they search, before those are read a second time.
+// The labels of the jump in the script they search (a draw: its lines made labels).
+std::vector<std::uint32_t> entry_labels_of(const script_graph& from, const script_jump& jump, script_graph& target) {
+  std::vector<std::uint32_t> labels;
+  if (jump.kind == jump_kind::random) {
+    add_entry_draws(target, jump.range);
+    return labels;
+  }
+  for (std::uint32_t label : jump_labels(from, jump)) labels.push_back(add_entry_label(target, label_at(from.labels, label)));
+  return labels;
+}
+
+// Makes the labels of the jumps right after the chains (and of first lines
+// that run as the run switches on) known to the scripts they search, before
+// those are read a second time.
 void add_chain_entry_labels(check_run& run) {
   for (checked_script& script : run.scripts) {
-    for (checked_chain& chain : script.chains) {
-      if (chain.target == none || chain.jump == none) continue;
-      script_graph& target = run.scripts[chain.target].graph;
-      const script_jump& jump = script.graph.jumps[chain.jump];
-      if (jump.kind == jump_kind::random) {
-        add_entry_draws(target, jump.range);
-        continue;
-      }
-      for (std::uint32_t label : jump_labels(script.graph, jump)) {
-        chain.labels.push_back(add_entry_label(target, label_at(script.graph.labels, label)));
+    if (script.first_jump != none) {
+      for (std::uint32_t next : script.onward) {
+        script.onward_labels.push_back(
+            entry_labels_of(script.graph, script.graph.jumps[script.first_jump], run.scripts[next].graph));
       }
     }
+    for (checked_chain& chain : script.chains) {
+      if (chain.target == none || chain.jump == none) continue;
+      chain.labels = entry_labels_of(script.graph, script.graph.jumps[chain.jump], run.scripts[chain.target].graph);
+    }
   }
+}
+
+bool add_states(std::uint8_t& states, std::uint8_t more) {
+  const auto grown = static_cast<std::uint8_t>(states | more);
+  const bool added = grown != states;
+  states = grown;
+  return added;
+}
+
+// Hands a switch to the target over: entered at its first line, at its
+// first line running as the run switches on, or where the jump lands.
+bool hand_to(graph_entries& entries, std::uint8_t start, std::uint8_t relay, std::uint8_t jumping,
+             const script_jump* jump, const std::vector<std::uint32_t>& labels) {
+  bool grown = add_states(entries.start_states, start);
+  grown = add_states(entries.chaining_states, relay) || grown;
+  if (jumping == 0 || jump == nullptr) return grown;
+  if (jump->kind == jump_kind::random) return add_entry(entries.draws, jump->range, jumping) || grown;
+  for (std::uint32_t label : labels) grown = add_entry(entries.labels, label, jumping) || grown;
+  return grown;
 }
 
 // Hands what a walk of the script passes on to the scripts it chains to;
 // true when an entry grew.
 bool hand_over(check_run& run, const checked_script& script, const graph_walk& walk, bool mended) {
   bool grown = false;
+  auto entries_of = [&](std::uint32_t at) -> graph_entries& {
+    return mended ? run.scripts[at].mended_entries : run.scripts[at].entries;
+  };
   for (std::size_t c = 0; c < script.chains.size(); ++c) {
     const checked_chain& chain = script.chains[c];
     if (chain.target == none) continue;
-    checked_script& target = run.scripts[chain.target];
-    graph_entries& entries = mended ? target.mended_entries : target.entries;
-    const auto start = static_cast<std::uint8_t>(entries.start_states | walk.chain_states[c]);
-    grown = grown || start != entries.start_states;
-    entries.start_states = start;
-    const std::uint8_t jumping = walk.chain_jump_states[c];
-    if (jumping == 0 || chain.jump == none) continue;
-    const script_jump& jump = script.graph.jumps[chain.jump];
-    if (jump.kind == jump_kind::random) {
-      grown = add_entry(entries.draws, jump.range, jumping) || grown;
-    } else {
-      for (std::uint32_t label : chain.labels) grown = add_entry(entries.labels, label, jumping) || grown;
-    }
+    const script_jump* jump = chain.jump == none ? nullptr : &script.graph.jumps[chain.jump];
+    grown = hand_to(entries_of(chain.target), walk.chain_states[c], walk.chain_relay_states[c],
+                    walk.chain_jump_states[c], jump, chain.labels) ||
+            grown;
+  }
+  const script_jump* first = script.first_jump == none ? nullptr : &script.graph.jumps[script.first_jump];
+  for (std::size_t i = 0; i < script.onward.size(); ++i) {
+    const std::vector<std::uint32_t> no_labels;
+    grown = hand_to(entries_of(script.onward[i]), walk.onward_states, walk.onward_relay_states,
+                    walk.onward_jump_states, first, i < script.onward_labels.size() ? script.onward_labels[i] : no_labels) ||
+            grown;
   }
   return grown;
 }
@@ -231,7 +312,9 @@ void walk_scripts(check_run& run, bool mended) {
       graph_entries& walked = mended ? script.mended_walked_entries : script.walked_entries;
       bool& done = mended ? script.mended_walked : script.walked;
       graph_entries used = entries;
-      if (used.start_states == 0 && used.labels.empty() && used.draws.empty()) used.start_states = 1;
+      if (used.start_states == 0 && used.chaining_states == 0 && used.labels.empty() && used.draws.empty()) {
+        used.start_states = 1;
+      }
       if (done && same_entries(used, walked)) continue;
       graph_walk& walk = mended ? script.mended_walk : script.walk;
       walk = walk_graph(script.graph, used, mended ? script.left_open : std::vector<std::uint32_t>{});
@@ -255,21 +338,46 @@ void find_captures_open_at_end(check_run& run) {
   while (grown) {
     grown = false;
     for (checked_script& script : run.scripts) {
-      for (std::size_t c = 0; c < script.chains.size(); ++c) {
-        if (script.chains[c].target == none) continue;
-        const std::uint8_t leaves = run.scripts[script.chains[c].target].open_at_end;
-        const auto handed = static_cast<std::uint8_t>(script.walk.chain_states[c] | script.walk.chain_jump_states[c]);
+      auto pass_on = [&](std::uint32_t target, std::uint8_t handed) {
+        const std::uint8_t leaves = run.scripts[target].open_at_end;
         std::uint8_t open = 0;
         for (std::uint8_t state = 0; state < capture_states; ++state) {
           if ((handed & (1u << state)) != 0) open |= static_cast<std::uint8_t>(state & leaves);
         }
         script.open_past_chains |= open;
-        const auto at_end = static_cast<std::uint8_t>(script.open_at_end | open);
-        grown = grown || at_end != script.open_at_end;
-        script.open_at_end = at_end;
+        grown = add_states(script.open_at_end, open) || grown;
+      };
+      const graph_walk& walk = script.walk;
+      for (std::size_t c = 0; c < script.chains.size(); ++c) {
+        if (script.chains[c].target == none) continue;
+        pass_on(script.chains[c].target, static_cast<std::uint8_t>(walk.chain_states[c] | walk.chain_jump_states[c] |
+                                                                   walk.chain_relay_states[c]));
+      }
+      for (std::uint32_t next : script.onward) {
+        pass_on(next, static_cast<std::uint8_t>(walk.onward_states | walk.onward_jump_states | walk.onward_relay_states));
       }
     }
   }
+}
+
+// What the jump misses of the script it searches as the run switches to it;
+// empty when it finds all.
+std::string missing_in(const checked_script& target, const script_jump& jump, const std::vector<std::uint32_t>& labels) {
+  const script_graph& graph = target.graph;
+  if (jump.kind == jump_kind::random) {
+    if (!draw_misses(graph, jump.range)) return "";
+    return "\"@RANDOM@\" draws 1 to " + std::to_string(draw_count(jump.range)) + ", but no line of " +
+           quoted(target.shown) + " is " + missing_draws(graph, draw_count(jump.range)) + ": such a draw ends the run";
+  }
+  std::vector<std::string> missing;
+  for (std::uint32_t label : labels) {
+    if (!label_found(graph, label)) missing.push_back(quoted(label_at(graph.labels, label)));
+  }
+  if (missing.empty()) return "";
+  std::string list;
+  for (std::size_t i = 0; i < missing.size(); ++i) list += (i == 0 ? "" : i + 1 == missing.size() ? " or " : ", ") + missing[i];
+  return "no line of " + quoted(target.shown) + " is " + list +
+         ": the jump searches that script, which the run switches to here, and the run ends there";
 }
 
 // The diagnostics of the jumps right after chains, which search the chained
@@ -283,33 +391,30 @@ void check_chained_jumps(const check_run& run, checked_script& script, std::vect
     if (reached != 0 && (reached & 0x55) == 0) chaining_only.push_back(jump.step);
     if (script.walk.chain_jump_states[c] == 0) continue;
     const checked_script& target = run.scripts[chain.target];
-    const script_graph& graph = target.graph;
     const script_step& step = script.graph.steps[jump.step];
-    std::string what;
-    if (jump.kind == jump_kind::random) {
-      if (!draw_misses(graph, jump.range)) continue;
-      what = "\"@RANDOM@\" draws 1 to " + std::to_string(draw_count(jump.range)) + ", but no line of " +
-             quoted(target.shown) + " is " + missing_draws(graph, draw_count(jump.range)) + ": such a draw ends the run";
-    } else {
-      std::vector<std::string> missing;
-      for (std::uint32_t label : chain.labels) {
-        if (!label_found(graph, label)) missing.push_back(quoted(label_at(graph.labels, label)));
-      }
-      if (missing.empty()) continue;
-      std::string list;
-      for (std::size_t i = 0; i < missing.size(); ++i) {
-        list += (i == 0 ? "" : i + 1 == missing.size() ? " or " : ", ") + missing[i];
-      }
-      what = "no line of " + quoted(target.shown) + " is " + list + ": the jump searches that script, which the run " +
-             "switches to here, and the run ends there";
-    }
+    const std::string what = missing_in(target, jump, chain.labels);
+    if (what.empty()) continue;
     diagnostic item{0, step.line, step.column, severity::error, what, "missing-label"};
     const script_step& chaining = script.graph.steps[script.graph.chains[c].step];
     item.notes.push_back({0, chaining.line, chaining.column,
                           "the run switches to " + quoted(target.shown) + " as the line after this one runs"});
     script.extra.push_back(std::move(item));
   }
+  if (script.first_jump != none && script.walk.onward_jump_states != 0) {
+    const script_jump& jump = script.graph.jumps[script.first_jump];
+    const std::uint8_t reached = script.walk.reached[jump.step];
+    if ((reached & 0x55) == 0) chaining_only.push_back(jump.step);
+    for (std::size_t i = 0; i < script.onward.size(); ++i) {
+      const checked_script& target = run.scripts[script.onward[i]];
+      const std::string what = missing_in(target, jump, i < script.onward_labels.size() ? script.onward_labels[i]
+                                                                                        : std::vector<std::uint32_t>{});
+      if (what.empty()) continue;
+      const script_step& step = script.graph.steps[jump.step];
+      script.extra.push_back({0, step.line, step.column, severity::error, what, "missing-label"});
+    }
+  }
   std::sort(chaining_only.begin(), chaining_only.end());
+  chaining_only.erase(std::unique(chaining_only.begin(), chaining_only.end()), chaining_only.end());
 }
 
 // The texts of the script's label lines (upper case, blanks trimmed), read
@@ -439,6 +544,7 @@ void stream_check(const check_request& request, check_outcome& outcome, const di
     if (!first_reading(run.scripts[at])) mark_unreadable(run.scripts[at]);
     find_chains(run, at);
   }
+  find_onward_switches(run);
   add_chain_entry_labels(run);
   for (checked_script& script : run.scripts) {
     if (script.readable && !second_reading(script)) mark_unreadable(script);

@@ -462,7 +462,10 @@ void check_chains(const flow_input& input, flow_report& report) {
       continue;
     }
     // Reached, yet nothing is handed over: the run ends before it switches.
-    if (mended.reached[chain.step] == 0 || mended.chain_states[c] != 0 || mended.chain_jump_states[c] != 0) continue;
+    if (mended.reached[chain.step] == 0 || mended.chain_states[c] != 0 || mended.chain_jump_states[c] != 0 ||
+        mended.chain_relay_states[c] != 0) {
+      continue;
+    }
     diagnostic item{0, step.line, step.column, severity::error,
                     step.line == graph.line_count
                         ? "a chain on the last line: the run ends before it switches, so " + quoted(chain.path) +
@@ -470,7 +473,7 @@ void check_chains(const flow_input& input, flow_report& report) {
                         : "line " + std::to_string(step.line + 1) + " ends the run before the switch, so " +
                               quoted(chain.path) + " never runs",
                     "chain-never-runs"};
-    if (walk.chain_states[c] != 0 || walk.chain_jump_states[c] != 0) {
+    if (walk.chain_states[c] != 0 || walk.chain_jump_states[c] != 0 || walk.chain_relay_states[c] != 0) {
       for (std::uint32_t opening : mended.mended) {
         item.notes.push_back({0, graph.steps[opening].line, graph.steps[opening].column,
                               "this capture is left open, which keeps the run going into the chain; once it is "

@@ -46,7 +46,8 @@ std::vector<std::string> generated_script(std::mt19937& random, const std::strin
       case 4: return pick({"@END@", "@EXIT@", "@KILL@", "@KILLSAVE@"});
       case 5: return pick({"@MAIL@", "@NEWS@"});
       case 6: return pick({"@MAILEND@", "@NEWSEND@", "@NEWSLINE@"});
-      case 7: return "@RUNZYN@ " + pick({"OTHER.ZYN", "NONE.ZYN"});
+      case 7:
+      case 11: return "@RUNZYN@ " + pick({"OTHER.ZYN", "OTHER.ZYN", "NONE.ZYN"});
       case 8: return "@RUNZYN@ " + self;
       case 9: return "@GOLD@ +" + pick({"5", "500"});
       default: return "`2text " + pick({"a", "b", "c"});
@@ -60,8 +61,9 @@ std::vector<std::string> generated_script(std::mt19937& random, const std::strin
       lines.push_back(pick({"@#A", "@#B", "@#C", "@#D", "@##1", "@##2", "@##3", "@##Y", "@##N", "@##A", "@##B"}));
     } else if (kind == 3) {
       lines.push_back(pick({"@IF@ MALE ", "@IF@ FEMALE ", "@IFNOT@ GOLD>1000 ", "@IF@ GOLD>500 "}) + command());
-    } else if (kind == 4 && !lines.empty() && lines.back().rfind("@RUNZYN@", 0) == 0) {
-      lines.push_back(pick({"@GOTO@ @#A", "@GOTO@ @#B", "@RANDOM@ 2", "@YESNO@", "@END@"}));
+    } else if (!lines.empty() && lines.back().find("@RUNZYN@") != std::string::npos && kind <= 7) {
+      // The line after a chain runs as the scripts switch: often a jump, which searches the new script.
+      lines.push_back(pick({"@GOTO@ @#A", "@GOTO@ @#B", "@RANDOM@ 2", "@YESNO@", "@END@", "@IF@ MALE @GOTO@ @#C"}));
     } else if (kind == 5) {
       lines.push_back("@;@ " + pick({"a comment", "zyntest: ignore unreachable"}));
     } else {
@@ -85,7 +87,8 @@ std::string base_name(const std::string& path) {
 // What the runs did: the lines each file ran, and the labels found from each jump.
 struct observed {
   std::map<std::string, std::set<std::uint32_t>> covered;  // file base name -> lines
-  std::map<std::pair<std::string, std::uint32_t>, std::set<std::string>> found;  // (file, jump line) -> labels
+  // (file, jump line) -> (label, the file it was found in)
+  std::map<std::pair<std::string, std::uint32_t>, std::set<std::pair<std::string, std::string>>> found;
   std::set<std::pair<std::string, std::uint32_t>> ran_then_ended;  // (file, line) of runs that ended on their own
 };
 
@@ -144,11 +147,14 @@ void traced_run(const std::string& dir, std::uint32_t seed, const std::string& k
       ran.emplace(file, number);
       continue;
     }
-    // "  label "X" found at line N": where the search from the jump ended.
+    // "  label "X" found at line N[ of FILE]": where the search from the jump
+    // ended, in the jump's own file unless another is named.
     const std::size_t quote = text.find("label \"");
     const std::size_t found = text.find("\" found at line ");
     if (quote != std::string::npos && found != std::string::npos) {
-      seen.found[{file, number}].insert(text.substr(quote + 7, found - quote - 7));
+      const std::size_t of = text.find(" of ", found);
+      const std::string in = of == std::string::npos ? file : base_name(text.substr(of + 4));
+      seen.found[{file, number}].emplace(text.substr(quote + 7, found - quote - 7), in);
     }
   }
   if (ended_itself) seen.ran_then_ended.insert(ran.begin(), ran.end());
@@ -182,7 +188,7 @@ void explored_lines(const std::string& dir, observed& seen) {
 // ("@##2" or "@##2 to @##4"): the labels it says no line is.
 std::set<std::string> claimed_missing(const std::string& message) {
   std::set<std::string> labels;
-  const std::size_t is = message.find("is ");
+  const std::size_t is = message.find(" is ");
   const std::size_t colon = message.find(": ", is);
   if (is == std::string::npos || colon == std::string::npos) return labels;
   const std::string list = message.substr(is, colon - is);
@@ -236,9 +242,14 @@ TEST(check_property, no_claim_of_the_checker_contradicts_a_run) {
         }
       } else if (item.check == "missing-label") {
         ++claims;
+        // The script searched: the one the message names, or the jump's own.
+        std::string searched = file;
+        if (const std::size_t of = item.message.find("no line of \""); of != std::string::npos) {
+          searched = base_name(item.message.substr(of + 12, item.message.find('"', of + 12) - of - 12));
+        }
         for (const std::string& label : claimed_missing(item.message)) {
           const auto& found = seen.found[std::make_pair(file, item.line)];
-          EXPECT_EQ(found.count(label), 0u) << label << " was found: " << where;
+          EXPECT_EQ(found.count({label, searched}), 0u) << label << " was found: " << where;
         }
       } else if (item.check == "never-ends" && item.level == severity::error) {
         ++claims;
