@@ -125,6 +125,8 @@ const check_case cases[] = {
     {"unused_label_fires_on_the_duplicate_no_search_finds",
      {"x", "@#A", "y", "@GOTO@ @#A", "@#A", "z", "@#A"}, "unused-label", {2, 7}},
     {"never_ends_fires_on_a_search_that_wraps_to_the_first_line", {"@#A", "x", "@GOTO@ @#A", "y"}, "never-ends", {3}},
+    // The search of "@YESNO@" keeps the restarts of the searches before it: its third wrap ends the run.
+    {"never_ends_silent_on_a_question_whose_search_must_wrap", {"@##Y", "@##N", "text", "@YESNO@"}, "never-ends", {}},
     {"never_ends_silent_on_a_jump_to_the_first_line_that_leaves", {"@#TOP", "@IF@ MALE @GOTO@ @#TOP", "@END@"},
      "never-ends", {}},
     {"ignore_comment_silences_the_next_line",
@@ -417,6 +419,10 @@ TEST(check_command, a_jump_right_after_a_chain_searches_the_chained_script) {
       {"a question's answers", "@RUNZYN@ OTHER.ZYN\r\n@YESNO@\r\n", "@END@\r\n@##Y\r\n`2yes\r\n",
        {{"missing-label", 2}}, {{"unreachable", 1}}},
       {"a condition's jump", "@RUNZYN@ OTHER.ZYN\r\n@IF@ MALE @GOTO@ @#X\r\n", "`2o\r\n@END@\r\n@#X\r\n`2x\r\n", {}, {}},
+      // The chain on the line after a chain: the chained script's first line
+      // runs as the run switches on to OTHER.ZYN.
+      {"a chain right after a chain", "@IF@ MALE @RUNZYN@ T.ZYN\r\n@RUNZYN@ OTHER.ZYN\r\n@END@\r\n", "`2o\r\n", {},
+       {}},
       // Line 3 runs only as the script switches to itself and lands after
       // line 5 of the new copy; line 4 never runs.
       {"a script that chains to itself", "`2start\r\n@RUNZYN@ T.ZYN\r\n@GOTO@ @#AGAIN\r\n@END@\r\n"

@@ -462,10 +462,12 @@ void check_chains(const flow_input& input, flow_report& report) {
       continue;
     }
     // Reached, yet nothing is handed over: the run ends before it switches.
-    if (mended.reached[chain.step] == 0 || mended.chain_states[c] != 0 || mended.chain_jump_states[c] != 0 ||
-        mended.chain_relay_states[c] != 0) {
-      continue;
-    }
+    // A chain that runs as the scripts switch is carried out at the switch after.
+    auto hands_over = [&](const graph_walk& w) {
+      return w.chain_states[c] != 0 || w.chain_jump_states[c] != 0 || w.chain_relay_states[c] != 0 ||
+             (w.reached[chain.step] & 0xAA) != 0;
+    };
+    if (mended.reached[chain.step] == 0 || hands_over(mended)) continue;
     diagnostic item{0, step.line, step.column, severity::error,
                     step.line == graph.line_count
                         ? "a chain on the last line: the run ends before it switches, so " + quoted(chain.path) +
@@ -473,7 +475,7 @@ void check_chains(const flow_input& input, flow_report& report) {
                         : "line " + std::to_string(step.line + 1) + " ends the run before the switch, so " +
                               quoted(chain.path) + " never runs",
                     "chain-never-runs"};
-    if (walk.chain_states[c] != 0 || walk.chain_jump_states[c] != 0 || walk.chain_relay_states[c] != 0) {
+    if (hands_over(walk)) {
       for (std::uint32_t opening : mended.mended) {
         item.notes.push_back({0, graph.steps[opening].line, graph.steps[opening].column,
                               "this capture is left open, which keeps the run going into the chain; once it is "
