@@ -594,11 +594,28 @@ check_outcome check_scripts(const check_request& request) {
 }
 
 std::string check_list_text() {
+  constexpr std::size_t indent = 28;
+  constexpr std::size_t width = 79;
   std::string text;
   for (const check_entry& entry : check_registry()) {
-    std::string head = "  " + std::string(entry.name) + " (" + std::string(severity_name(entry.level)) + ")";
-    if (head.size() < 28) head.resize(28, ' ');
-    text += head + std::string(entry.summary) + "\n";
+    std::string line = "  " + std::string(entry.name) + " (" + std::string(severity_name(entry.level)) + ")";
+    line.resize(std::max(line.size() + 1, indent), ' ');
+    // The summary's words, on as many lines as the width needs.
+    std::string_view rest = entry.summary;
+    bool first_word = true;
+    while (!rest.empty()) {
+      const std::size_t end = std::min(rest.find(' '), rest.size());
+      const std::string_view word = rest.substr(0, end);
+      if (!first_word && line.size() + 1 + word.size() > width) {
+        text += line + "\n";
+        line = std::string(indent, ' ');
+        first_word = true;
+      }
+      line += (first_word ? "" : " ") + std::string(word);
+      first_word = false;
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    text += line + "\n";
   }
   return text;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -567,6 +568,29 @@ TEST(check_command, every_diagnostic_names_a_check_of_the_registry) {
       ASSERT_NE(entry, nullptr) << item.check;
       EXPECT_GE(static_cast<int>(item.level), static_cast<int>(entry->level)) << item.check << ": " << item.message;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --help lists every check with its severity, in lines of at most 79 columns.
+TEST(check_command, the_help_list_holds_every_check) {
+  const std::string list = check_list_text();
+  std::istringstream lines(list);
+  std::vector<std::string> named;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+    if (line.rfind("  ", 0) == 0 && line[2] != ' ') named.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  std::vector<std::string> registry;
+  for (const check_entry& entry : check_registry()) registry.emplace_back(entry.name);
+  EXPECT_EQ(named, registry);
+  for (const check_entry& entry : check_registry()) {
+    EXPECT_NE(list.find("  " + std::string(entry.name) + " (" + std::string(severity_name(entry.level)) + ")"),
+              std::string::npos)
+        << entry.name;
   }
 }
 

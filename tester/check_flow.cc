@@ -477,9 +477,11 @@ void check_chains(const flow_input& input, flow_report& report) {
                     "chain-never-runs"};
     if (hands_over(walk)) {
       for (std::uint32_t opening : mended.mended) {
+        const bool mail = (graph.steps[opening].effects & effect_open_mail) != 0;
         item.notes.push_back({0, graph.steps[opening].line, graph.steps[opening].column,
-                              "this capture is left open, which keeps the run going into the chain; once it is "
-                              "closed, the chain never runs"});
+                              std::string("while the ") + (mail ? "mail" : "news") +
+                                  " opened here stays open, the ending commands do nothing and the switch is made; "
+                                  "once it is closed, the chain never runs"});
       }
     }
     add(report, rank_chain, next_order(report), std::move(item));

@@ -68,7 +68,11 @@ int main(int argc, char** argv) {
   if (!options.error.empty()) return report_bad_usage("zyntest", options.error);
   const zyntest_options own = read_zyntest_options(options.own);
   if (!own.error.empty()) return report_bad_usage("zyntest", own.error);
-  if (options.help) return print_text("zyntest", usage_text, options.colour);
+  if (options.help) {
+    return print_text("zyntest", std::string(usage_text) + "\nThe checks of --check (silenced for the next line by\n" +
+                                     "\"@;@ zyntest: ignore CHECK...\"):\n" + check_list_text(),
+                      options.colour);
+  }
   if (options.version) return print_text("zyntest", "zyntest 1.68 Beta\n", options.colour);
 
   if (own.check) {
