@@ -3,7 +3,8 @@
 #   - zyntest on each bundled example (copied there: a run writes a .LOG file
 #     beside its script), and its --check on them;
 #   - zyntest on a generated script of 200,000 lines;
-#   - tintview on a generated colour file of 20 MB.
+#   - tintview on a generated colour file of 20 MB, on the screen and as a
+#     web page (--html).
 # The inputs are made with a seed of their own, not the benchmark's. Every
 # run has standard input and output on files, as a run whose keys have
 # ended; colours on and a UTF-8 locale, as on a terminal. A run's exit status
@@ -44,6 +45,7 @@ make_input(script 200000 ${TRAINING}/training.zyn)
 train(${ZYNTEST} --no-delay --seed=1 --color=always ${TRAINING}/training.zyn)
 make_input(colour 20000000 ${TRAINING}/training.txt)
 train(${TINTVIEW} --no-delay --color=always ${TRAINING}/training.txt)
+train(${TINTVIEW} --html ${TRAINING}/training.txt)
 
 file(GLOB_RECURSE profile_files ${PROFILE}/*.gcda)
 if(NOT profile_files)

@@ -25,6 +25,7 @@
 #include <emmintrin.h>
 #endif
 #include "console/cp437.h"
+#include "console/pc_colours.h"
 #include "console/terminal.h"
 #include "console/text_scan.h"
 
@@ -55,9 +56,6 @@ struct sgr_text {
   unsigned char size;
 };
 
-// PC colour number to SGR foreground.
-constexpr int sgr_foreground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-
 constexpr void add_text(sgr_text& t, const char* text) {
   while (*text != '\0') t.bytes[t.size++] = *text++;
 }
@@ -72,7 +70,7 @@ constexpr void add_number(sgr_text& t, int value) {
 constexpr sgr_text make_sgr(int foreground, bool colour, bool blink_changes, bool blink) {
   sgr_text t{{}, 0};
   add_text(t, "\x1b[");
-  if (colour) add_number(t, sgr_foreground[foreground]);
+  if (colour) add_number(t, pc_colours[static_cast<std::size_t>(foreground)].sgr_foreground);
   if (blink_changes) {
     if (colour) add_text(t, ";");
     add_text(t, blink ? "5" : "25");
@@ -574,6 +572,7 @@ void console_flush() {
       int err = n < 0 ? errno : EIO;
       c.out_used = 0;
       if (console_ending()) return;
+      if (err == EPIPE && c.quiet_closed_output) end_program(0, "", "output closed");
       end_with_runtime_error(err, "cannot write to", "standard output");
     }
     done += static_cast<std::size_t>(n);

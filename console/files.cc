@@ -258,6 +258,46 @@ std::string find_file_case(const std::string& name) {
   return look_up(name, find_file_case_on_disk, files_snapshot().cased);
 }
 
+std::string unreadable_reason(const std::string& name) {
+  const int saved = errno;
+  std::string reason;
+  const int fd = fs_open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+  } else {
+    struct stat info {};
+    if (fs_fstat(fd, info) != 0) {
+      reason = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+      reason = std::strerror(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+      reason = "Not a regular file";
+    }
+    fs_close(fd);
+  }
+  errno = saved;
+  return reason;
+}
+
+int writable_error(const std::string& path) {
+  const int saved = errno;
+  int error = 0;
+  // Non-blocking, so that a named pipe without a reader says so at once.
+  int fd = fs_open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    fs_close(fd);
+  } else if (errno != ENOENT) {
+    error = errno;
+  } else if ((fd = fs_open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666)) >= 0) {
+    fs_close(fd);
+    fs_unlink(path);
+  } else if (errno != EEXIST) {  // EEXIST: a link to a file still to be made, which the write will make
+    error = errno;
+  }
+  errno = saved;
+  return error;
+}
+
 void copy_file(const std::string& source, const std::string& destination) {
   const int in = fs_open(source, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (in < 0) end_with_runtime_error(errno, "cannot open", source);

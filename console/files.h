@@ -17,10 +17,20 @@ std::string last_component(std::string_view path);
 // True when the name is a regular file that can be opened for reading.
 bool file_exists(const std::string& name);
 
+// Why the name is no regular file that can be opened for reading, in the
+// system's words ("No such file or directory", "Is a directory", ...);
+// empty when it is one.
+std::string unreadable_reason(const std::string& name);
+
 // The name as it exists on disk: the name itself when it exists exactly,
 // otherwise the first entry of its directory (in byte order) that matches its
 // last component without regard to case; the name itself when none matches.
 std::string find_file_case(const std::string& name);
+
+// 0 when the file can be written: an existing file that opens for writing,
+// or a new one that can be made in its folder; else the error number. The
+// file is left as it was (a new one made for the test is removed again).
+int writable_error(const std::string& path);
 
 // Copies source to destination byte for byte (destination created or emptied).
 void copy_file(const std::string& source, const std::string& destination);

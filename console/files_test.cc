@@ -314,6 +314,75 @@ TEST(FileExistsTest, FileWithoutReadPermission) {
   ::chmod(path.c_str(), 0644);
 }
 
+// Why a name is no file to read, in the system's words.
+TEST(FileExistsTest, UnreadableReasonNamesWhatTheNameIs) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/there.txt", "x");
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0666), 0);
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {dir + "/there.txt", ""},
+      {dir + "/missing.txt", "No such file or directory"},
+      {dir + "/there.txt/below", "Not a directory"},
+      {dir, "Is a directory"},
+      {dir + "/fifo", "Not a regular file"},
+      {"/dev/null", "Not a regular file"},
+      {"", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unreadable_reason(c.name), c.reason) << c.name;
+    EXPECT_EQ(file_exists(c.name), c.reason.empty()) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------- writable_error
+
+// A file the program writes at its end is tested before: an existing one is
+// opened and left as it was, a new one is made and removed again.
+TEST(WritableTest, TellsWhetherTheFileCanBeWrittenAndLeavesItAsItWas) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/old.json", "kept");
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink("made-later.json", (dir + "/link.json").c_str()), 0);
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {
+      {dir + "/old.json", 0},
+      {dir + "/new.json", 0},
+      {dir + "/link.json", 0},  // the write makes the file the link names
+      {dir, EISDIR},
+      {dir + "/no-such-dir/new.json", ENOENT},
+      {dir + "/old.json/new.json", ENOTDIR},
+      {dir + "/fifo", ENXIO},  // a named pipe nobody reads: said at once, not waited on
+  };
+  for (const auto& c : cases) EXPECT_EQ(writable_error(c.name), c.error) << c.name;
+  EXPECT_EQ(read_file(dir + "/old.json"), "kept");
+  EXPECT_FALSE(path_exists(dir + "/new.json"));
+  EXPECT_FALSE(path_exists(dir + "/made-later.json"));
+  EXPECT_TRUE(path_exists(dir + "/link.json"));
+}
+
+// A read-only folder takes no new file (for a user without root's rights).
+TEST(WritableTest, ReadOnlyFolderTakesNoNewFile) {
+  const std::string dir = make_temp_dir();
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chmod(dir.c_str(), 0555) != 0) _exit(2);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(3);
+    _exit(writable_error(dir + "/new.json") == EACCES ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::chmod(dir.c_str(), 0755);
+}
+
 // ---------------------------------------------------------------- find_file_case
 
 TEST(FindFileCaseTest, FindsNamesWithoutRegardToCase) {

@@ -3,22 +3,60 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "console/colour_writer.h"
+#include "console/terminal_mode.h"
+
+namespace {
+
+// The options both programs take, in the order of parse_options' ids (the
+// names are string literals, so their data ends in a NUL as getopt wants).
+constexpr own_option shared_option_list[] = {
+    {"color", true, true}, {"no-delay", false, false}, {"help", false, false}, {"version", false, false}};
+
+// The words of --color: the canonical three, then their synonyms.
+constexpr std::string_view colour_word_list[] = {"auto", "always", "never", "yes", "force", "no", "none", "tty", "if-tty"};
+
+// The options of the table whose long names start with what `given` names
+// ("--NAME" or "--NAME=VALUE"): more than one when the abbreviation is
+// ambiguous, none when no option starts so.
+std::vector<std::string> options_starting(std::string_view given, const std::vector<struct option>& table) {
+  std::string_view name = given.substr(2);
+  name = name.substr(0, name.find('='));
+  std::vector<std::string> found;
+  for (const struct option& o : table) {
+    if (o.name == nullptr) break;
+    const std::string_view candidate = o.name;
+    if (candidate == name) return {std::string(candidate)};
+    if (candidate.starts_with(name)) found.emplace_back(candidate);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::span<const std::string_view> colour_words() { return colour_word_list; }
+
+std::span<const own_option> shared_options() { return shared_option_list; }
 
 program_options parse_options(int argc, char** argv, std::span<const own_option> own) {
+  // The ids of the shared options follow the order of shared_option_list.
   enum option_id { opt_color = 1, opt_no_delay, opt_help, opt_version, opt_own };
-  std::vector<struct option> table = {{"color", optional_argument, nullptr, opt_color},
-                                      {"no-delay", no_argument, nullptr, opt_no_delay},
-                                      {"help", no_argument, nullptr, opt_help},
-                                      {"version", no_argument, nullptr, opt_version}};
+  std::vector<struct option> table;
   std::vector<std::string> own_names;  // getopt wants C strings that live as long as the table
   own_names.reserve(own.size());
   for (const own_option& o : own) own_names.emplace_back(o.name);
+  const auto kind_of = [](const own_option& o) {
+    return !o.takes_value ? no_argument : o.value_optional ? optional_argument : required_argument;
+  };
+  for (std::size_t i = 0; i < std::size(shared_option_list); ++i) {
+    table.push_back({shared_option_list[i].name.data(), kind_of(shared_option_list[i]), nullptr,
+                     opt_color + static_cast<int>(i)});
+  }
   for (std::size_t i = 0; i < own.size(); ++i) {
-    const int kind = !own[i].takes_value ? no_argument : own[i].value_optional ? optional_argument : required_argument;
-    table.push_back({own_names[i].c_str(), kind, nullptr, opt_own + static_cast<int>(i)});
+    table.push_back({own_names[i].c_str(), kind_of(own[i]), nullptr, opt_own + static_cast<int>(i)});
   }
   table.push_back({nullptr, 0, nullptr, 0});
 
@@ -27,6 +65,7 @@ program_options parse_options(int argc, char** argv, std::span<const own_option>
   opterr = 0;
   int option;
   while (result.error.empty() && (optopt = 0, option = getopt_long(argc, argv, "+", table.data(), nullptr)) != -1) {
+    result.bare_colour_last = option == opt_color && optarg == nullptr;
     switch (option) {
       case opt_color: {
         std::string_view value = optarg == nullptr ? "always" : optarg;
@@ -51,6 +90,12 @@ program_options parse_options(int argc, char** argv, std::span<const own_option>
           result.error = "option '--" + own_names[static_cast<std::size_t>(optopt - opt_own)] + "' requires a value";
         } else if (optopt > ' ' && optopt < 127) {
           result.error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";  // a short option
+        } else if (const std::vector<std::string> candidates = given.starts_with("--")
+                                                                   ? options_starting(given, table)
+                                                                   : std::vector<std::string>{};
+                   candidates.size() > 1) {
+          result.error = "option '" + given + "' is ambiguous; possibilities:";
+          for (const std::string& candidate : candidates) result.error += " '--" + candidate + "'";
         } else {
           result.error = "invalid option '" + given + "'";
         }
@@ -66,7 +111,34 @@ program_options parse_options(int argc, char** argv, std::span<const own_option>
     }
   }
   result.first_argument = optind;
+  // "--color -- never": the operand was marked as one.
+  if (optind > 0 && optind <= argc && std::strcmp(argv[optind - 1], "--") == 0) result.bare_colour_last = false;
   return result;
+}
+
+std::string version_text(const std::string& program) {
+  return program +
+         " (ZYN tools) 1.68 Beta\n"
+         "Copyright (C) 2026-2027 the ZYN tools authors.\n"
+         "License Expat (the MIT licence) <https://spdx.org/licenses/MIT.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+void warn_about_operands(const std::string& program, const program_options& options, int argc, char** argv,
+                         int used) {
+  const int first = options.first_argument;
+  if (options.bare_colour_last && first < argc) {
+    const std::string_view operand = argv[first];
+    for (std::string_view word : colour_word_list) {
+      if (operand == word) {
+        error_line(program + ": a bare --color means always, and '" + std::string(operand) +
+                   "' is taken as the operand; did you mean --color=" + std::string(word) + "?");
+        break;
+      }
+    }
+  }
+  for (int i = first + used; i < argc; ++i) error_line(program + ": extra operand '" + argv[i] + "' ignored");
 }
 
 int report_bad_usage(const std::string& program, const std::string& error) {

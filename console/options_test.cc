@@ -7,6 +7,7 @@
 namespace {
 
 constexpr own_option seed_option[] = {{"seed", true, false}};
+constexpr own_option seed_options[] = {{"seed", true, false}, {"set", true, false}, {"seeds", true, false}};
 
 program_options parse(std::vector<std::string> words, bool accept_seed = true) {
   std::vector<char*> argv;
@@ -59,6 +60,54 @@ TEST(options, bad_command_lines_are_reported) {
   EXPECT_EQ(parse({"x", "--no-delay", "-q.zyn"}).error, "invalid option -- 'q'");
   EXPECT_EQ(parse({"x", "--bogus=1"}).error, "invalid option '--bogus=1'");
   EXPECT_EQ(parse({"x", "--seed"}).error, "option '--seed' requires a value");
+}
+
+// An abbreviation that fits several options is named with all of them, as
+// getopt_long names them; one that fits a single option, or names one whole,
+// is that option.
+TEST(options, ambiguous_abbreviations_name_their_candidates) {
+  const struct {
+    std::vector<std::string> words;
+    std::string error;
+  } cases[] = {
+      {{"x", "--s=1", "a"}, "option '--s=1' is ambiguous; possibilities: '--seed' '--set' '--seeds'"},
+      {{"x", "--see", "1", "a"}, "option '--see' is ambiguous; possibilities: '--seed' '--seeds'"},
+      {{"x", "--seed=1", "a"}, ""},
+      {{"x", "--seeds=1-2", "a"}, ""},
+      {{"x", "--se=1", "a"}, "option '--se=1' is ambiguous; possibilities: '--seed' '--set' '--seeds'"},
+      {{"x", "--n", "a"}, ""},
+      {{"x", "--sx", "a"}, "invalid option '--sx'"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = c.words;
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(parse_options(static_cast<int>(words.size()), argv.data(), seed_options).error, c.error) << c.words[1];
+  }
+}
+
+// A bare --color takes no value, so a colour word after it is an operand:
+// the parse marks it, for the warning that names the option meant.
+TEST(options, a_bare_colour_before_the_operands_is_marked) {
+  const struct {
+    std::vector<std::string> words;
+    bool marked;
+  } cases[] = {
+      {{"x", "--color", "never"}, true},
+      {{"x", "--col", "auto", "a.zyn"}, true},
+      {{"x", "--color", "--no-delay", "never"}, false},
+      {{"x", "--color=always", "never"}, false},
+      {{"x", "--color", "--", "never"}, false},
+      {{"x", "never"}, false},
+  };
+  for (const auto& c : cases) {
+    const program_options o = parse(c.words);
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.bare_colour_last, c.marked) << testing::PrintToString(c.words);
+  }
+  EXPECT_EQ(std::vector<std::string_view>(colour_words().begin(), colour_words().begin() + 3),
+            (std::vector<std::string_view>{"auto", "always", "never"}));
 }
 
 }  // namespace

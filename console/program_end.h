@@ -14,8 +14,9 @@ struct program_end {
 };
 
 // Ends the program after a failed file operation: "Runtime error N: WHAT
-// "FILE": reason", exit status 2.
-[[noreturn]] void end_with_runtime_error(int error_number, std::string_view what, std::string_view file);
+// "FILE": reason", followed by " (ADVICE)" when advice is given; exit status 2.
+[[noreturn]] void end_with_runtime_error(int error_number, std::string_view what, std::string_view file,
+                                         std::string_view advice = "");
 
 // Ends the program with the status, the message and what ended it.
 [[noreturn]] void end_program(int code, std::string message, std::string cause = "");

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -55,6 +56,8 @@ bool fetch_keys() {
 }  // namespace
 
 console_io& console() { return the_console; }
+
+bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void console_record(std::string keys, bool symbolic) {
   console_io& c = the_console;

@@ -26,6 +26,7 @@ struct console_io {
   std::string recorded;         // what was written in recording mode
   std::string out_buffer;       // room for output; its first out_used bytes are not yet written
   std::size_t out_used = 0;
+  bool quiet_closed_output = false;  // a closed pipe ends the program with status 0, silently
   bool colour = false;          // write SGR colour sequences
   bool screen_control = false;  // write the clear-screen sequence
   bool utf8 = false;            // show every byte as its code page 437 glyph
@@ -38,6 +39,7 @@ struct console_io {
   // Input.
   byte_source input = standard_input();  // standard input, or the keys of a recording
   bool in_tty = false;          // input is a terminal in raw mode
+  bool out_tty = false;         // standard output is a terminal
   std::deque<int> pending;      // decoded keys not yet handed out (typed ahead)
   bool input_ended = false;     // end of input seen
   std::string waiting_prompt;   // the prompt a key is awaited at, shown again after Ctrl-Z and fg
@@ -62,6 +64,10 @@ struct console_io {
 
 // The program's one console.
 console_io& console();
+
+// True when standard output is a terminal (before console_start, which
+// keeps the answer in `out_tty`).
+bool standard_output_is_terminal();
 
 // Switches the console to recording mode with the given keys (tests). Every
 // piece of console state starts afresh: output, keys, the exit-sync list.

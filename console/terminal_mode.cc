@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -16,6 +17,7 @@
 
 #include "console/file_system.h"
 #include "console/program_end.h"
+#include "console/safe_text.h"
 #include "console/terminal.h"
 
 namespace {
@@ -165,7 +167,7 @@ void reset_attributes() {
 
 }  // namespace
 
-void console_start(const std::string& program, colour_when when, bool no_delay) {
+void console_start(const std::string& program, colour_when when, bool no_delay, bool keyboard) {
   hold_standard_descriptors();
   console_io& c = console();
   c = console_io{};
@@ -173,11 +175,11 @@ void console_start(const std::string& program, colour_when when, bool no_delay) 
   c.no_delay = no_delay;
 
   std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  c.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  c.utf8 = locale_is_utf8();
 
+  c.out_tty = isatty(STDOUT_FILENO);
   const char* term = std::getenv("TERM");
-  bool smart = isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+  bool smart = c.out_tty && term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
   const char* no_colour = std::getenv("NO_COLOR");
   bool colour_vetoed = no_colour != nullptr && *no_colour != '\0';
   switch (when) {
@@ -189,7 +191,7 @@ void console_start(const std::string& program, colour_when when, bool no_delay) 
       break;
   }
 
-  c.in_tty = isatty(STDIN_FILENO);
+  c.in_tty = keyboard && isatty(STDIN_FILENO);
   install_signal_handlers();
   if (c.in_tty && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
     raw_mode = saved_mode;
@@ -205,6 +207,11 @@ void console_start(const std::string& program, colour_when when, bool no_delay) 
   std::atexit(restore_terminal);
 }
 
+void end_quietly_when_output_closes() {
+  signal(SIGPIPE, SIG_IGN);  // the write then fails with EPIPE, which console_flush takes as the end
+  console().quiet_closed_output = true;
+}
+
 int console_finish(int code, const std::string& message) {
   ending = 1;
   console_io& c = console();
@@ -214,7 +221,7 @@ int console_finish(int code, const std::string& message) {
   if (!message.empty() && c.out_fd >= 0) {
     // The message starts on a line of its own, in the terminal's own colours.
     if (isatty(STDERR_FILENO)) error_line("");
-    error_line(message);
+    error_line(with_program_name(message));
   }
   restore_terminal();
   return code;
@@ -288,9 +295,27 @@ bool take_continued() {
 
 void note_colour_sent() { colour_in_use = 1; }
 
+std::string with_program_name(const std::string& message) {
+  const std::string head = console().program + ": ";
+  return message.starts_with(head) ? message : head + message;
+}
+
+bool locale_is_utf8() {
+  // Read from the environment without touching the program's own locale, so
+  // that a message written before the console starts decides as it will.
+  static const bool utf8 = [] {
+    locale_t chosen = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (chosen == static_cast<locale_t>(0)) return false;  // an unknown locale: the C locale's ASCII
+    const char* codeset = nl_langinfo_l(CODESET, chosen);
+    const bool is_utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    freelocale(chosen);
+    return is_utf8;
+  }();
+  return utf8;
+}
+
 void error_line(const std::string& text) {
-  std::string line;
-  for (unsigned char b : text) line += (b < 32 || b == 127) ? '?' : static_cast<char>(b);
+  std::string line = terminal_clean(text);
   line += '\n';
   std::size_t done = 0;
   while (done < line.size()) {

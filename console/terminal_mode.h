@@ -8,9 +8,15 @@
 enum class colour_when;
 
 // Sets the console up for a real run: decides colours from `when`, checks the
-// locale, enters raw mode when standard input is a terminal, installs the
-// signal handlers and the exit reset.
-void console_start(const std::string& program, colour_when when, bool no_delay);
+// locale, enters raw mode when standard input is a terminal (unless
+// `keyboard` is false: a program that reads no keys leaves the terminal's
+// mode alone), installs the signal handlers and the exit reset.
+void console_start(const std::string& program, colour_when when, bool no_delay, bool keyboard = true);
+
+// For output that streams to a pipe or a file: a reader that closes the pipe
+// early ends the program quietly with status 0, as it ends `cat`, rather than
+// by SIGPIPE or with an error.
+void end_quietly_when_output_closes();
 
 // Gives the terminal back at the end of a program: flushes the output, puts
 // the open outputs on the disk, resets the colours once and restores the
@@ -62,5 +68,14 @@ void note_colour_sent();
 // shows again what it waits for.
 bool take_continued();
 
-// Writes a line to standard error with control bytes made harmless.
+// Writes a line to standard error, made safe by terminal_clean: no control
+// byte of a path or a script line reaches the terminal.
 void error_line(const std::string& text);
+
+// The message as it goes to standard error: headed by the program's name
+// ("zyntest: "), which a message from deep inside ("Runtime error N: ...")
+// lacks.
+std::string with_program_name(const std::string& message);
+// True when the locale the environment chooses for characters is UTF-8, so
+// that the terminal shows code page 437 glyphs written in UTF-8.
+bool locale_is_utf8();

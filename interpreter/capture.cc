@@ -81,7 +81,16 @@ void open_writer(run_loop_state& loop) {
     const std::string path = find_file_case(capture_path(loop));
     const bool existed = file_exists(path);
     const int fd = fs_open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) end_with_runtime_error(errno, existed ? "cannot open" : "cannot create", path);
+    if (fd < 0) {
+      const int error = errno;
+      // A script run where it was installed (the examples of the package)
+      // cannot capture beside itself.
+      const bool folder_closed = error == EACCES || error == EROFS;
+      end_with_runtime_error(error, existed ? "cannot open" : "cannot create", path,
+                             folder_closed ? "the capture file lands beside the script: copy the script into a folder "
+                                             "you can write and run it there"
+                                           : "");
+    }
     writer.fd = fd;
     writer.path = path;
     loop.run.capture_path = path;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "console/file_system.h"
 #include "console/files.h"
 #include "console/terminal.h"
 #include "interpreter/dispatcher.h"
@@ -254,6 +255,28 @@ TEST_F(capture_test, file_that_cannot_be_created_is_a_runtime_error) {
   }
   EXPECT_FALSE(loop.capturing);
   EXPECT_FALSE(loop.mail_open);
+}
+
+// A folder the user may not write (a script run where it was installed) is
+// told apart: the message says what to do.
+TEST_F(capture_test, folder_that_takes_no_file_names_the_way_out) {
+  for (const int error : {EACCES, EROFS, ENOSPC}) {
+    file_layer_reset();
+    fail_file_operations_from(1, error);  // every operation, so the opening of the capture too
+    try {
+      run_keyword(loop, keyword_id::mail);
+      FAIL() << "the capture opened";
+    } catch (const program_end& ended) {
+      file_layer_reset();
+      EXPECT_EQ(ended.code, 2);
+      EXPECT_EQ(ended.message.rfind("Runtime error " + std::to_string(error) + ": cannot create \"", 0), 0u)
+          << ended.message;
+      const bool advised =
+          ended.message.ends_with("(the capture file lands beside the script: copy the script into a folder you can "
+                                  "write and run it there)");
+      EXPECT_EQ(advised, error != ENOSPC) << ended.message;
+    }
+  }
 }
 
 // Whole scripts run through the run loop, with the capture file beside them.

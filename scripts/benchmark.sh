@@ -73,6 +73,7 @@ printf 'one line\r\n' >"$inputs/one-line.txt"
 zyntest_cmd() { cmd=("$build/zyntest" --no-delay --seed=1 --color=always "$1"); }
 mawk_cmd() { cmd=(mawk -f bench/per_line.awk "$1"); }
 tintview_cmd() { cmd=("$build/tintview" --no-delay --color=always "$1"); }
+page_cmd() { cmd=("$build/tintview" --html "$1"); }
 iconv_cmd() { cmd=(iconv -f CP437 -t UTF-8 "$1"); }
 cat_cmd() { cmd=(cat "$1"); }
 # --check exits 1 when it finds errors; only a crash or a bad read (2) fails. Its
@@ -98,9 +99,9 @@ check_zyntest() {
     fail "zyntest did not run the whole of $1"
 }
 
-# tintview must show every line of the file: as many output lines as a one-line
-# file gives, plus the other lines and one pause line per 23 lines; and the last
-# line must be among them.
+# tintview must show every line of the file: to a pipe it writes the lines
+# straight through, so as many output lines as a one-line file gives, plus the
+# other lines; and the last line must be among them.
 tintview_lines() {
   tintview_cmd "$1"
   "${cmd[@]}" </dev/null | mawk -v final="$colour_final_text" 'index($0, final) { shown = 1 } END { print NR, shown + 0 }'
@@ -110,9 +111,17 @@ check_tintview() {
   local base n expected got
   read -r base _ < <(tintview_lines "$inputs/one-line.txt")
   n=${lines_of[$1]}
-  expected="$((base + n - 1 + n / 23)) 1"
+  expected="$((base + n - 1)) 1"
   got=$(tintview_lines "$1") || fail "tintview failed on $1"
   [ "$got" = "$expected" ] || fail "tintview on $1: $got (output lines, last line shown), expected $expected"
+}
+
+# The page of a colour file must hold its last line and end as a page does.
+check_page() {
+  local tail_text
+  page_cmd "$1"
+  tail_text=$("${cmd[@]}" </dev/null | tail -c 300) || fail "tintview --html failed on $1"
+  [[ $tail_text == *"$colour_final_text"*"</pre>"*"</html>"* ]] || fail "tintview --html did not write the whole page of $1"
 }
 
 check_mawk() {
@@ -139,6 +148,7 @@ check_cat() {
 for f in "${scripts[@]}"; do check_zyntest "$f"; done
 check_mawk "${scripts[2]}"
 for f in "${colour_files[@]}"; do check_tintview "$f"; done
+check_page "${colour_files[2]}"
 check_iconv "${colour_files[2]}"
 check_cat "${colour_files[2]}"
 
@@ -255,6 +265,7 @@ printf "$row_format" "ratio (A / B)" "A" "B" "A/B" "goal"
 pair_row "zyntest / mawk, 1M-line script" 0.10 zyntest_cmd mawk_cmd "${scripts[2]}"
 pair_row "tintview / iconv, 100 MB" 1.15 tintview_cmd iconv_cmd "${colour_files[2]}"
 pair_row "tintview / cat, 100 MB" - tintview_cmd cat_cmd "${colour_files[2]}"
+pair_row "tintview --html / tintview, 100 MB" 2.00 page_cmd tintview_cmd "${colour_files[2]}"
 echo
 printf "$row_format" "time of one run" "time" "" "" "goal"
 check_direct_cmd() { cmd=("$build/zyntest" --check "$1"); }
@@ -266,6 +277,8 @@ size_rows zyntest zyntest_cmd lines 1000 "1000 lines" \
 size_rows "zyntest --check" check_cmd lines 1000 "1000 lines" \
   "${scripts[0]}" "100k lines" "${scripts[1]}" "500k lines" "${scripts[2]}" "1M lines"
 size_rows tintview tintview_cmd bytes 1000000 MB \
+  "${colour_files[0]}" "10 MB" "${colour_files[1]}" "50 MB" "${colour_files[2]}" "100 MB"
+size_rows "tintview --html" page_cmd bytes 1000000 MB \
   "${colour_files[0]}" "10 MB" "${colour_files[1]}" "50 MB" "${colour_files[2]}" "100 MB"
 
 # --- The explorer --------------------------------------------------------------

@@ -6,13 +6,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# mandoc lints the manual pages; dpkg-dev (dpkg-shlibdeps) and file let CPack
-# compute the Debian package's library dependencies; nlohmann-json writes the
-# run reports; lcov renders the explorer's coverage files; libbenchmark-dev
-# builds the per-line benchmark of the hot paths (so that it keeps compiling);
-# libclang-rt-14-dev holds clang's libFuzzer and sanitizer runtimes.
+# mandoc lints the manual pages and man-db's man renders them as Debian shows
+# them; dpkg-dev (dpkg-shlibdeps) and file let CPack compute the Debian
+# package's library dependencies; lintian checks the package; nlohmann-json
+# writes the run reports; lcov renders the explorer's coverage files;
+# libbenchmark-dev builds the per-line benchmark of the hot paths (so that it
+# keeps compiling); libclang-rt-14-dev holds clang's libFuzzer and sanitizer
+# runtimes; bash-completion runs the completion test, zsh reads the zsh
+# completion files; chromium, tidy and python3 check the web pages in a real
+# browser (tests/browser).
 bash scripts/install-missing.sh cmake g++ clang make pkg-config libgtest-dev libgmock-dev libvterm-dev \
-  libclang-rt-14-dev nlohmann-json3-dev mandoc dpkg-dev file lcov libbenchmark-dev
+  libclang-rt-14-dev nlohmann-json3-dev mandoc man-db dpkg-dev file lintian lcov libbenchmark-dev bash-completion zsh \
+  chromium tidy python3
 
 jobs=$(nproc)
 run_suite() {

@@ -8,10 +8,6 @@
 #include <deque>
 #include <unordered_map>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "console/files.h"
 #include "console/standard_output.h"
 #include "console/strings.h"
@@ -133,19 +129,16 @@ bool add_entry(std::vector<std::pair<Key, std::uint8_t>>& entries, Key key, std:
   return true;
 }
 
-// Why a script given cannot be read, in the system's words; empty when it can.
+// Why a script given cannot be read, in the system's words (as the run
+// says it: a FIFO or a device is no regular file); empty when it can.
 std::string unreadable(const std::string& path) {
-  if (file_exists(path)) {
-    text_reader probe;
-    if (open_text(probe, path, check_line_limit)) return "";
-    return std::strerror(errno);
+  if (!file_exists(path)) {
+    const std::string reason = unreadable_reason(path);
+    return reason.empty() ? std::strerror(ENOENT) : reason;
   }
-  // Not a regular file that opens: a missing one, a folder, a FIFO, a device.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(info.st_mode)) return "Not a regular file";
-  return std::strerror(EACCES);
+  text_reader probe;
+  if (open_text(probe, path, check_line_limit)) return "";
+  return std::strerror(errno);
 }
 
 // The first reading of a script: its steps, jumps, chains and labels.

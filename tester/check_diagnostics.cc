@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "console/cp437.h"
+#include "console/safe_text.h"
 
 namespace {
 
@@ -30,23 +30,16 @@ std::string plural(int count, std::string_view word) {
   return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
-// The text without control bytes, which could steer a terminal.
-std::string printable(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return shown;
-}
-
 }  // namespace
 
 std::string_view severity_name(severity level) { return severity_looks[static_cast<std::size_t>(level)].name; }
 
 std::string diagnostic_line(const diagnostic& item, std::string_view file_name, bool colour) {
   const std::string place =
-      printable(file_name) + ":" + std::to_string(item.line) + ":" + std::to_string(item.column) + ":";
-  const std::string message = printable(item.message);
+      terminal_safe(file_name) + ":" + std::to_string(item.line) + ":" + std::to_string(item.column) + ":";
+  // Script text entered the message through quoted(), already shown safely;
+  // this is the last guard against a control byte that came in another way.
+  const std::string message = terminal_clean(item.message);
   const std::string level = std::string(severity_name(item.level)) + ":";
   if (!colour) return place + " " + level + " " + message + " [" + item.check + "]";
   const std::string_view tint = level_colour(item.level);
@@ -56,8 +49,8 @@ std::string diagnostic_line(const diagnostic& item, std::string_view file_name, 
 
 std::string note_line(const diagnostic_note& note, std::string_view file_name, bool colour) {
   const std::string place =
-      printable(file_name) + ":" + std::to_string(note.line) + ":" + std::to_string(note.column) + ":";
-  const std::string message = printable(note.message);
+      terminal_safe(file_name) + ":" + std::to_string(note.line) + ":" + std::to_string(note.column) + ":";
+  const std::string message = terminal_clean(note.message);
   if (!colour) return place + " note: " + message;
   return std::string(bold) + place + std::string(reset) + " " + std::string(level_colour(severity::note)) + "note:" +
          std::string(reset) + " " + message;
@@ -65,9 +58,8 @@ std::string note_line(const diagnostic_note& note, std::string_view file_name, b
 
 std::string caret_lines(std::string_view source, std::uint32_t column, bool colour, std::uint32_t range_first,
                         std::uint32_t range_last) {
-  std::string shown;
-  for (unsigned char byte : source) shown += cp437_utf8(byte);
-  // One mark a byte, since each byte is one glyph: blanks before the range
+  const std::string shown = terminal_safe(source);
+  // One mark a byte, since each byte is shown as one glyph: blanks before the range
   // (or the caret), "~" under the range and "^" at the column.
   const std::uint32_t caret_at = column > 0 ? column : 1;
   std::uint32_t first = caret_at;
@@ -100,7 +92,7 @@ std::string quoted(std::string_view text) {
   std::string result;
   result.reserve(text.size() + 2);
   result.push_back('"');
-  result.append(text);
+  result.append(terminal_safe(text));
   result.push_back('"');
   return result;
 }

@@ -44,8 +44,8 @@ std::string diagnostic_line(const diagnostic& item, std::string_view file_name, 
 // A note's line (no line end), with GCC's colours when asked.
 std::string note_line(const diagnostic_note& note, std::string_view file_name, bool colour);
 
-// The source line as the game shows it (each byte its code page 437 glyph)
-// and a caret line under the column, with "~" under the rest of the range
+// The source line shown terminal-safe (each byte that is no printable ASCII
+// as its code page 437 glyph, or "?" outside a UTF-8 locale) and a caret line under the column, with "~" under the rest of the range
 // (columns, both included; 0 and 0 for none), each ended by "\n".
 std::string caret_lines(std::string_view source, std::uint32_t column, bool colour, std::uint32_t range_first = 0,
                         std::uint32_t range_last = 0);
@@ -56,7 +56,7 @@ std::string count_line(const std::vector<diagnostic>& diagnostics);
 // The same line from the counts.
 std::string count_line(int errors, int warnings);
 
-// The text between double quotes.
+// The text between double quotes, shown terminal-safe.
 std::string quoted(std::string_view text);
 
 // The edits (insert, delete, replace, swap two neighbours) that make one

@@ -1,7 +1,8 @@
 // The checks of single lines.
 #include "tester/check_lines.h"
 
-#include "console/cp437.h"
+#include "console/safe_text.h"
+#include "console/terminal_mode.h"
 #include "console/strings.h"
 #include "interpreter/keyword_table.h"
 #include "tester/check_registry.h"
@@ -128,15 +129,17 @@ void check_encoding(std::string_view text, std::uint32_t line, std::vector<diagn
   }
   if (tabs > 0) {
     add(out, line, first_tab + 1, severity::warning,
-        "a tab character: the game shows code page 437 and draws it as \"" + cp437_utf8('\t') + "\"" + and_more(tabs - 1),
+        "a tab character: the game shows code page 437 and draws it as " + quoted("\t") + and_more(tabs - 1),
         "encoding");
   }
   if (sequences > 0) {
-    std::string shown;
-    for (std::size_t i = 0; i < first_length; ++i) shown += cp437_utf8(static_cast<unsigned char>(text[first_sequence + i]));
+    // The character as the author typed it, where the terminal shows it as such.
+    const std::string_view character = text.substr(first_sequence, first_length);
+    const bool shown = locale_is_utf8() && shown_utf8_length(text, first_sequence) == first_length;
     diagnostic item{0, line, static_cast<std::uint32_t>(first_sequence + 1), severity::warning,
-                    "UTF-8 " + quoted(text.substr(first_sequence, first_length)) +
-                        ": the game shows code page 437, so it appears as " + quoted(shown) + and_more(sequences - 1),
+                    "UTF-8 " + (shown ? "\"" + std::string(character) + "\"" : quoted(character)) +
+                        ": the game shows code page 437, so it appears as " + quoted(character) +
+                        and_more(sequences - 1),
                     "encoding"};
     item.range_first = item.column;
     item.range_last = static_cast<std::uint32_t>(first_sequence + first_length);

@@ -46,6 +46,13 @@ explore_result run_explorer(const explore_request& request) {
     return {2, "", program + ": cannot open the script \"" + request.script + "\""};
   }
   const test_script script = script_values(found);
+  // The coverage is written at the end: a file that cannot take it is found
+  // out before the exploration, not after it.
+  if (!request.lcov_file.empty()) {
+    if (const int error = writable_error(request.lcov_file); error != 0) {
+      return {2, "", program + ": cannot write the lcov file " + request.lcov_file + ": " + std::strerror(error)};
+    }
+  }
 
   explore_job job;
   job.script_dir = script.script_dir;

@@ -9,6 +9,35 @@
 #include <filesystem>
 
 #include "console/files.h"
+#include "console/safe_text.h"
+
+namespace {
+
+// The path as the "SF:" line names it. A tracefile is read line by line and
+// has no quoting of its own, so a name with a line break would end its
+// record and start forged ones: a path that holds a control byte is written
+// with C escapes ("\n", "\033", the backslash as "\\"), one line that
+// names the file for the reader; any other path as it stands, so that
+// genhtml opens the script itself.
+std::string record_path(const std::string& path) {
+  bool plain = true;
+  for (const char c : path) plain &= static_cast<unsigned char>(c) >= 32 && c != 127;
+  if (plain) return path;
+  std::string escaped;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      escaped += "\\\\";
+    } else if (byte < 32 || byte == 127) {
+      escaped += escaped_byte(byte);
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
 
 std::vector<script_lines> coverage_lines(const std::map<std::string, std::vector<std::uint64_t>>& coverage) {
   std::vector<script_lines> scripts;
@@ -35,7 +64,7 @@ std::string lcov_text(const std::vector<script_lines>& scripts) {
   for (const script_lines& script : scripts) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(script.path, error);
-    text += "SF:" + (error ? script.path : absolute.lexically_normal().string()) + "\n";
+    text += "SF:" + record_path(error ? script.path : absolute.lexically_normal().string()) + "\n";
     std::size_t hit = 0;
     for (std::size_t line = 1; line < script.texts.size(); ++line) {
       text += "DA:" + std::to_string(line) + "," + std::to_string(script.runs[line]) + "\n";
@@ -50,9 +79,11 @@ std::string lcov_text(const std::vector<script_lines>& scripts) {
 
 std::string write_lcov(const std::string& path, const std::vector<script_lines>& scripts) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return "cannot write the lcov file " + path + ": " + std::strerror(errno);
+  if (fd < 0) return "cannot write the lcov file " + terminal_safe(path) + ": " + std::strerror(errno);
   const int error = write_fully(fd, lcov_text(scripts));
   const int closed = ::close(fd) == 0 ? 0 : errno;
-  if (error != 0 || closed != 0) return "cannot write the lcov file " + path + ": " + std::strerror(error != 0 ? error : closed);
+  if (error != 0 || closed != 0) {
+    return "cannot write the lcov file " + terminal_safe(path) + ": " + std::strerror(error != 0 ? error : closed);
+  }
   return "";
 }

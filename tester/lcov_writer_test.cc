@@ -27,4 +27,23 @@ TEST(lcov_writer, a_record_per_script_with_exact_counts) {
   EXPECT_NE(write_lcov(dir + "/no/such/folder/out.info", scripts), "");
 }
 
+// A name with a line break cannot end its record and start forged ones: the
+// "SF:" line names it in C escapes, and the tracefile keeps one record per
+// script, each with its own lines.
+TEST(lcov_writer, a_name_with_control_bytes_stays_on_its_line) {
+  const std::string dir = make_temp_dir();
+  const std::string forged = dir + "/x\nend_of_record\nSF:forged\nDA:1,9\r\x1b\\.zyn";
+  write_file(forged, "one\r\n");
+  std::map<std::string, std::vector<std::uint64_t>> coverage;
+  coverage[forged] = {0, 2};
+  EXPECT_EQ(lcov_text(coverage_lines(coverage)),
+            "TN:\nSF:" + dir + "/x\\nend_of_record\\nSF:forged\\nDA:1,9\\r\\033\\\\.zyn\n" +
+                "DA:1,2\nLF:1\nLH:1\nend_of_record\n");
+  // A backslash of a name without control bytes stays as it is: genhtml opens that file.
+  coverage.clear();
+  coverage[dir + "/back\\slash.zyn"] = {0, 1};
+  write_file(dir + "/back\\slash.zyn", "one\r\n");
+  EXPECT_NE(lcov_text(coverage_lines(coverage)).find("SF:" + dir + "/back\\slash.zyn\n"), std::string::npos);
+}
+
 }  // namespace

@@ -1,13 +1,53 @@
 // The command that repeats a run.
 #include "tester/repeat_command.h"
 
-std::string shell_word(const std::string& word) {
+#include <string_view>
+
+#include "console/safe_text.h"
+#include "console/terminal_mode.h"
+
+std::string shell_word(const std::string& word) { return shell_word(word, locale_is_utf8()); }
+
+std::string shell_word(const std::string& word, bool utf8) {
   const bool safe = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                                             "0123456789_-.,/=+:@%") == std::string::npos;
   if (safe) return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+  // The word is a row of pieces that the shell joins: '...' for shown text,
+  // \' for a quote, $'...' for the bytes that must not be shown raw.
+  enum class piece { none, single, dollar };
+  piece open = piece::none;
+  std::string quoted;
+  const auto enter = [&](piece kind) {
+    if (open == kind) return;
+    if (open != piece::none) quoted += '\'';
+    if (kind == piece::single) quoted += '\'';
+    if (kind == piece::dollar) quoted += "$'";
+    open = kind;
+  };
+  std::size_t at = 0;
+  while (at < word.size()) {
+    const auto byte = static_cast<unsigned char>(word[at]);
+    const std::size_t glyph = utf8 ? shown_utf8_length(word, at) : 0;
+    if (glyph > 0) {
+      enter(piece::single);
+      quoted.append(word, at, glyph);
+      at += glyph;
+    } else if (byte == '\'') {
+      enter(piece::none);
+      quoted += "\\'";
+      ++at;
+    } else if (byte >= 32 && byte < 127) {
+      enter(piece::single);
+      quoted += static_cast<char>(byte);
+      ++at;
+    } else {
+      enter(piece::dollar);
+      quoted += escaped_byte(byte);
+      ++at;
+    }
+  }
+  if (open != piece::none) quoted += '\'';
+  return quoted.empty() ? "''" : quoted;
 }
 
 std::string repeat_command(const std::string& program, std::uint32_t seed, const std::vector<std::string>& set_lists,
@@ -15,5 +55,44 @@ std::string repeat_command(const std::string& program, std::uint32_t seed, const
   std::string command = program + " --seed=" + std::to_string(seed);
   for (const std::string& list : set_lists) command += " --set " + shell_word(list);
   if (!replay.empty()) command += " --replay=" + shell_word(replay);
-  return command + " " + shell_word(script);
+  // A script whose name starts with "-" would be read as an option.
+  return command + (script.starts_with('-') ? " -- " : " ") + shell_word(script);
+}
+
+std::vector<std::string> command_lines(const std::string& command, std::size_t width) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;   // inside '...'
+  bool escaped = false;  // after a backslash outside quotes
+  for (char c : command) {
+    if (escaped) {
+      escaped = false;
+    } else if (c == '\\' && !quoted) {
+      escaped = true;
+    } else if (c == '\'') {
+      quoted = !quoted;
+    } else if (c == ' ' && !quoted) {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+      continue;
+    }
+    word += c;
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+
+  constexpr std::string_view continuation = " \\";
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& next = words[i];
+    // Every line but the last keeps room for its continuation mark.
+    const std::size_t mark = i + 1 < words.size() ? continuation.size() : 0;
+    if (!line.empty() && line.size() + 1 + next.size() + mark > width) {
+      lines.push_back(line + std::string(continuation));
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + next;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
 }

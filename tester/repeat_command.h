@@ -8,10 +8,23 @@
 #include <vector>
 
 // The word as it stands when it holds only characters a shell leaves alone,
-// else in single quotes.
+// else quoted as `ls --quoting-style=shell-escape` does: printable text in
+// single quotes, control bytes and bytes outside ASCII in $'...' escapes
+// ("$'\n'", "$'\033'"), so that the pasted word is the word's own bytes and
+// the quoted text holds no control code. Where the locale is UTF-8, whole
+// UTF-8 characters stay as they are, inside the single quotes.
 std::string shell_word(const std::string& word);
 
+// As shell_word, for a locale given by the caller (true: UTF-8).
+std::string shell_word(const std::string& word, bool utf8);
+
 // "PROGRAM --seed=N [--set LIST]... [--replay=CHOICES] SCRIPT"; no --replay
-// when there are no choices.
+// when there are no choices, and "--" before a script whose name starts with "-".
 std::string repeat_command(const std::string& program, std::uint32_t seed, const std::vector<std::string>& set_lists,
                            const std::string& replay, const std::string& script);
+
+// The command broken between its words into lines of at most `width`
+// characters where it can be (a longer word keeps its own line), every line
+// but the last ended by " \\" so that the lines paste as one command. A
+// blank inside single quotes, or after a backslash, is part of its word.
+std::vector<std::string> command_lines(const std::string& command, std::size_t width);

@@ -8,12 +8,18 @@
 
 #include "console/colour_writer.h"
 #include "console/files.h"
+#include "console/program_end.h"
 #include "console/strings.h"
+#include "console/terminal.h"
 #include "tester/banner.h"
 
 namespace {
 
 constexpr std::size_t item_rows = 15;
+
+// The exit status of a run without a script to run, as --check gives for a
+// script it cannot read.
+constexpr int missing_script_status = 2;
 
 constexpr std::array<std::string_view, item_rows> weapon_rows = {
     "Stick",        "Dagger",        "Short Sword",  "Long Sword",    "Huge Axe",
@@ -205,18 +211,21 @@ void report_missing_file(std::string_view argument) {
   write_error_tail();
 }
 
-std::optional<test_script> find_test_script(std::string_view program_path, const char* argument) {
+test_script find_test_script(std::string_view program_path, const char* argument) {
   const std::string home = own_directory(program_path);
+  // The report on the screen is the game's; standard error and the status
+  // tell a shell or a script that nothing ran.
   if (argument == nullptr || argument[0] == '\0' || std::string_view(argument) == " ") {
     report_missing_argument();
-    return std::nullopt;
+    end_program(missing_script_status, console().program + ": missing script operand", "no script");
   }
   // Scripts come from a case-blind system: a name that does not exist exactly
   // is looked for without regard to case in its directory.
   const std::string found = find_file_case(argument);
   if (!file_exists(found)) {
     report_missing_file(argument);
-    return std::nullopt;
+    end_program(missing_script_status, console().program + ": " + argument + ": " + unreadable_reason(found),
+                "no script");
   }
   test_script script = script_values(found);
   script.home_dir = home;

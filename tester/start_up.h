@@ -47,6 +47,8 @@ void report_missing_argument();
 // The report for a script file that does not exist.
 void report_missing_file(std::string_view argument);
 
-// Checks the argument (null when there is none): writes the report for a
-// missing argument or a missing file and gives nothing, or gives the script.
-std::optional<test_script> find_test_script(std::string_view program_path, const char* argument);
+// Checks the argument (null when there is none) and gives the script. For a
+// missing argument or a missing file it writes the report and ends the
+// program (program_end, status 2, cause "no script") with a line for
+// standard error: "zyntest: NAME: the system's reason".
+test_script find_test_script(std::string_view program_path, const char* argument);

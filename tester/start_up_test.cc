@@ -279,7 +279,10 @@ TEST(start_up_reports, missing_argument) {
   for (const char* argument : {static_cast<const char*>(nullptr), "", " "}) {
     record_console();
     run_state state;
-    EXPECT_EQ(run_with(state, argument).exit_code, 0);
+    const zyntest_result result = run_with(state, argument);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.message, "zyntest: missing script operand");
+    EXPECT_TRUE(result.seed_lines.empty());
     std::string out = recorded_output();
     EXPECT_EQ(out.substr(0, banner.size()), banner);
     EXPECT_NE(out.find("  {12}ERROR!\n \n{15}  This program needs the filename of an ZYN to run!\n \n"
@@ -295,7 +298,9 @@ TEST(start_up_reports, missing_file_in_capitals) {
   std::string dir = make_temp_dir();
   std::string argument = dir + "/test";
   run_state state;
-  EXPECT_EQ(run_with(state, argument.c_str()).exit_code, 0);
+  const zyntest_result result = run_with(state, argument.c_str());
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.message, "zyntest: " + argument + ": No such file or directory");
   std::string out = recorded_output();
   std::string shown = "\"";
   for (char c : argument) shown += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
@@ -321,4 +326,39 @@ TEST(zyntest_flow, a_clean_script_runs_to_the_summary) {
   ASSERT_TRUE(script);
   EXPECT_EQ(script->script_dir, dir + "/");
   EXPECT_EQ(script->file_name, "ok.zyn");
+}
+
+// An unseeded run that began names its seed and the command that repeats it,
+// however it ended: at its end, or where the piped input ran out at a question.
+TEST(zyntest_flow, an_unseeded_run_names_its_seed_however_it_ends) {
+  std::string dir = make_temp_dir();
+  write_file(dir + "/ends.zyn", "@GOLD@ =1\r\n");
+  write_file(dir + "/asks.zyn", "@YESNO@\r\n@##Y\r\n@##N\r\n");
+  const struct {
+    const char* name;
+    std::optional<std::uint32_t> seed;
+    int exit_code;
+    bool named;
+  } cases[] = {
+      {"ends.zyn", std::nullopt, 0, true},
+      {"asks.zyn", std::nullopt, 1, true},
+      {"asks.zyn", 5, 1, false},
+  };
+  for (const auto& c : cases) {
+    record_console("x");
+    run_state state;
+    const std::string script = dir + "/" + c.name;
+    const zyntest_result result = run_with(state, script.c_str(), c.seed);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.name;
+    if (!c.named) {
+      EXPECT_TRUE(result.seed_lines.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(result.seed_lines.size(), 2u) << c.name;
+    const std::string lead = "zyntest: the seed was ";
+    ASSERT_EQ(result.seed_lines[0].rfind(lead, 0), 0u) << result.seed_lines[0];
+    const std::string named = result.seed_lines[0].substr(lead.size(), result.seed_lines[0].find(';') - lead.size());
+    EXPECT_EQ(result.seed_lines[0], lead + named + "; repeat this run exactly with:");
+    EXPECT_EQ(result.seed_lines[1], "  zyntest --seed=" + named + " " + script);
+  }
 }

@@ -20,10 +20,14 @@ namespace {
 // Exit statuses.
 constexpr int status_refused = 1;
 
+// The width a closing line keeps within (less the indent of the command).
+constexpr std::size_t seed_line_width = 78;
+
 // What the steps leave for the end.
 struct flow_state {
   std::optional<test_script> script;
   std::uint32_t seed = 0;
+  bool run_started = false;  // the run of the script began (its seed then tells how it went)
   std::string ended = "summary";
 };
 
@@ -39,9 +43,16 @@ std::string prepare_player(run_state& run, const zyntest_request& request, flow_
 int zyntest_steps(run_state& run, const zyntest_request& request, flow_state& flow, run_trace& trace) {
   const char* argument = request.script ? request.script->c_str() : nullptr;
   flow.script = find_test_script(request.program_path, argument);
-  if (!flow.script) {
-    flow.ended = "no script";
-    return 0;
+  if (console().in_tty && !console().out_tty) {
+    // One line that fits a screen of 80 columns.
+    error_line(console().program + ": standard output is not a terminal; the run still waits for your keys");
+  }
+  // The report is written at the end: a file that cannot take it is
+  // found out now, as the trace's is, not after the whole run.
+  if (!request.report_file.empty()) {
+    if (const int error = writable_error(request.report_file); error != 0) {
+      end_with_runtime_error(error, "cannot create", request.report_file);
+    }
   }
   if (request.trace) {
     if (request.trace_file.empty()) {
@@ -66,24 +77,33 @@ int zyntest_steps(run_state& run, const zyntest_request& request, flow_state& fl
   what.preset_variables = preset_variables(request.settings);
   if (request.trace) what.trace = &trace;
   run.decisions.given = request.replay;
+  flow.run_started = true;
   run_script(run, what);
   run_summary(run);
   trace_flush(trace);
   return 0;
 }
 
-// The end-of-run warnings on standard error, and the seed of an unseeded run.
-void write_warnings(const run_state& run, const zyntest_request& request, const flow_state& flow) {
+// The end-of-run warnings on standard error.
+void write_warnings(const run_state& run) {
   console_flush();
   const std::string program = console().program;
   for (const run_warning& warning : run.warnings) {
     error_line(program + ": " + warning.file + ":" + std::to_string(warning.line) + ": warning: " + warning.text);
   }
-  if (!request.seed) {
-    error_line(program + ": the seed was " + std::to_string(flow.seed) + "; repeat this run exactly with: " +
-               repeat_command(program, flow.seed, request.set_lists, replay_list(run.decisions.taken),
-                              request.script.value_or("")));
-  }
+}
+
+// The seed of an unseeded run that began, and the command that repeats it on
+// a line of its own, broken between words to fit a screen of 80 columns.
+std::vector<std::string> seed_lines(const run_state& run, const zyntest_request& request, const flow_state& flow) {
+  if (request.seed || !flow.run_started || flow.ended == "signal") return {};
+  const std::string program = console().program;
+  std::vector<std::string> lines = {program + ": the seed was " + std::to_string(flow.seed) +
+                                    "; repeat this run exactly with:"};
+  const std::string command = repeat_command(program, flow.seed, request.set_lists, replay_list(run.decisions.taken),
+                                             request.script.value_or(""));
+  for (const std::string& line : command_lines(command, seed_line_width)) lines.push_back("  " + line);
+  return lines;
 }
 
 }  // namespace
@@ -96,12 +116,13 @@ zyntest_result run_zyntest(run_state& run, const zyntest_request& request) {
     try {
       result.exit_code = zyntest_steps(run, request, flow, trace);
       console_flush();
-      if (flow.ended == "summary") write_warnings(run, request, flow);
+      if (flow.ended == "summary") write_warnings(run);
     } catch (const program_end& end) {
-      result = {end.code, end.message};
+      result = {end.code, end.message, {}};
       flow.ended = end.cause.empty() ? "error" : end.cause;
     }
   }
+  result.seed_lines = seed_lines(run, request, flow);
   if (!request.report_file.empty() && flow.script) {
     report_facts facts;
     facts.script = request.script.value_or("");
@@ -109,12 +130,15 @@ zyntest_result run_zyntest(run_state& run, const zyntest_request& request) {
     facts.seed_given = request.seed.has_value();
     facts.ended = flow.ended;
     facts.exit_status = result.exit_code;
-    facts.message = result.message;
+    facts.message = result.message.empty() ? "" : with_program_name(result.message);
     if (flow.ended == "signal") facts.message = std::string("ended by signal: ") + strsignal(result.exit_code - 128);
     try {
       write_run_report(request.report_file, run, facts);
     } catch (const program_end& end) {
-      if (result.exit_code == 0) result = {end.code, end.message};
+      if (result.exit_code == 0) {
+        result.exit_code = end.code;
+        result.message = end.message;
+      }
     }
   }
   return result;

@@ -29,6 +29,7 @@ struct zyntest_request {
 struct zyntest_result {
   int exit_code = 0;
   std::string message;  // for standard error; empty for none
+  std::vector<std::string> seed_lines;  // for standard error after the message: the seed of an unseeded run
 };
 
 // Runs zyntest on the run state (which the caller owns and may read after).

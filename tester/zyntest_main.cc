@@ -50,16 +50,23 @@ const std::string usage_text =
     "Example: zyntest --seed=7 --set GOLD=0,MARRIED=true --replay=Y,2 quest.zyn\n"
     "\n"
     "Exit status:\n"
-    "  0  an orderly end: the script ran, or a missing script was reported\n"
+    "  0  the script ran to its end\n"
     "  1  the script was refused by the syntax check, or the input ended\n"
     "     where an answer was needed\n"
-    "  2  a bad option, a replay entry that does not fit its decision, or a\n"
-    "     failed file operation (\"Runtime error N: ...\")\n"
+    "  2  a bad option, no script named, a script that cannot be read, a\n"
+    "     replay entry that does not fit its decision, or a failed file\n"
+    "     operation (\"Runtime error N: ...\")\n"
     "  128+N  ended by signal N (Ctrl-C: 130)\n"
     "With --check: 0 when no error was found (warnings and notes allowed),\n"
     "1 when one was, 2 for a bad option or a script that cannot be read.\n"
     "With --explore: 0 when no problem was found, 1 when one was, 2 for a bad\n"
     "option.\n";
+
+// The help: the usage, the checks of --check from their registry, and where to report bugs.
+std::string help_text() {
+  return usage_text + "\nThe checks of --check (silenced for the next line by\n\"@;@ zyntest: ignore CHECK...\"):\n" +
+         check_list_text() + "\n" + bug_report_line;
+}
 
 }  // namespace
 
@@ -68,12 +75,10 @@ int main(int argc, char** argv) {
   if (!options.error.empty()) return report_bad_usage("zyntest", options.error);
   const zyntest_options own = read_zyntest_options(options.own);
   if (!own.error.empty()) return report_bad_usage("zyntest", own.error);
-  if (options.help) {
-    return print_text("zyntest", std::string(usage_text) + "\nThe checks of --check (silenced for the next line by\n" +
-                                     "\"@;@ zyntest: ignore CHECK...\"):\n" + check_list_text(),
-                      options.colour);
-  }
-  if (options.version) return print_text("zyntest", "zyntest 1.68 Beta\n", options.colour);
+  if (options.help) return print_text("zyntest", help_text(), options.colour);
+  if (options.version) return print_text("zyntest", version_text("zyntest"), options.colour);
+  // --check reads every script named; the other modes the first.
+  warn_about_operands("zyntest", options, argc, argv, own.check ? argc : 1);
 
   if (own.check) {
     if (options.first_argument >= argc) return report_bad_usage("zyntest", "--check needs at least one script");
@@ -127,6 +132,7 @@ int main(int argc, char** argv) {
   run_state run;
   const zyntest_result result = run_zyntest(run, request);
   const int code = console_finish(result.exit_code, result.message);
+  for (const std::string& line : result.seed_lines) error_line(line);
   end_by_held_signal();
   return code;
 }

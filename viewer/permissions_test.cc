@@ -52,9 +52,11 @@ TEST_F(locked_folder, unreadable_file_is_reported_as_missing) {
   if (child == 0) {
     if (!drop_privileges()) _exit(child_no_drop);
     record_console();
+    console().program = "tintview";
     const tintview_result ended = run_tintview(secret);
     const std::string report = "{15}  File {11}\"" + upper_case(secret) + "\" {15}does not exist! \n";
-    _exit(ended.exit_code == 0 && recorded_output().find(report) != std::string::npos ? child_ok : child_wrong);
+    const bool said = ended.message == "tintview: " + secret + ": Permission denied";
+    _exit(ended.exit_code == 2 && said && recorded_output().find(report) != std::string::npos ? child_ok : child_wrong);
   }
   EXPECT_EQ(status_of(child), child_ok);
 }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The exit status when there is no file to show.
+constexpr int missing_file_status = 2;
+
 void write_exit_notice() {
   colour_write_line("`@  Exiting `0TINTVIEW.EXE `@now. `%");
   blank_line();
@@ -42,45 +45,76 @@ bool is_news_file_argument(const std::string& argument) {
   return upper_case(last_component(argument)) == news_file_name;
 }
 
-void page_file(const std::string& name) {
-  text_reader reader;
+namespace {
+
+void open_shown_file(text_reader& reader, const std::string& name) {
   if (!open_text(reader, name)) end_with_runtime_error(errno, "cannot open", name);
-  clear_screen();
+}
+
+// Writes the rest of the file's lines, pausing after every `page` lines when
+// `page` is not 0.
+void show_lines(text_reader& reader, int page) {
   int count = 0;
   std::string line;  // one buffer for every line
   while (!text_at_end(reader)) {
     read_text_line_into(reader, line);
     colour_write_file_line(line);
-    if (++count == lines_per_page) {
+    if (++count == page) {
       more_pause();
       count = 0;
     }
   }
+}
+
+}  // namespace
+
+void page_file(const std::string& name) {
+  text_reader reader;
+  open_shown_file(reader, name);
+  clear_screen();
+  show_lines(reader, lines_per_page);
   more_pause();  // always, also after a full last page and for an empty file
+  close_text(reader);
+}
+
+void stream_file(const std::string& name) {
+  text_reader reader;
+  open_shown_file(reader, name);
+  show_lines(reader, 0);
   close_text(reader);
 }
 
 namespace {
 
 // The program steps; the value is the exit status.
-int tintview_steps(const std::string& argument) {
+int tintview_steps(const std::string& argument, view_mode mode, bool no_delay) {
+  // The report on the screen is the game's; standard error and the status
+  // tell a shell or a script that nothing was shown.
   if (argument.empty()) {
     write_error_banner();
     colour_write_line("`%  This program needs the filename of the file to display!");
     write_exit_notice();
-    return 0;
+    end_program(missing_file_status, console().program + ": missing file operand", "no file");
   }
-  if (!file_exists(file_for(argument))) {
+  if (const std::string found = file_for(argument); !file_exists(found)) {
     write_error_banner();
     colour_write_line(cut_text("`%  File `!\"" + upper_case(argument) + "\" `%does not exist! "));
     write_exit_notice();
+    end_program(missing_file_status, console().program + ": " + argument + ": " + unreadable_reason(found), "no file");
+  }
+
+  if (mode == view_mode::streamed) {
+    if (is_news_file_argument(argument)) clean_news_file(argument);
+    stream_file(file_for(argument));
     return 0;
   }
 
   blank_line();
   colour_write_line(std::string("  `0Running `!TintView ") + tintview_version + " `0by `!the ZYN tools team`0.");
   blank_line();
-  colour_write_line("  `0Displaying content of file in `%3 `0seconds: ");
+  // Without the wait there are no seconds to count.
+  colour_write_line(no_delay ? "  `0Displaying content of file: "
+                                       : "  `0Displaying content of file in `%3 `0seconds: ");
   colour_write_line(cut_text("    `!" + argument));
   blank_line();
   wait_ms(announce_wait_ms);
@@ -103,9 +137,9 @@ int tintview_steps(const std::string& argument) {
 
 }  // namespace
 
-tintview_result run_tintview(const std::string& argument) {
+tintview_result run_tintview(const std::string& argument, view_mode mode, bool no_delay) {
   try {
-    const int code = tintview_steps(argument);
+    const int code = tintview_steps(argument, mode, no_delay);
     console_flush();
     return {code, ""};
   } catch (const program_end& end) {

@@ -27,12 +27,22 @@ bool is_news_file_argument(const std::string& argument);
 // Shows the file from a cleared screen, pausing after every 23 lines and once at the end.
 void page_file(const std::string& name);
 
+// Writes the file's lines through the colour writer without a pause, for
+// output to a pipe or a file.
+void stream_file(const std::string& name);
+
 // How the program ends.
 struct tintview_result {
   int exit_code = 0;
   std::string message;  // for standard error; empty for none
 };
 
-// Runs the program for the argument ("" when none was given). An ending from
+// How the file is shown: paged on a terminal, with the announcement, the
+// pauses and the closing line; or streamed to a pipe or a file, as pagers
+// do, with nothing but the file's lines (a news file is still cleaned first).
+enum class view_mode { paged, streamed };
+
+// Runs the program for the argument ("" when none was given); `no_delay`:
+// --no-delay was given, so the announcement counts no seconds. An ending from
 // deep inside (a failed file operation) comes back as the result.
-tintview_result run_tintview(const std::string& argument);
+tintview_result run_tintview(const std::string& argument, view_mode mode = view_mode::paged, bool no_delay = false);

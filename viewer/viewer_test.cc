@@ -55,15 +55,23 @@ struct viewer_folder : testing::Test {
 
   // Runs the program on the argument with the keys; returns the exit code.
   int run(const std::string& argument, const std::string& keys = "") {
-    record_console(keys);
-    const tintview_result result = run_tintview(argument);
+    const tintview_result result = run_with_message(argument, keys);
     EXPECT_EQ(result.message, "");
     return result.exit_code;
+  }
+
+  tintview_result run_with_message(const std::string& argument, const std::string& keys = "",
+                                   view_mode mode = view_mode::paged, bool no_delay = false) {
+    record_console(keys);
+    console().program = "tintview";
+    return run_tintview(argument, mode, no_delay);
   }
 };
 
 TEST_F(viewer_folder, no_argument_is_reported) {
-  EXPECT_EQ(run(""), 0);
+  const tintview_result result = run_with_message("");
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.message, "tintview: missing file operand");
   EXPECT_EQ(recorded_output(),
             banner_output() + "{15}  This program needs the filename of the file to display!\n" + exit_notice);
   EXPECT_EQ(console().slept_ms, 0);
@@ -73,6 +81,7 @@ struct missing_case {
   const char* name;
   std::string argument;
   std::string shown;
+  std::string reason;  // the system's words on standard error
 };
 void PrintTo(const missing_case& c, std::ostream* os) { *os << c.name; }  // the case name in failure messages
 
@@ -80,7 +89,9 @@ class missing_file : public viewer_folder, public testing::WithParamInterface<mi
 
 TEST_P(missing_file, is_reported_in_capitals) {
   ASSERT_EQ(mkdir("folder", 0755), 0);
-  EXPECT_EQ(run(GetParam().argument), 0);
+  const tintview_result result = run_with_message(GetParam().argument);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.message, "tintview: " + GetParam().argument + ": " + GetParam().reason);
   EXPECT_EQ(recorded_output(),
             banner_output() + "{15}  File {11}\"" + GetParam().shown + "\" {15}does not exist! \n" + exit_notice);
   EXPECT_EQ(console().slept_ms, 0);
@@ -88,10 +99,11 @@ TEST_P(missing_file, is_reported_in_capitals) {
 
 INSTANTIATE_TEST_SUITE_P(
     viewer, missing_file,
-    testing::Values(missing_case{"lower_case_name", "missing.txt", "MISSING.TXT"},
-                    missing_case{"with_directory", "folder/news.ans", "FOLDER/NEWS.ANS"},
-                    missing_case{"a_directory", "folder", "FOLDER"},
-                    missing_case{"missing_news_file", "lognow.txt", "LOGNOW.TXT"}),
+    testing::Values(missing_case{"lower_case_name", "missing.txt", "MISSING.TXT", "No such file or directory"},
+                    missing_case{"with_directory", "folder/news.ans", "FOLDER/NEWS.ANS", "No such file or directory"},
+                    missing_case{"a_directory", "folder", "FOLDER", "Is a directory"},
+                    missing_case{"missing_news_file", "lognow.txt", "LOGNOW.TXT", "No such file or directory"},
+                    missing_case{"a_device", "/dev/null", "/DEV/NULL", "Not a regular file"}),
     [](const testing::TestParamInfo<missing_case>& info) { return std::string(info.param.name); });
 
 TEST_F(viewer_folder, shows_a_file_in_colour_between_announcement_and_closing) {
@@ -100,6 +112,49 @@ TEST_F(viewer_folder, shows_a_file_in_colour_between_announcement_and_closing) {
   EXPECT_EQ(recorded_output(), announcement("show.txt") + "{clear}{4}Red {2}green\nnot news\n" + pause_output + closing);
   EXPECT_EQ(read_file("show.txt"), "`4Red `2green`x\r\n`.not news\r\n");  // only the news file is cleaned
   EXPECT_EQ(console().slept_ms, 3000 + 2000);
+}
+
+// Without its waits the announcement names no seconds to wait.
+TEST_F(viewer_folder, announcement_under_no_delay_counts_no_seconds) {
+  write_file("show.txt", "`4text\r\n");
+  EXPECT_EQ(run_with_message("show.txt", "", view_mode::paged, true).exit_code, 0);
+  std::string expected = announcement("show.txt");
+  const std::string counted = " in {15}3 {10}seconds: ";
+  expected.replace(expected.find(counted), counted.size(), ": ");
+  EXPECT_EQ(recorded_output(), expected + "{clear}{4}text\n" + pause_output + closing);
+}
+
+// To a pipe or a file the lines go straight through: no announcement, no
+// clear screen, no pause, no wait, no closing line; a news file is still
+// cleaned first.
+TEST_F(viewer_folder, streamed_file_is_its_lines_alone) {
+  write_file("show.txt", "`4Red `2green`x\r\n`.not news\r\n");
+  std::string many;
+  for (int i = 1; i <= 50; ++i) many += "line " + std::to_string(i) + "\r\n";
+  write_file("many.txt", many);
+  write_file("lognow.txt", "`.`4Dragon news\r\n");
+  const struct {
+    const char* argument;
+    std::string shown;
+    std::string file_after;
+  } cases[] = {
+      {"show.txt", "{4}Red {2}green\nnot news\n", "`4Red `2green`x\r\n`.not news\r\n"},
+      {"lognow.txt", "  {4}Dragon news\n", "  `4Dragon news\r\n"},
+      {"many.txt", "", many},
+  };
+  for (const auto& c : cases) {
+    const tintview_result result = run_with_message(c.argument, "", view_mode::streamed);
+    EXPECT_EQ(result.exit_code, 0) << c.argument;
+    EXPECT_EQ(result.message, "") << c.argument;
+    std::string shown = c.shown;
+    if (shown.empty()) {
+      for (int i = 1; i <= 50; ++i) shown += "line " + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(recorded_output(), shown) << c.argument;
+    EXPECT_EQ(read_file(c.argument), c.file_after) << c.argument;
+    EXPECT_EQ(console().slept_ms, 0) << c.argument;
+    EXPECT_EQ(console().key_waits, 0u) << c.argument;
+  }
 }
 
 struct news_argument_case {

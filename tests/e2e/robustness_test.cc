@@ -592,11 +592,22 @@ TEST(robustness, odd_script_names) {
     EXPECT_EQ(r.exit_code, 0) << describe(r, name);
     EXPECT_NE(r.out.find("Hello"), std::string::npos) << describe(r, name);
   }
-  for (const char* name : {"dir.zyn", "fifo.zyn", "missing.zyn", "sub/", "/nonexistent/x.zyn", "/dev/null"}) {
-    const run_result r = run_piped(zyntest(), {"--no-delay", name}, dir.path, "", true);
-    expect_clean_end(r, name);
-    EXPECT_EQ(r.exit_code, 0) << describe(r, name);
-    EXPECT_NE(r.out.find("does not exist"), std::string::npos) << describe(r, name);
+  // Names of no script that can be read: the report on standard output, the
+  // name and the system's reason on standard error, status 2.
+  const struct {
+    const char* name;
+    const char* reason;
+  } unrunnable[] = {
+      {"dir.zyn", "Is a directory"},           {"fifo.zyn", "Not a regular file"},
+      {"missing.zyn", "No such file or directory"}, {"sub/", "Is a directory"},
+      {"/nonexistent/x.zyn", "No such file or directory"}, {"/dev/null", "Not a regular file"},
+  };
+  for (const auto& c : unrunnable) {
+    const run_result r = run_piped(zyntest(), {"--no-delay", c.name}, dir.path, "", true);
+    expect_clean_end(r, c.name);
+    EXPECT_EQ(r.exit_code, 2) << describe(r, c.name);
+    EXPECT_NE(r.out.find("does not exist"), std::string::npos) << describe(r, c.name);
+    EXPECT_EQ(r.err, "zyntest: " + std::string(c.name) + ": " + c.reason + "\n") << describe(r, c.name);
   }
 }
 
@@ -638,11 +649,13 @@ TEST(robustness, tintview_bad_files) {
                                           "random0.txt", "random1.txt", "random2.txt", "random3.txt", "missing.txt",
                                           ""};
   for (const std::string& name : names) {
+    // Nothing to show: a directory, a missing file, no name.
+    const bool shown = name != "adir" && name != "missing.txt" && !name.empty();
     for (const char* colour : {"--color=always", "--color=never"}) {
       const run_result r = run_piped(tintview(), {"--no-delay", colour, name}, dir.path, maker.bytes(8));
       const std::string what = "tintview \"" + name + "\" " + colour;
       expect_clean_end(r, what);
-      EXPECT_EQ(r.exit_code, 0) << describe(r, what);
+      EXPECT_EQ(r.exit_code, shown ? 0 : 2) << describe(r, what);
     }
   }
   const run_result shown = run_piped(tintview(), {"--no-delay", "--color=always", "escapes.txt"}, dir.path, "", true);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,9 +158,14 @@ TEST(scripted_runs_e2e, an_unseeded_run_names_the_command_that_repeats_it) {
   ASSERT_NE(at, std::string::npos) << first.errors;
   const std::string hint = first.errors.substr(at);
   const std::string seed = hint.substr(lead.size(), hint.find(';') - lead.size());
-  const std::string expected_start = lead + seed + "; repeat this run exactly with: zyntest --seed=" + seed + " --set GOLD=0 --replay=N,";
+  // The command stands on a line of its own, so that no line of 80 columns
+  // breaks inside the seed.
+  const std::string expected_start =
+      lead + seed + "; repeat this run exactly with:\n  zyntest --seed=" + seed + " --set GOLD=0 --replay=N,";
   EXPECT_EQ(hint.substr(0, expected_start.size()), expected_start) << hint;
   EXPECT_EQ(hint.substr(hint.size() - 10), " dice.zyn\n") << hint;
+  std::istringstream hint_lines(hint);
+  for (std::string line; std::getline(hint_lines, line);) EXPECT_LE(line.size(), 80u) << line;
 
   // The command's options repeat the run: the same screens, with only the pauses typed.
   const std::string replay = hint.substr(hint.find("--replay="), hint.rfind(' ') - hint.find("--replay="));
@@ -308,7 +314,10 @@ TEST(scripted_runs_e2e, report_is_written_after_a_runtime_error_and_after_ctrl_c
   const nlohmann::json error_report = nlohmann::json::parse(folder.read("e.json"));
   EXPECT_EQ(error_report["ended"], "runtime error");
   EXPECT_EQ(error_report["exit_status"], 2);
-  EXPECT_EQ(error_report["message"].get<std::string>().rfind("Runtime error ", 0), 0u) << error_report["message"];
+  // The message as standard error had it, headed by the program's name.
+  EXPECT_EQ(error_report["message"].get<std::string>().rfind("zyntest: Runtime error ", 0), 0u)
+      << error_report["message"];
+  EXPECT_EQ(error_report["message"].get<std::string>() + "\n", failed.errors);
 
   // A run that never waits, ended by Ctrl-C (SIGINT): the report first, then the signal.
   folder.write_lines("loop.zyn", {"@#LOOP", "@GOLD@ +1", "@GOTO@ @#LOOP"});

@@ -49,12 +49,15 @@ void expect_waiting(term_session& t) {
   EXPECT_EQ(term_output(t), before) << "output went on without a key";
 }
 
-// The end of a run: the closing line, exit code 0, the terminal as it was.
-void expect_orderly_end(term_session& t) {
+// The end of a run: the exit status, the terminal as it was.
+void expect_end(term_session& t, int status) {
   ASSERT_TRUE(term_wait_exit(t));
-  EXPECT_EQ(term_exit_code(t), 0);
+  EXPECT_EQ(term_exit_code(t), status);
   EXPECT_TRUE(term_same_mode(t.initial_mode, term_mode(t)));
 }
+
+// The end of a run that showed its file: the closing line, exit code 0.
+void expect_orderly_end(term_session& t) { expect_end(t, 0); }
 
 void expect_lines(term_session& t, int first_row, int first_line, int last_line) {
   for (int n = first_line; n <= last_line; ++n) {
@@ -203,7 +206,7 @@ TEST(tintview_e2e, missing_file_report) {
   scratch_folder folder;
   term_session t;
   ASSERT_TRUE(start_viewer(t, folder, "missing.txt"));
-  expect_orderly_end(t);
+  expect_end(t, 2);
   std::string rule;
   for (int i = 0; i < 29; ++i) rule += "-=";
   rule += "-";
@@ -219,7 +222,8 @@ TEST(tintview_e2e, missing_file_report) {
                                          "  File \"MISSING.TXT\" does not exist!",
                                          "  Exiting TINTVIEW.EXE now.",
                                          "",
-                                         ""};
+                                         "",
+                                         "tintview: missing.txt: No such file or directory"};
   for (std::size_t row = 0; row < rows.size(); ++row) {
     EXPECT_EQ(term_row_text(t, static_cast<int>(row)), rows[row]) << "row " << row;
   }
@@ -245,9 +249,10 @@ TEST(tintview_e2e, missing_argument_report) {
   term_options options;
   options.working_dir = folder.path;
   ASSERT_TRUE(term_start(t, TINTVIEW_BIN, {}, options));
-  expect_orderly_end(t);
+  expect_end(t, 2);
   EXPECT_EQ(term_row_text(t, 9), "  This program needs the filename of the file to display!");
   EXPECT_EQ(term_row_text(t, 10), "  Exiting TINTVIEW.EXE now.");
+  EXPECT_EQ(term_row_text(t, 13), "tintview: missing file operand");
 }
 
 // Every escape sequence in the output is one of the program's own: a colour
@@ -349,11 +354,17 @@ TEST_P(tintview_command_line, ends_as_expected) {
 INSTANTIATE_TEST_SUITE_P(
     tintview_e2e, tintview_command_line,
     testing::Values(command_case{"help", {"--help"}, 0, "Usage: tintview [OPTION]... FILE"},
-                    command_case{"version", {"--version"}, 0, "tintview 1.68 Beta"},
+                    command_case{"version", {"--version"}, 0, "tintview (ZYN tools) 1.68 Beta"},
                     command_case{"bad_option", {"--fast", "a.txt"}, 2, "invalid option '--fast'"},
                     command_case{"bad_colour", {"--color=pink", "a.txt"}, 2, "invalid argument 'pink'"},
-                    command_case{"end_of_options", {"--no-delay", "--", "--help"}, 0, "\"--HELP\" does not exist!"},
-                    command_case{"colour_never", {"--no-delay", "--color=never", "a.txt"}, 0, "<MoRE>"}),
+                    command_case{"end_of_options", {"--no-delay", "--", "--help"}, 2, "\"--HELP\" does not exist!"},
+                    command_case{"colour_never", {"--no-delay", "--color=never", "a.txt"}, 0, "<MoRE>"},
+                    // A page waits for nothing, not even without --no-delay.
+                    command_case{"page_to_the_terminal", {"--html", "a.txt"}, 0, "<pre>"},
+                    command_case{"page_without_file", {"--html"}, 2, "tintview: missing file operand"},
+                    command_case{"page_of_a_missing_file", {"--html=p.html", "nosuch.txt"}, 2,
+                                 "tintview: nosuch.txt: No such file or directory"},
+                    command_case{"page_without_name", {"--html=", "a.txt"}, 2, "'--html' needs a file name"}),
     [](const testing::TestParamInfo<command_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "harness.h"
 
 namespace {
@@ -84,6 +86,8 @@ TEST(zyntest_check, exit_statuses) {
   scratch_folder dir;
   dir.write("bad.zyn", "@IF@ FEMALE\r\n@END@\r\n");
   dir.write("warn.zyn", "@NOPE@\r\n");
+  // A FIFO and a device, which the run refuses: refused without waiting or reading for ever.
+  ASSERT_EQ(::mkfifo((dir.path + "/pipe.zyn").c_str(), 0644), 0);
   struct status_case {
     const char* args;
     int status;
@@ -95,6 +99,8 @@ TEST(zyntest_check, exit_statuses) {
       {"--check --warnings-as-errors warn.zyn", 1, "1 error, 0 warnings\n"},
       {"--check missing.zyn", 2, "zyntest: cannot read missing.zyn: No such file or directory\n0 errors, 0 warnings\n"},
       {"--check .", 2, "zyntest: cannot read .: Is a directory\n0 errors, 0 warnings\n"},
+      {"--check pipe.zyn", 2, "zyntest: cannot read pipe.zyn: Not a regular file\n0 errors, 0 warnings\n"},
+      {"--check /dev/zero", 2, "zyntest: cannot read /dev/zero: Not a regular file\n0 errors, 0 warnings\n"},
       {"--check", 2, nullptr},
       {"--warnings-as-errors warn.zyn", 2, nullptr},
   };

@@ -30,14 +30,15 @@ void expect_runs(term_session& t, const std::vector<coloured_run>& runs) {
   }
 }
 
-// Runs zyntest with the arguments in an empty folder until it ends.
+// Runs zyntest with the arguments in an empty folder until it ends: with
+// status 2, since no script ran.
 void run_zyntest(term_session& t, const scratch_folder& folder, const std::vector<std::string>& args) {
   ASSERT_FALSE(folder.path.empty());
   term_options options;
   options.working_dir = folder.path;
   ASSERT_TRUE(term_start(t, ZYNTEST_BIN, args, options));
   ASSERT_TRUE(term_wait_exit(t));
-  EXPECT_EQ(term_exit_code(t), 0);
+  EXPECT_EQ(term_exit_code(t), 2);
   EXPECT_TRUE(term_same_mode(t.initial_mode, term_mode(t)));
   // The error paths do not clear the screen.
   EXPECT_EQ(term_output(t).find("\x1b[2J"), std::string::npos);
@@ -79,6 +80,7 @@ void expect_banner(term_session& t) {
 struct missing_file_case {
   std::vector<std::string> args;
   std::string shown;  // the name as the report shows it
+  std::string error;  // the line standard error shows below the report
 };
 
 void check_missing_file(const missing_file_case& c) {
@@ -95,6 +97,8 @@ void check_missing_file(const missing_file_case& c) {
   EXPECT_EQ(term_row_text(t, 19), "");
   EXPECT_EQ(term_row_text(t, 20), "  Exiting ZYNTEST.EXE now.");
   EXPECT_EQ(term_row_text(t, 21), "");
+  EXPECT_EQ(term_row_text(t, 22), "");
+  EXPECT_EQ(term_row_text(t, 23), c.error);
   int after_name = 11 + static_cast<int>(quoted.size());
   expect_runs(t, {
                      {15, 2, "ERROR!", 12},
@@ -112,11 +116,13 @@ void check_missing_file(const missing_file_case& c) {
 
 TEST(zyntest_startup_e2e, missing_file_is_reported_with_its_name_in_capitals) {
   const std::vector<missing_file_case> cases = {
-      {{"nosuch.zyn"}, "NOSUCH.ZYN"},
-      {{"test"}, "TEST"},
-      {{"MiXed-Name_1.Zyn"}, "MIXED-NAME_1.ZYN"},
-      {{"sub/dir/x.zyn"}, "SUB/DIR/X.ZYN"},
-      {{"--", "-dash.zyn"}, "-DASH.ZYN"},
+      {{"nosuch.zyn"}, "NOSUCH.ZYN", "zyntest: nosuch.zyn: No such file or directory"},
+      {{"test"}, "TEST", "zyntest: test: No such file or directory"},
+      {{"MiXed-Name_1.Zyn"}, "MIXED-NAME_1.ZYN", "zyntest: MiXed-Name_1.Zyn: No such file or directory"},
+      {{"sub/dir/x.zyn"}, "SUB/DIR/X.ZYN", "zyntest: sub/dir/x.zyn: No such file or directory"},
+      {{"--", "-dash.zyn"}, "-DASH.ZYN", "zyntest: -dash.zyn: No such file or directory"},
+      {{"."}, ".", "zyntest: .: Is a directory"},
+      {{"-"}, "-", "zyntest: -: No such file or directory"},
   };
   for (const missing_file_case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -138,6 +144,7 @@ TEST(zyntest_startup_e2e, missing_argument_is_reported) {
     EXPECT_EQ(term_row_text(t, 17), "");
     EXPECT_EQ(term_row_text(t, 18), "  Exiting ZYNTEST.EXE now.");
     EXPECT_EQ(term_row_text(t, 19), "");
+    EXPECT_EQ(term_row_text(t, 21), "zyntest: missing script operand");
     EXPECT_EQ(term_find(t, "does not exist").row, -1);
     expect_runs(t, {
                        {14, 2, "ERROR!", 12},

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian package into a scratch folder, checks its control fields
 # and its files, unpacks it with dpkg-deb -x and runs both programs from there.
-# Usage: package_test.sh CPACK CPACK_CONFIG VERSION
+# With a lintian program as the fourth argument it runs lintian on the package
+# instead, pedantic and with the informational tags shown, and fails on any
+# error or warning.
+# Usage: package_test.sh CPACK CPACK_CONFIG VERSION [LINTIAN]
 set -euo pipefail
 cpack=$1
 config=$2
 version=$3
+lintian=${4:-}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -27,6 +31,19 @@ if [ ! -f "$deb" ]; then
   exit 1
 fi
 
+if [ -n "$lintian" ]; then
+  status=0
+  tags=$("$lintian" --pedantic --display-info --fail-on error,warning "$deb" 2>&1) || status=$?
+  echo "lintian --pedantic --display-info on $(basename "$deb"):"
+  echo "${tags:-(no tags)}"
+  # lintian's own notes (such as running as root) are no tags of the package.
+  if [ "$status" -ne 0 ] || grep -q '^[EW]: ' <<<"$tags"; then
+    echo "FAIL: lintian finds errors or warnings (status $status)" >&2
+    exit 1
+  fi
+  exit 0
+fi
+
 # Control fields.
 expect_field() {
   local name=$1 pattern=$2 value
@@ -37,7 +54,7 @@ expect_field Package '^zyn-tools$'
 expect_field Version "^${version//./\\.}$"
 expect_field Architecture "^${arch}$"
 expect_field Maintainer '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$'
-expect_field Section '^games$'
+expect_field Section '^utils$'
 expect_field Depends '(^|, )libc6( \(>= [0-9.]+\))?(,|$)'
 # A short description on the first line, a long one on the lines after it.
 description=$(dpkg-deb -f "$deb" Description)
@@ -52,16 +69,28 @@ grep -qxF " Description: $summary" <<<"$info" || fail "dpkg-deb -I does not show
 # Files.
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/zyntest usr/bin/tintview usr/share/man/man1/zyntest.1 usr/share/man/man1/tintview.1 \
-  usr/share/man/man5/zyn.5 usr/share/doc/zyn-tools/examples/demo.zyn \
-  usr/share/doc/zyn-tools/examples/tavern.zyn usr/share/doc/zyn-tools/examples/news/LOGNOW.TXT; do
+for file in usr/bin/zyntest usr/bin/tintview usr/share/man/man1/zyntest.1.gz usr/share/man/man1/tintview.1.gz \
+  usr/share/man/man5/zyn.5.gz usr/share/doc/zyn-tools/copyright usr/share/doc/zyn-tools/changelog.gz \
+  usr/share/doc/zyn-tools/examples/demo.zyn usr/share/doc/zyn-tools/examples/tavern.zyn \
+  usr/share/doc/zyn-tools/examples/news/LOGNOW.TXT usr/share/bash-completion/completions/zyntest \
+  usr/share/bash-completion/completions/tintview usr/share/zsh/vendor-completions/_zyntest \
+  usr/share/zsh/vendor-completions/_tintview; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
+# The manual pages are the sources, gzipped.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+for page in man1/zyntest.1 man1/tintview.1 man5/zyn.5; do
+  cmp -s <(gzip -dc "$root/usr/share/man/$page.gz") "$source_dir/man/${page#*/}" ||
+    fail "/usr/share/man/$page.gz is not man/${page#*/}"
+done
+# The changelog's latest entry is the package's version.
+head -n 1 <(gzip -dc "$root/usr/share/doc/zyn-tools/changelog.gz") | grep -q "^zyn-tools (${version//./\\.}) " ||
+  fail "the changelog does not start with version $version"
 
 # The programs, run from the unpacked folder.
 for program in zyntest tintview; do
   shown=$("$root/usr/bin/$program" --version) || fail "$program --version ends with status $?"
-  [ "$shown" = "$program $version Beta" ] || fail "$program --version shows '$shown'"
+  [ "$(head -n 1 <<<"$shown")" = "$program (ZYN tools) $version Beta" ] || fail "$program --version shows '$shown'"
 done
 
 # The example script with piped keys: two blanks for the two pauses before
