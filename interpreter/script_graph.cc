@@ -276,9 +276,7 @@ void close_group(script_graph& graph, std::uint32_t first_line) {
 bool plain_run_step(const script_step& step) { return step.effects == 0 && step.keyword == no_keyword; }
 
 // Which lines equal to a label a jump finds: each ends its line group (the
-// jump lands on the next line), which is marked. The draws of the widest
-// range find every "@##N" line up to it; a draw line that is more than one
-// line is found by each jump's own search.
+// jump lands on the next line), which is marked.
 void mark_used_labels(script_graph& graph) {
   std::sort(graph.label_more_lines.begin(), graph.label_more_lines.end());
   graph.draw_more_lines.assign(graph.draws.size(), false);
@@ -286,35 +284,9 @@ void mark_used_labels(script_graph& graph) {
     const auto [begin, end] = more_lines(graph, graph.draw_labels[i]);
     graph.draw_more_lines[i] = begin != end;
   }
-  auto mark = [&](std::uint32_t label, std::uint32_t from) {
-    if (const std::uint32_t target = label_target(graph, label, from); target != 0) {
-      graph.steps[group_of_line(graph, target)].lines |= lines_last_found;
-    }
-  };
-  // Draws in range of the widest range; draws of other scripts search from the first line.
-  std::uint32_t widest = 0;
-  if (graph.entry_draws > 0) {
-    widest = draws_in_range(graph, static_cast<std::uint16_t>(graph.entry_draws));
-    for (std::uint32_t i = 0; i < widest; ++i) {
-      if (graph.draw_more_lines[i]) mark(graph.draw_labels[i], 0);
-    }
-  }
-  for (const script_jump& jump : graph.jumps) {
-    const std::uint32_t from = graph.steps[jump.step].line;
-    if (jump.kind != jump_kind::random) {
-      for (std::uint32_t label : jump_labels(graph, jump)) mark(label, from);
-      continue;
-    }
-    const std::uint32_t in_range = draws_in_range(graph, jump.range);
-    widest = std::max(widest, in_range);
-    for (std::uint32_t i = 0; i < in_range; ++i) {
-      if (graph.draw_more_lines[i]) mark(graph.draw_labels[i], from);
-    }
-  }
-  for (std::uint32_t i = 0; i < widest; ++i) {
-    if (!graph.draw_more_lines[i]) mark(graph.draw_labels[i], 0);
-  }
-  for (std::uint32_t label : graph.entry_labels) mark(label, 0);
+  each_found_line(
+      graph, [](const script_jump&) { return true; }, graph.entry_draws, graph.entry_labels,
+      [&](std::uint32_t line) { graph.steps[group_of_line(graph, line)].lines |= lines_last_found; });
 }
 
 // The capture state after the step: closings come before openings in the
@@ -637,6 +609,37 @@ step_text text_of_step(const script_graph& graph, std::uint32_t step) {
   return at != graph.texts.end() && at->first == step ? at->second : step_text{};
 }
 
+void each_found_line(const script_graph& graph, const std::function<bool(const script_jump&)>& takes,
+                     std::uint32_t entry_draws, const std::vector<std::uint32_t>& entry_labels,
+                     const std::function<void(std::uint32_t line)>& found) {
+  auto mark = [&](std::uint32_t label, std::uint32_t from) {
+    if (const std::uint32_t target = label_target(graph, label, from); target != 0) found(target);
+  };
+  // The draws of the widest range find every "@##N" line up to it; a draw
+  // line that is more than one line is found by each jump's own search.
+  std::uint32_t widest = entry_draws > 0 ? draws_in_range(graph, static_cast<std::uint16_t>(entry_draws)) : 0;
+  for (std::uint32_t i = 0; i < widest; ++i) {
+    if (graph.draw_more_lines[i]) mark(graph.draw_labels[i], 0);
+  }
+  for (const script_jump& jump : graph.jumps) {
+    if (!takes(jump)) continue;
+    const std::uint32_t from = graph.steps[jump.step].line;
+    if (jump.kind != jump_kind::random) {
+      for (std::uint32_t label : jump_labels(graph, jump)) mark(label, from);
+      continue;
+    }
+    const std::uint32_t in_range = draws_in_range(graph, jump.range);
+    widest = std::max(widest, in_range);
+    for (std::uint32_t i = 0; i < in_range; ++i) {
+      if (graph.draw_more_lines[i]) mark(graph.draw_labels[i], from);
+    }
+  }
+  for (std::uint32_t i = 0; i < widest; ++i) {
+    if (!graph.draw_more_lines[i]) mark(graph.draw_labels[i], 0);
+  }
+  for (std::uint32_t label : entry_labels) mark(label, 0);
+}
+
 std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_jump& jump) {
   if (jump.kind == jump_kind::random) {
     return {graph.draw_labels.begin(), graph.draw_labels.begin() + draws_in_range(graph, jump.range)};
@@ -735,6 +738,13 @@ void walk_successors(const script_graph& graph, const graph_walk& walk, std::uin
   successors_of(graph, id, walk.mended.empty() ? nullptr : &walk.mended, out);
 }
 
+void distinct_successors(const script_graph& graph, const graph_walk& walk, std::uint32_t id,
+                         std::vector<std::uint32_t>& out) {
+  walk_successors(graph, walk, id, out);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 std::vector<std::uint32_t> entry_nodes(const script_graph& graph, const graph_entries& entries) {
   std::vector<std::uint32_t> nodes;
   if (graph.steps.empty()) return nodes;
@@ -816,10 +826,8 @@ graph_walk walk_graph(const script_graph& graph, const graph_entries& entries, c
   // that they take no more room than they need.
   auto each_edge = [&](auto&& take) {
     auto edges_of = [&](std::uint32_t id) {
-      walk_successors(graph, walk, id, next);
       // A draw or an answer whose label is missing ends the run like another: one edge.
-      std::sort(next.begin(), next.end());
-      next.erase(std::unique(next.begin(), next.end()), next.end());
+      distinct_successors(graph, walk, id, next);
       for (std::uint32_t to : next) take(to, id);
     };
     for (std::uint32_t s = 0; s < walk.reached.size(); ++s) {
@@ -861,6 +869,17 @@ void predecessors(const script_graph& graph, const graph_walk& walk, std::uint32
   for (; first != edges.end() && first->first == id; ++first) out.push_back(first->second);
 }
 
+void spread_backwards(const script_graph& graph, const graph_walk& walk, std::vector<std::uint32_t>& work,
+                      const std::function<void(std::uint32_t from)>& take) {
+  std::vector<std::uint32_t> before;
+  while (!work.empty()) {
+    const std::uint32_t id = work.back();
+    work.pop_back();
+    predecessors(graph, walk, id, before);
+    for (std::uint32_t from : before) take(from);
+  }
+}
+
 bool node_reached(const graph_walk& walk, std::uint32_t id) {
   const std::uint32_t steps = walk.step_count * bits_per_step;
   if (id < steps) return (walk.reached[id / bits_per_step] & (1u << (id % bits_per_step))) != 0;
@@ -879,18 +898,11 @@ std::vector<bool> nodes_that_never_end(const script_graph& graph, const graph_wa
       work.push_back(terminals + t);
     }
   }
-  std::vector<std::uint32_t> before;
-  while (!work.empty()) {
-    const std::uint32_t id = work.back();
-    work.pop_back();
-    predecessors(graph, walk, id, before);
-    for (std::uint32_t from : before) {
-      if (!can_end[from]) {
-        can_end[from] = true;
-        work.push_back(from);
-      }
-    }
-  }
+  spread_backwards(graph, walk, work, [&](std::uint32_t from) {
+    if (can_end[from]) return;
+    can_end[from] = true;
+    work.push_back(from);
+  });
   // The same bits turned into the answer: reached and unable to end.
   std::vector<bool>& never = can_end;
   never.resize(terminals);

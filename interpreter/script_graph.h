@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -222,6 +223,14 @@ bool draw_misses(const script_graph& graph, std::uint16_t range);
 // -1, as a draw writes it); 0 for none.
 std::uint16_t draw_of_line(std::string_view text);
 
+// Hands each line that a search finds to `found`: the searches of the jumps
+// that `takes` accepts, from their lines; those of the labels and of the
+// draws up to `entry_draws` that searches of other scripts make, from the
+// first line (a line may come more than once).
+void each_found_line(const script_graph& graph, const std::function<bool(const script_jump&)>& takes,
+                     std::uint32_t entry_draws, const std::vector<std::uint32_t>& entry_labels,
+                     const std::function<void(std::uint32_t line)>& found);
+
 // True when some line equals the label.
 bool label_found(const script_graph& graph, std::uint32_t label);
 
@@ -329,6 +338,15 @@ void predecessors(const script_graph& graph, const graph_walk& walk, std::uint32
 // The successors of a node in the walk (with its mended openings), as ids.
 void walk_successors(const script_graph& graph, const graph_walk& walk, std::uint32_t id,
                      std::vector<std::uint32_t>& out);
+
+// The same, each once and ascending: the edges of the node.
+void distinct_successors(const script_graph& graph, const graph_walk& walk, std::uint32_t id,
+                         std::vector<std::uint32_t>& out);
+
+// Takes the nodes of `work` until none is left and hands each predecessor
+// of each to `take`, which may add nodes to `work`: a search backwards.
+void spread_backwards(const script_graph& graph, const graph_walk& walk, std::vector<std::uint32_t>& work,
+                      const std::function<void(std::uint32_t from)>& take);
 
 // True when the walk reached the node.
 bool node_reached(const graph_walk& walk, std::uint32_t id);

@@ -203,26 +203,13 @@ std::vector<bool> lines_found(const flow_input& input, const graph_entries& entr
   const script_graph& graph = *input.graph;
   const graph_walk& walk = *input.walk;
   std::vector<bool> found(graph.steps.size(), false);
-  auto mark = [&](std::uint32_t label, std::uint32_t from) {
-    if (const std::uint32_t target = label_target(graph, label, from); target != 0) found[group_of_line(graph, target)] = true;
-  };
-  std::uint32_t widest = 0;
-  for (const script_jump& jump : graph.jumps) {
-    if (!reached_plainly(walk, jump.step)) continue;
-    const std::uint32_t from = graph.steps[jump.step].line;
-    if (jump.kind != jump_kind::random) {
-      for (std::uint32_t label : jump_labels(graph, jump)) mark(label, from);
-      continue;
-    }
-    const std::uint32_t in_range = draws_in_range(graph, jump.range);
-    widest = std::max(widest, in_range);
-    for (std::uint32_t i = 0; i < in_range; ++i) {
-      if (graph.draw_more_lines[i]) mark(graph.draw_labels[i], from);
-    }
-  }
-  for (const auto& [range, states] : entries.draws) widest = std::max(widest, draws_in_range(graph, range));
-  for (std::uint32_t i = 0; i < widest; ++i) mark(graph.draw_labels[i], 0);
-  for (const auto& [label, states] : entries.labels) mark(label, 0);
+  std::uint32_t entry_draws = 0;
+  for (const auto& [range, states] : entries.draws) entry_draws = std::max(entry_draws, draw_count(range));
+  std::vector<std::uint32_t> entry_labels;
+  for (const auto& [label, states] : entries.labels) entry_labels.push_back(label);
+  each_found_line(
+      graph, [&](const script_jump& jump) { return reached_plainly(walk, jump.step); }, entry_draws, entry_labels,
+      [&](std::uint32_t line) { found[group_of_line(graph, line)] = true; });
   return found;
 }
 

@@ -17,12 +17,11 @@
 
 #include "console/program_end.h"
 #include "console/terminal.h"
-#include "interpreter/random_source.h"
 #include "interpreter/run_loop.h"
 #include "interpreter/trace.h"
 #include "tester/check_command.h"
 #include "tester/explorer.h"
-#include "tester/start_up.h"
+#include "tester/test_run_start.h"
 #include "test_support.h"
 
 namespace {
@@ -113,10 +112,7 @@ void traced_run(const std::string& dir, std::uint32_t seed, const std::string& k
   record_console(keys);
   console().virtual_clock = true;
   run_state run;
-  fix_seed(run.random, seed);
-  random_seed_from_clock(run.random);
-  make_test_player(run);
-  take_snapshot(run);
+  start_test_run(run, seed, {});
   const std::string trace_path = dir + "/trace.txt";
   bool ended_itself = false;
   {

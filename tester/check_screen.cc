@@ -174,25 +174,17 @@ void find_wiped_text(const script_graph& graph, const graph_walk& walk, screen_r
         return;
       }
     }
-    walk_successors(graph, walk, id, next);
-    std::sort(next.begin(), next.end());
-    next.erase(std::unique(next.begin(), next.end()), next.end());
+    distinct_successors(graph, walk, id, next);
     pending[id] = static_cast<std::uint32_t>(next.size());
   });
   if (work.empty()) return;
-  std::vector<std::uint32_t> before;
-  while (!work.empty()) {
-    const std::uint32_t id = work.back();
-    work.pop_back();
-    predecessors(graph, walk, id, before);
-    for (std::uint32_t from : before) {
-      if (stops[from] || clears[from] || pending[from] == 0) continue;
-      if (--pending[from] == 0) {
-        clears[from] = true;
-        work.push_back(from);
-      }
+  spread_backwards(graph, walk, work, [&](std::uint32_t from) {
+    if (stops[from] || clears[from] || pending[from] == 0) return;
+    if (--pending[from] == 0) {
+      clears[from] = true;
+      work.push_back(from);
     }
-  }
+  });
   // The steps whose text is wiped, by the clearing the first path from them meets.
   std::vector<std::pair<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>> wiped;  // (clearing step, lines)
   std::vector<std::uint32_t> seen(terminals, 0);  // the stamp of the path that passed the node
