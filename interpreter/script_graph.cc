@@ -451,8 +451,10 @@ void successors_of(const script_graph& graph, std::uint32_t id, const std::vecto
 std::uint32_t draw_count(std::uint16_t range) { return range == 0 ? 1 : range; }
 
 std::uint32_t text_line_writes(std::string_view line) {
-  if (!matching_keywords(upper_case(line)).empty()) return 0;
-  return ends_in_continuation(trim_trailing_blanks(line)) ? 0 : 1;
+  // Most lines start with no keyword's first byte: text without a look at the keywords.
+  if (may_start_keyword(line) && !matching_keywords(upper_case(line)).empty()) return 0;
+  const std::size_t end = line.find_last_not_of(' ');
+  return ends_in_continuation(line.substr(0, end == std::string_view::npos ? 0 : end + 1)) ? 0 : 1;
 }
 
 std::vector<keyword_match> matching_keywords(std::string_view upper_text) {

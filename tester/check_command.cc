@@ -604,7 +604,8 @@ std::string check_list_text() {
         line = std::string(indent, ' ');
         first_word = true;
       }
-      line += (first_word ? "" : " ") + std::string(word);
+      if (!first_word) line.push_back(' ');
+      line.append(word);
       first_word = false;
       rest.remove_prefix(std::min(end + 1, rest.size()));
     }

@@ -86,7 +86,14 @@ void find_crossings(const script_graph& graph, const graph_walk& walk, screen_re
   constexpr std::uint32_t full = screen_text_lines + 1;
   const std::uint32_t terminals = end_node(graph, 0);
   std::vector<std::uint8_t> count(terminals, unset);
-  std::vector<std::uint32_t> origin(terminals, 0);  // the line the count started at, with its kind in the top bit
+  // The line the fullest count of a step (or fan) started at, with its kind
+  // in the top bit: kept by step, not by node, to keep the room small.
+  std::vector<std::uint32_t> origin(graph.steps.size() + graph.draws.size(), 0);
+  std::vector<std::uint8_t> origin_count(origin.size(), 0);
+  auto slot = [&](std::uint32_t id) {
+    return is_step_node(graph, id) ? id / 8 : static_cast<std::uint32_t>(graph.steps.size()) +
+                                                  (id - fan_node(graph, 0, 0)) / capture_states;
+  };
   std::vector<std::uint32_t> work;
   for (std::uint32_t id : walk.starts) {
     if (id < terminals) {
@@ -104,13 +111,14 @@ void find_crossings(const script_graph& graph, const graph_walk& walk, screen_re
     work.pop_back();
     const std::uint32_t before = count[id];
     std::uint32_t after = before;
-    std::uint32_t after_origin = origin[id];
+    std::uint32_t after_origin = origin[slot(id)];
     if (is_step_node(graph, id)) {
       const std::uint32_t step = node_of(id).step;
       const screen_effect effect = effect_of(graph, step, capturing_node(graph, id));
       const std::uint32_t shown = effect.waits ? effect.before_wait : effect.writes;
       if (!effect.clears && before <= screen_text_lines && before + shown > screen_text_lines && !never[id]) {
-        crossings.push_back({step, {step, before, origin[id] & ~clear_bit, (origin[id] & clear_bit) != 0}});
+        const std::uint32_t from = origin[slot(id)];
+        crossings.push_back({step, {step, before, from & ~clear_bit, (from & clear_bit) != 0}});
       }
       if (effect.clears || effect.waits) {
         after = 0;
@@ -124,7 +132,10 @@ void find_crossings(const script_graph& graph, const graph_walk& walk, screen_re
       if (to >= terminals) continue;
       if (count[to] != unset && count[to] >= after) continue;
       count[to] = static_cast<std::uint8_t>(after);
-      origin[to] = after_origin;
+      if (after >= origin_count[slot(to)]) {
+        origin_count[slot(to)] = static_cast<std::uint8_t>(after);
+        origin[slot(to)] = after_origin;
+      }
       work.push_back(to);
     }
   }
@@ -155,7 +166,7 @@ void find_crossings(const script_graph& graph, const graph_walk& walk, screen_re
 // whose every node writing it is such a node is wiped unread.
 void find_wiped_text(const script_graph& graph, const graph_walk& walk, screen_report& report) {
   const std::uint32_t terminals = end_node(graph, 0);
-  std::vector<std::uint32_t> pending(terminals, 0);  // successors not yet known to clear
+  std::vector<std::uint16_t> pending(terminals, 0);  // successors not yet known to clear
   std::vector<bool> clears(terminals, false);
   std::vector<bool> stops(terminals, false);         // a wait, or a clearing itself
   std::vector<std::uint32_t> work;
@@ -175,7 +186,12 @@ void find_wiped_text(const script_graph& graph, const graph_walk& walk, screen_r
       }
     }
     distinct_successors(graph, walk, id, next);
-    pending[id] = static_cast<std::uint32_t>(next.size());
+    // A node of more successors than the count holds is taken as one that may not clear.
+    if (next.size() > UINT16_MAX) {
+      stops[id] = true;
+      return;
+    }
+    pending[id] = static_cast<std::uint16_t>(next.size());
   });
   if (work.empty()) return;
   spread_backwards(graph, walk, work, [&](std::uint32_t from) {
@@ -187,8 +203,8 @@ void find_wiped_text(const script_graph& graph, const graph_walk& walk, screen_r
   });
   // The steps whose text is wiped, by the clearing the first path from them meets.
   std::vector<std::pair<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>> wiped;  // (clearing step, lines)
-  std::vector<std::uint32_t> seen(terminals, 0);  // the stamp of the path that passed the node
-  std::uint32_t stamp = 0;
+  std::vector<bool> seen(terminals, false);  // the nodes the path from the step passed
+  std::vector<std::uint32_t> passed;
   for (std::uint32_t s = 0; s < graph.steps.size(); ++s) {
     if (walk.reached[s] == 0) continue;
     bool writes = false;
@@ -205,13 +221,15 @@ void find_wiped_text(const script_graph& graph, const graph_walk& walk, screen_r
     }
     if (!writes || !all_wiped) continue;
     std::uint32_t at = first_node;
-    ++stamp;
+    for (std::uint32_t id : passed) seen[id] = false;
+    passed.clear();
     while (!(is_step_node(graph, at) && effect_of(graph, node_of(at).step, capturing_node(graph, at)).clears)) {
-      seen[at] = stamp;
+      seen[at] = true;
+      passed.push_back(at);
       walk_successors(graph, walk, at, next);
       std::uint32_t chosen = terminals;
       for (std::uint32_t to : next) {
-        if (to < terminals && clears[to] && seen[to] != stamp) {
+        if (to < terminals && clears[to] && !seen[to]) {
           chosen = to;
           break;
         }

@@ -185,9 +185,12 @@ void check_codes(std::string_view text, std::uint32_t line, std::uint32_t column
 }  // namespace
 
 std::size_t widest_shown_width(std::string_view text) {
+  // Without backticks and tokens the line shows as it is, less its trailing blanks.
+  if (text.find('`') == std::string_view::npos && text.find("@*@") == std::string_view::npos) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? 0 : end + 1;
+  }
   const std::string trimmed = trim_trailing_blanks(text);
-  // Without macros and tokens the line shows as it is, less its codes.
-  if (trimmed.find('`') == std::string::npos && trimmed.find("@*@") == std::string::npos) return trimmed.size();
   std::size_t widest = 0;
   for (run_state player : widest_players()) {
     std::string shown = shown_text(substitute_variables(player, expand_macros(player, trimmed)));
@@ -198,7 +201,7 @@ std::size_t widest_shown_width(std::string_view text) {
 }
 
 void check_text(std::string_view text, std::uint32_t line, std::uint32_t column, std::vector<diagnostic>& out) {
-  check_codes(trim_trailing_blanks(text), line, column, out);
+  if (text.find('`') != std::string_view::npos) check_codes(trim_trailing_blanks(text), line, column, out);
   const std::size_t width = widest_shown_width(text);
   if (width > widest_text_line) {
     add(out, line, column, 1, severity::warning,
