@@ -108,7 +108,8 @@ std::optional<name_elsewhere> known_elsewhere(std::string_view word) {
   }
   if (entry->field != field_id::none) {
     for (const attribute_word& other : attribute_words()) {
-      if (other.field == entry->field && other.condition == condition_reading::value) elsewhere.instead.push_back(other.word);
+      if (other.field != entry->field || other.condition != condition_reading::value) continue;
+      elsewhere.instead.push_back(other.word);
     }
   }
   return elsewhere;

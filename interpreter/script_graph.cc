@@ -322,7 +322,8 @@ void draw_successors(const script_graph& graph, std::uint16_t range, std::uint32
   const std::uint32_t in_range = draws_in_range(graph, range);
   if (in_range > 0) out.push_back(fan_node(graph, in_range - 1, state));
   for (std::uint32_t i = 0; i < in_range; ++i) {
-    if (graph.draw_more_lines[i]) out.push_back(after_found_line(graph, label_target(graph, graph.draw_labels[i], from), state));
+    if (!graph.draw_more_lines[i]) continue;
+    out.push_back(after_found_line(graph, label_target(graph, graph.draw_labels[i], from), state));
   }
   if (draw_misses(graph, range)) out.push_back(end_node(graph, state));
 }
@@ -886,7 +887,9 @@ bool node_reached(const graph_walk& walk, std::uint32_t id) {
   const std::uint32_t steps = walk.step_count * bits_per_step;
   if (id < steps) return (walk.reached[id / bits_per_step] & (1u << (id % bits_per_step))) != 0;
   const std::uint32_t fans = walk.fan_count * capture_states;
-  if (id < steps + fans) return (walk.fan_reached[(id - steps) / capture_states] & (1u << ((id - steps) % capture_states))) != 0;
+  if (id < steps + fans) {
+    return (walk.fan_reached[(id - steps) / capture_states] & (1u << ((id - steps) % capture_states))) != 0;
+  }
   return walk.terminal_reached[id - steps - fans];
 }
 

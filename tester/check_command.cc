@@ -226,7 +226,9 @@ std::vector<std::uint32_t> entry_labels_of(const script_graph& from, const scrip
     add_entry_draws(target, jump.range);
     return labels;
   }
-  for (std::uint32_t label : jump_labels(from, jump)) labels.push_back(add_entry_label(target, label_at(from.labels, label)));
+  for (std::uint32_t label : jump_labels(from, jump)) {
+    labels.push_back(add_entry_label(target, label_at(from.labels, label)));
+  }
   return labels;
 }
 
@@ -367,9 +369,7 @@ std::string missing_in(const checked_script& target, const script_jump& jump, co
     if (!label_found(graph, label)) missing.push_back(quoted(label_at(graph.labels, label)));
   }
   if (missing.empty()) return "";
-  std::string list;
-  for (std::size_t i = 0; i < missing.size(); ++i) list += (i == 0 ? "" : i + 1 == missing.size() ? " or " : ", ") + missing[i];
-  return "no line of " + quoted(target.shown) + " is " + list +
+  return "no line of " + quoted(target.shown) + " is " + spoken_list(missing, " or ") +
          ": the jump searches that script, which the run switches to here, and the run ends there";
 }
 

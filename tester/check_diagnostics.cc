@@ -145,12 +145,18 @@ std::string nearest_word(std::string_view word, const std::vector<std::string_vi
   return near.empty() ? std::string() : near[0];
 }
 
+std::string spoken_list(const std::vector<std::string>& items, std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? std::string(last) : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
 std::string did_you_mean(const std::vector<std::string>& words) {
   if (words.empty()) return "";
-  std::string text = " (did you mean ";
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
-    text += quoted(words[i]);
-  }
-  return text + "?)";
+  std::vector<std::string> shown;
+  for (const std::string& word : words) shown.push_back(quoted(word));
+  return " (did you mean " + spoken_list(shown, " or ") + "?)";
 }

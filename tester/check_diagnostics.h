@@ -45,7 +45,8 @@ std::string diagnostic_line(const diagnostic& item, std::string_view file_name, 
 std::string note_line(const diagnostic_note& note, std::string_view file_name, bool colour);
 
 // The source line shown terminal-safe (each byte that is no printable ASCII
-// as its code page 437 glyph, or "?" outside a UTF-8 locale) and a caret line under the column, with "~" under the rest of the range
+// as its code page 437 glyph, or "?" outside a UTF-8 locale) and a caret
+// line under the column, with "~" under the rest of the range
 // (columns, both included; 0 and 0 for none), each ended by "\n".
 std::string caret_lines(std::string_view source, std::uint32_t column, bool colour, std::uint32_t range_first = 0,
                         std::uint32_t range_last = 0);
@@ -75,6 +76,10 @@ std::vector<std::string> near_words(std::string_view word, const std::vector<std
 
 // The nearest of them; empty when none is near.
 std::string nearest_word(std::string_view word, const std::vector<std::string_view>& words);
+
+// The items as one says them: "A", "A or B", "A, B or C" (with `last` before
+// the last one, " or " or " and ").
+std::string spoken_list(const std::vector<std::string>& items, std::string_view last);
 
 // " (did you mean "A"?)", " (did you mean "A" or "B"?)" for the words given,
 // nearest first; empty for none.

@@ -106,7 +106,8 @@ void check_jump(const flow_input& input, std::uint32_t index, std::map<std::uint
   switch (jump.kind) {
     case jump_kind::label:
       if (!label_found(graph, jump.first_label)) {
-        add(report, rank_jump, order, missing_goto_label(step, label_at(graph.labels, jump.first_label), input.label_lines));
+        const std::string_view label = label_at(graph.labels, jump.first_label);
+        add(report, rank_jump, order, missing_goto_label(step, label, input.label_lines));
       }
       return;
     case jump_kind::yes_no:
@@ -116,10 +117,8 @@ void check_jump(const flow_input& input, std::uint32_t index, std::map<std::uint
         if (!label_found(graph, label)) names.push_back(quoted(label_at(graph.labels, label)));
       }
       if (names.empty()) return;
-      std::string list;
-      for (std::size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
       add(report, rank_jump, order, step.line, step.column, severity::error,
-          "no line is " + list + ": that answer ends the run", "missing-label");
+          "no line is " + spoken_list(names, " or ") + ": that answer ends the run", "missing-label");
       return;
     }
     case jump_kind::random: {
@@ -339,11 +338,13 @@ void check_never_ends(const flow_input& input, flow_report& report, std::vector<
       std::string opened;
       const std::uint32_t opening = only_opening(graph, walk, states);
       if (opening != UINT32_MAX) opened = " (opened at line " + std::to_string(graph.steps[opening].line) + ")";
-      item.message = "while " + capture_name(states) + opened + " is open, the run can never leave this loop: it goes round " +
-                     round + " for ever, since the ending commands do nothing then";
+      item.message = "while " + capture_name(states) + opened +
+                     " is open, the run can never leave this loop: it goes round " + round +
+                     " for ever, since the ending commands do nothing then";
     } else {
-      item.message = (closing == UINT32_MAX ? std::string("the run can never leave this loop") : "this jump closes a loop the run can never leave") +
-                     ": it goes round " + round + " for ever";
+      const std::string what = closing == UINT32_MAX ? "the run can never leave this loop"
+                                                     : "this jump closes a loop the run can never leave";
+      item.message = what + ": it goes round " + round + " for ever";
     }
     item.notes.push_back({0, first, 1, "the loop starts here"});
     for (std::uint32_t s : loop.steps) {

@@ -42,8 +42,10 @@ struct flow_input {
   const graph_walk* mended_walk = nullptr;  // with the openings of the captures left open doing nothing
   const graph_entries* entries = nullptr;   // where the run enters the script
   std::uint8_t open_past_chains = 0;        // the captures its chained scripts leave open at the end of the run
-  std::vector<std::uint32_t> chaining_only_jumps;  // jump steps that run only as the scripts switch (searching another script)
-  std::vector<std::string> label_lines;     // the texts of the script's label lines (upper case, blanks trimmed), for suggestions
+  // The jump steps that run only as the scripts switch (and search another script).
+  std::vector<std::uint32_t> chaining_only_jumps;
+  // The texts of the script's label lines (upper case, blanks trimmed), for suggestions.
+  std::vector<std::string> label_lines;
   std::vector<diagnostic> extra;            // diagnostics found elsewhere that belong to the script's lines
 };
 

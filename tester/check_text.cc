@@ -48,9 +48,8 @@ run_state widest_player(std::int8_t sex) {
       case token_reading::spouse_name: widest.status.spouse_name = best->status.spouse_name; break;
       case token_reading::class_name: widest.player.skill_class = best->player.skill_class; break;
       default:
-        if (const auto value = field_value(*best, word.field); value.has_value() && word.token != token_reading::class_counter) {
-          store_field(widest, word.field, *value);
-        }
+        const auto value = field_value(*best, word.field);
+        if (value.has_value() && word.token != token_reading::class_counter) store_field(widest, word.field, *value);
         break;
     }
   }
@@ -85,9 +84,9 @@ std::vector<std::string> read_as(std::string_view text) {
 }
 
 std::string either(const std::vector<std::string>& texts) {
-  std::string joined;
-  for (std::size_t i = 0; i < texts.size(); ++i) joined += (i == 0 ? "" : " or ") + quoted(texts[i]);
-  return joined;
+  std::vector<std::string> shown;
+  for (const std::string& text : texts) shown.push_back(quoted(text));
+  return spoken_list(shown, " or ");
 }
 
 // The word around the pair at `at` (a backtick and its character): the
