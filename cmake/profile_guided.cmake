@@ -11,13 +11,13 @@
 # training set is made by the benchmark's generator with another seed, so
 # the profile is never that of a measured input.
 #
-# It applies to a Release build made with g++ that is no cross, sanitizer or
-# fuzz build (a cross build's programs cannot run on the building machine);
-# -DZYN_PGO=OFF makes a plain Release build. The test is made at every
-# configure, so that a build folder switched to another type is built plainly.
+# It is asked for with -DZYN_PGO=ON and applies to a Release build made with
+# g++ that is no cross, sanitizer or fuzz build (a cross build's programs
+# cannot run on the building machine). The test is made at every configure,
+# so that a build folder switched to another type is built plainly.
 # ZYN_PGO_GENERATE is set by the outer build for the instrumented one only.
 
-option(ZYN_PGO "Optimise a Release build made with g++ from a profile of a training run" ON)
+option(ZYN_PGO "Optimise a Release build made with g++ from a profile of a training run" OFF)
 set(ZYN_PGO_GENERATE "" CACHE PATH "Internal: the folder where the instrumented build writes its profile")
 mark_as_advanced(ZYN_PGO_GENERATE)
 set(zyn_pgo_active OFF)
@@ -37,12 +37,11 @@ set(zyn_pgo_programs zyntest tintview)
 
 # The names of the profile's files are made from the object files' paths
 # below the build folder, so that the instrumented and the optimised build,
-# each in its own folder, find the same names. The counts are added up
-# atomically: the long-file scan counts on several threads at once.
+# each in its own folder, find the same names.
 if(ZYN_PGO_GENERATE)
   foreach(target IN LISTS zyn_pgo_libraries zyn_pgo_programs)
     target_compile_options(${target} PRIVATE -fprofile-generate=${ZYN_PGO_GENERATE}
-                                             -fprofile-prefix-path=${CMAKE_BINARY_DIR} -fprofile-update=atomic)
+                                             -fprofile-prefix-path=${CMAKE_BINARY_DIR})
   endforeach()
   foreach(target IN LISTS zyn_pgo_programs)
     target_link_options(${target} PRIVATE -fprofile-generate=${ZYN_PGO_GENERATE})
@@ -100,5 +99,10 @@ elseif(zyn_pgo_active)
     target_compile_options(${target} PRIVATE -fprofile-use=${zyn_pgo_profile} -fprofile-partial-training
                                              -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile
                                              -Wno-error=coverage-mismatch)
+  endforeach()
+  # The linker's map of each program names the library objects it links,
+  # for the test that each of them has its profile (tests/profile_check.cmake).
+  foreach(target IN LISTS zyn_pgo_programs)
+    target_link_options(${target} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${target}.map)
   endforeach()
 endif()

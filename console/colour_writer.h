@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_scan.h"
-
 // Foreground colour of a basic code character, or -1 when it is none.
 int basic_code_colour(char code);
 
@@ -29,16 +27,9 @@ void colour_write(std::string_view text);
 // As colour_write, then ends the line.
 void colour_write_line(std::string_view text);
 
-// As colour_write_line, each byte looked at in turn: for the lines of a viewed
-// file (CP437 art, mostly), which gain nothing from a scan for printable runs.
-void colour_write_file_line(std::string_view text);
-
 // Writes the text with the basic and the blinking codes; with end_line 1 it
 // then writes one blank and ends the line.
 void colour_write_chars(std::string_view text, int end_line);
-
-// As colour_write_chars, for a text of at most max_scanned bytes whose scan is at hand.
-void colour_write_scanned_chars(std::string_view text, const text_scan& scan, int end_line);
 
 // Writes the text unchanged, backticks included.
 void plain_write(std::string_view text);

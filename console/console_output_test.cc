@@ -1,4 +1,4 @@
-// Tests of the screen output against the plain rules: every byte value at
+// Tests of the screen output against the rules: every byte value at
 // every place of a line against the glyph table, every colour and blink
 // change against the SGR rule, and the buffered path to a real descriptor.
 #include "console/console_output.h"
@@ -14,7 +14,6 @@
 #include "console/colour_writer.h"
 #include "console/cp437.h"
 #include "console/terminal.h"
-#include "console/text_scan.h"
 #include "test_support.h"
 
 namespace {
@@ -69,24 +68,6 @@ TEST(console_output, every_byte_at_every_place_of_a_line_shows_as_its_glyph) {
   }
 }
 
-TEST(console_output, text_until_a_stop_byte_shows_the_bytes_before_it) {
-  struct stop_case {
-    std::string text;
-    std::size_t written;
-  };
-  const stop_case cases[] = {
-      {"", 0}, {"`", 0}, {"abc", 3}, {"ab`c", 2}, {"\xB0\x01`\xB1", 2}, {filler(5000) + "`x", 5000},
-  };
-  for (const stop_case& c : cases) {
-    console_record("", false);
-    console().utf8 = true;
-    EXPECT_EQ(console_text_until(c.text, '`'), c.written) << c.text.size();
-    std::string expected;
-    for (std::size_t i = 0; i < c.written; ++i) expected += shown_as(static_cast<unsigned char>(c.text[i]), true);
-    EXPECT_EQ(console().recorded, expected) << c.text.size();
-  }
-}
-
 // The SGR rule: "ESC [", the colour's number when the colour changes, ";"
 // between the two, "5" or "25" when the blink changes, "m"; nothing without a change.
 std::string sgr_rule(int shown_foreground, int shown_blink, int foreground, bool blink) {
@@ -124,7 +105,7 @@ TEST(console_output, every_colour_and_blink_change_follows_the_sgr_rule) {
   }
 }
 
-// A coded text by the plain rules: a backtick and the character after it set
+// A coded text by the rules: a backtick and the character after it set
 // a colour (the basic codes; with blinking codes also ")", "r" and "y") and
 // are never shown, a final lone backtick is dropped, every other byte shows
 // as its glyph.
@@ -182,7 +163,7 @@ std::vector<coded_text> random_coded_texts(std::uint32_t seed, bool long_ones) {
   return texts;
 }
 
-TEST(console_output, random_coded_texts_come_out_as_the_plain_rules_say) {
+TEST(console_output, random_coded_texts_come_out_as_the_rules_say) {
   const std::vector<coded_text> texts = random_coded_texts(437u, false);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string& text = texts[i].text;
@@ -199,19 +180,6 @@ TEST(console_output, random_coded_texts_come_out_as_the_plain_rules_say) {
     }
     ASSERT_EQ(console().recorded, expected) << "text " << i << ": " << text;
   }
-}
-
-// Runs `check` once with each kernel for short texts that the processor
-// has, in use for the scans and the output; `check` is told which.
-template <typename check_type>
-void with_each_kernel(check_type check) {
-  const short_text_kernel before = short_text_kernel_in_use();
-  for (const short_text_kernel kernel : {short_text_kernel::narrow, short_text_kernel::wide}) {
-    if (!short_text_kernel_available(kernel)) continue;
-    use_short_text_kernel(kernel);
-    check(kernel == short_text_kernel::wide ? "wide kernel" : "narrow kernel");
-  }
-  use_short_text_kernel(before);
 }
 
 // Sends the console's output (in UTF-8, not recorded) to a new file at
@@ -232,53 +200,53 @@ std::string output_of_file(int fd, const std::string& path) {
   return read_file(path);
 }
 
-// Written to a real descriptor (where a short text goes out in one pass), the
-// same random coded texts, and some longer than one pass takes, come out as
-// the plain rules say, one after another with the colour carried over.
-TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_plain_rules_say) {
-  with_each_kernel([](const std::string& kernel) {
-    const std::string path = make_temp_dir() + "/coded.out";
-    const int fd = output_to_file(path);
-    ASSERT_GE(fd, 0);
+// Written to a real descriptor, the same random coded texts, and some longer
+// than one piece of output, come out as the rules say, one after
+// another with the colour carried over.
+TEST(console_output, random_coded_texts_to_a_descriptor_come_out_as_the_rules_say) {
+  const std::string path = make_temp_dir() + "/coded.out";
+  const int fd = output_to_file(path);
+  ASSERT_GE(fd, 0);
+  int shown = -1;
+  int shown_blink = -1;
+  std::string expected;
+  for (const auto& [text, blinking_codes] : random_coded_texts(1987u, true)) {
+    expected += coded_by_the_rules(text, blinking_codes, shown, shown_blink);
+    if (blinking_codes) {
+      colour_write_chars(text, 0);
+    } else {
+      colour_write(text);
+    }
+  }
+  const std::string got = output_of_file(fd, path);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
+// A text of the length of many pieces of output, with codes at the ends of
+// the pieces, comes out as the rules say.
+TEST(console_output, a_text_of_many_pieces_with_codes_at_their_ends_follows_the_rules) {
+  for (std::size_t at : {2046u, 2047u, 2048u, 2049u}) {
+    console_record("", false);
+    console().utf8 = true;
+    std::string text = filler(5000);
+    for (std::size_t k = at; k + 1 < text.size(); k += 2048) {
+      text[k] = '`';
+      text[k + 1] = k % 3 == 0 ? '1' : 'y';
+    }
     int shown = -1;
     int shown_blink = -1;
-    std::string expected;
-    // The long texts are longer than one pass takes.
-    for (const auto& [text, blinking_codes] : random_coded_texts(1987u, true)) {
-      expected += coded_by_the_rules(text, blinking_codes, shown, shown_blink);
-      if (blinking_codes) {
-        colour_write_chars(text, 0);
-      } else {
-        colour_write(text);
-      }
-    }
-    const std::string got = output_of_file(fd, path);
-    ASSERT_EQ(got.size(), expected.size()) << kernel;
-    EXPECT_TRUE(got == expected) << kernel;
-  });
+    const std::string expected = coded_by_the_rules(text, true, shown, shown_blink) + " \n";
+    colour_write_chars(text, 1);
+    ASSERT_EQ(console().recorded, expected) << at;
+  }
 }
 
-// The line writer of a viewed file, which looks at each byte in turn, gives
-// what the general line writer gives, for the same random coded texts.
-TEST(console_output, a_viewed_file_line_comes_out_as_any_coded_line) {
-  const auto written = [](void (*writer)(std::string_view), const std::string& path) {
-    const int fd = output_to_file(path);
-    EXPECT_GE(fd, 0);
-    for (const auto& [text, blinking_codes] : random_coded_texts(2024u, true)) writer(text);
-    return output_of_file(fd, path);
-  };
-  const std::string dir = make_temp_dir();
-  const std::string general = written(colour_write_line, dir + "/general.out");
-  const std::string viewed = written(colour_write_file_line, dir + "/viewed.out");
-  ASSERT_GT(general.size(), 1000u);
-  EXPECT_TRUE(viewed == general);
-}
-
-// Plain text is copied many bytes at a time up to the first byte that needs
-// the table or is a code: every byte value at every place of a text longer
-// than two such blocks, with and without the line end, comes out as the
-// plain rules say.
-TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_plain_rules) {
+// Printable text is copied eight bytes at a time up to the first byte that
+// needs the table or is a code: every byte value at every place of texts
+// shorter and longer than such blocks, with and without the line end, comes
+// out as the rules say.
+TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_rules) {
   const std::string path = make_temp_dir() + "/bytes.out";
   const int fd = output_to_file(path);
   ASSERT_GE(fd, 0);
@@ -287,9 +255,9 @@ TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_plain
   std::string expected;
   const std::uint64_t lines_before = console().lines_written;
   std::uint64_t line_ends = 0;
-  // Shorter than a block, one block, a block and a byte, two blocks and the
-  // last bytes of the text seen through its last block.
-  for (std::size_t size : {5u, 15u, 16u, 17u, 31u, 43u}) {
+  // Shorter than eight bytes, and longer, the last bytes of the text looked
+  // at through its last eight.
+  for (std::size_t size : {5u, 8u, 15u, 16u, 17u, 31u, 43u}) {
     const std::string base = filler(size);
     for (int b = 0; b < 256; ++b) {
       for (std::size_t at = 0; at < size; ++at) {
@@ -311,61 +279,50 @@ TEST(console_output, every_byte_at_every_place_of_a_coded_text_follows_the_plain
   EXPECT_TRUE(got == expected);
 }
 
-// A text of printable ASCII goes out from its scan: the runs between its
-// backticks are copied 16 bytes a store. Every code character (and a second
-// backtick, and a lone final one) at every place of printable texts around
-// each block and word length, with colours on and off, written through the
-// scan handed over and through the scan made on the way, comes out as the
-// plain rules say.
-TEST(console_output, every_code_at_every_place_of_a_printable_text_follows_the_plain_rules) {
-  with_each_kernel([](const std::string& kernel) {
-    const std::string codes = "1234567890!@#$%)ry`x ";
-    for (bool colour : {true, false}) {
-      const std::string path = make_temp_dir() + "/printable.out";
-      const int fd = output_to_file(path);
-      ASSERT_GE(fd, 0);
-      console().colour = colour;
-      int shown = -1;
-      int shown_blink = -1;
-      std::string expected;
-      for (std::size_t size : {2u, 3u, 15u, 16u, 17u, 18u, 31u, 33u, 63u, 64u, 65u, 66u, 127u, 129u, 254u, 255u, 256u}) {
-        const std::string base = filler(size);
-        for (std::size_t at = 0; at < size; ++at) {
-          for (char code : codes) {
-            std::string text = base;
-            text[at] = '`';
-            if (at + 1 < size) text[at + 1] = code;
-            // A second code further on, when there is room.
-            if (at + 5 < size) text[at + 4] = '`';
-            std::string one;
-            if (colour) {
-              one = coded_by_the_rules(text, true, shown, shown_blink);
-            } else {
-              // Without colours every code only goes: a backtick and the byte after it.
-              for (std::size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == '`') {
-                  ++i;
-                } else {
-                  one += text[i];
-                }
+// Every code character (and a second backtick, and a lone final one) at
+// every place of printable texts of many lengths, with colours on and off,
+// comes out as the rules say.
+TEST(console_output, every_code_at_every_place_of_a_printable_text_follows_the_rules) {
+  const std::string codes = "1234567890!@#$%)ry`x ";
+  for (bool colour : {true, false}) {
+    const std::string path = make_temp_dir() + "/printable.out";
+    const int fd = output_to_file(path);
+    ASSERT_GE(fd, 0);
+    console().colour = colour;
+    int shown = -1;
+    int shown_blink = -1;
+    std::string expected;
+    for (std::size_t size : {2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 63u, 64u, 65u, 127u, 254u, 255u, 256u}) {
+      const std::string base = filler(size);
+      for (std::size_t at = 0; at < size; ++at) {
+        for (char code : codes) {
+          std::string text = base;
+          text[at] = '`';
+          if (at + 1 < size) text[at + 1] = code;
+          // A second code further on, when there is room.
+          if (at + 5 < size) text[at + 4] = '`';
+          std::string one;
+          if (colour) {
+            one = coded_by_the_rules(text, true, shown, shown_blink);
+          } else {
+            // Without colours every code only goes: a backtick and the byte after it.
+            for (std::size_t i = 0; i < text.size(); ++i) {
+              if (text[i] == '`') {
+                ++i;
+              } else {
+                one += text[i];
               }
             }
-            expected += one + " \n";
-            if ((at + static_cast<std::size_t>(code)) % 2 == 0) {
-              text_scan scan;
-              scan_text(text, scan);
-              colour_write_scanned_chars(text, scan, 1);
-            } else {
-              colour_write_chars(text, 1);
-            }
           }
+          expected += one + " \n";
+          colour_write_chars(text, 1);
         }
       }
-      const std::string got = output_of_file(fd, path);
-      ASSERT_EQ(got.size(), expected.size()) << kernel << ", colour " << colour;
-      EXPECT_TRUE(got == expected) << kernel << ", colour " << colour;
     }
-  });
+    const std::string got = output_of_file(fd, path);
+    ASSERT_EQ(got.size(), expected.size()) << "colour " << colour;
+    EXPECT_TRUE(got == expected) << "colour " << colour;
+  }
 }
 
 TEST(console_output, buffered_output_reaches_the_descriptor_whole_and_in_order) {

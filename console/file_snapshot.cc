@@ -5,6 +5,7 @@
 
 namespace {
 
+// The process's one snapshot (process-wide state: see GLOSSARY.md).
 file_snapshot the_snapshot;
 
 }  // namespace

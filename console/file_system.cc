@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
+// The process's one file layer (process-wide state: see GLOSSARY.md).
 file_layer_state the_layer;
 
 // The path a descriptor was opened with, for the journal.
@@ -29,6 +31,7 @@ void note(const char* op, const std::string& what, bool failed) {
 bool planned_failure(const char* op, const std::string& what) {
   file_layer_state& layer = the_layer;
   ++layer.count;
+  if (layer.interference != nullptr) layer.interference(op, what);
   if (layer.fault.at == 0 || layer.count < layer.fault.at) return false;
   if (layer.count > layer.fault.at && !layer.fault.lasting) return false;
   note(op, what, true);
@@ -72,6 +75,10 @@ void fail_file_operations_from(std::uint64_t at, int error) {
   the_layer.fault.lasting = at != 0;
 }
 
+void interfere_before_operations(void (*action)(const char* op, const std::string& what)) {
+  the_layer.interference = action;
+}
+
 void record_file_operations() {
   the_layer.recording = true;
   the_layer.journal.clear();
@@ -100,25 +107,6 @@ ssize_t fs_read(int fd, void* data, std::size_t size) {
 
 ssize_t fs_pread(int fd, void* data, std::size_t size, off_t offset) {
   return on_descriptor("pread", fd, [&] { return ::pread(fd, data, size, offset); });
-}
-
-planned_read fs_plan_pread(int fd) {
-  planned_read plan{fd, 0};
-  const std::string name = the_layer.recording ? name_of(fd) : std::string();
-  if (planned_failure("pread", name)) {
-    plan.error = errno;
-  } else {
-    note("pread", name, false);
-  }
-  return plan;
-}
-
-ssize_t fs_planned_pread(const planned_read& plan, void* data, std::size_t size, off_t offset) {
-  if (plan.error != 0) {
-    errno = plan.error;
-    return -1;
-  }
-  return ::pread(plan.fd, data, size, offset);
 }
 
 ssize_t fs_write(int fd, const void* data, std::size_t size) {
@@ -174,6 +162,10 @@ int fs_fchmod(int fd, mode_t mode) {
   return on_descriptor("fchmod", fd, [&] { return ::fchmod(fd, mode); });
 }
 
+int fs_stat(const std::string& path, struct stat& info) {
+  return on_path("stat", path, [&] { return ::stat(path.c_str(), &info); });
+}
+
 int fs_lstat(const std::string& path, struct stat& info) {
   return on_path("lstat", path, [&] { return ::lstat(path.c_str(), &info); });
 }
@@ -184,6 +176,16 @@ int fs_rename(const std::string& from, const std::string& to) {
 
 int fs_unlink(const std::string& path) {
   return on_path("unlink", path, [&] { return ::unlink(path.c_str()); });
+}
+
+int fs_real_path(const std::string& path, std::string& resolved) {
+  return on_path("realpath", path, [&] {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return -1;
+    resolved = real;
+    std::free(real);
+    return 0;
+  });
 }
 
 int fs_list_directory(const std::string& path, std::vector<std::string>& names) {

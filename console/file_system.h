@@ -30,6 +30,7 @@ struct file_layer_state {
   bool recording = false;                   // keep the journal
   std::vector<std::string> journal;         // "OP PATH" per operation; a failed one "OP PATH failed"
   std::map<int, std::string> names;         // open descriptors' paths (while recording)
+  void (*interference)(const char* op, const std::string& what) = nullptr;  // see interfere_before_operations
 };
 
 // The program's one file layer.
@@ -43,6 +44,12 @@ void fail_file_operation(std::uint64_t at, int error, bool torn = false);
 
 // Makes operation number `at` and every one after it fail with `error`.
 void fail_file_operations_from(std::uint64_t at, int error);
+
+// A test's stand-in for another program at work on the same files: called
+// with each operation's name and path (a descriptor's path while the journal
+// is kept) just before the operation, until it is set to nullptr. It works on
+// the files directly, not through the seam.
+void interfere_before_operations(void (*action)(const char* op, const std::string& what));
 
 // Starts keeping the journal (cleared).
 void record_file_operations();
@@ -59,16 +66,6 @@ ssize_t fs_read(int fd, void* data, std::size_t size);
 ssize_t fs_pread(int fd, void* data, std::size_t size, off_t offset);
 ssize_t fs_write(int fd, const void* data, std::size_t size);
 
-// A pread whose place among the operations is taken now, on this thread
-// (counted, noted and failed when planned, as fs_pread is), and which is
-// made later, on any thread, by fs_planned_pread.
-struct planned_read {
-  int fd = -1;
-  int error = 0;  // the planned failure's error number; 0: none planned
-};
-planned_read fs_plan_pread(int fd);
-ssize_t fs_planned_pread(const planned_read& plan, void* data, std::size_t size, off_t offset);
-
 // fsync(2), close(2), ftruncate(2), fstat(2), fchmod(2): 0, or -1 with errno.
 int fs_fsync(int fd);
 int fs_close(int fd);
@@ -76,10 +73,15 @@ int fs_ftruncate(int fd, off_t size);
 int fs_fstat(int fd, struct stat& info);
 int fs_fchmod(int fd, mode_t mode);
 
-// lstat(2), rename(2), unlink(2): 0, or -1 with errno.
+// stat(2), lstat(2), rename(2), unlink(2): 0, or -1 with errno.
+int fs_stat(const std::string& path, struct stat& info);
 int fs_lstat(const std::string& path, struct stat& info);
 int fs_rename(const std::string& from, const std::string& to);
 int fs_unlink(const std::string& path);
+
+// realpath(3): the path with every symbolic link and "." and ".." resolved;
+// 0, or -1 with errno.
+int fs_real_path(const std::string& path, std::string& resolved);
 
 // The entry names of a directory ("." and ".." left out); 0, or the error number.
 int fs_list_directory(const std::string& path, std::vector<std::string>& names);

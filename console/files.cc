@@ -130,7 +130,7 @@ std::size_t find_line_end(text_reader& reader, std::size_t from) {
   return from + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
-bool is_open(const text_reader& reader) { return reader.fd >= 0 || reader.copy != nullptr; }
+bool is_open(const text_reader& reader) { return reader.fd.get() >= 0 || reader.copy != nullptr; }
 
 // The next block of the snapshot's copy, as long as a read from the disk would give.
 bool next_copy_block(text_reader& reader) {
@@ -148,11 +148,11 @@ bool next_copy_block(text_reader& reader) {
 // never read); a reader closed before reads the rest first. A failure there
 // keeps nothing and goes unreported: the next reader reads the disk again.
 void finish_keeping(text_reader& reader) {
-  if (!reader.keeping) return;
+  if (!reader.keeping || reader.fd.get() < 0) return;
   reader.keeping = false;
-  while (!reader.eof_seen && !reader.ctrl_z_seen && reader.fd >= 0) {
+  while (!reader.eof_seen && !reader.ctrl_z_seen) {
     char rest[copy_block];
-    const ssize_t n = read_some(reader.fd, rest, sizeof rest);
+    const ssize_t n = read_some(reader.fd.get(), rest, sizeof rest);
     if (n < 0) return;
     if (n == 0) break;
     reader.kept.append(rest, static_cast<std::size_t>(n));
@@ -165,7 +165,7 @@ bool fill_buffer(text_reader& reader) {
   if (!is_open(reader) || reader.eof_seen || reader.ctrl_z_seen) return false;
   if (reader.copy != nullptr) return next_copy_block(reader);
   reader.buffer.resize(text_block);
-  const ssize_t n = read_some(reader.fd, reader.buffer.data(), reader.buffer.size());
+  const ssize_t n = read_some(reader.fd.get(), reader.buffer.data(), reader.buffer.size());
   if (n < 0) {
     const int error = errno;
     reader.buffer.clear();
@@ -350,19 +350,28 @@ std::string lock_name(const std::string& name) {
   return lock;
 }
 
-void lock_file(const std::string& name) {
+file_identity identity_of(const struct stat& info) {
+  const std::int64_t changed_ns =
+      static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + static_cast<std::int64_t>(info.st_ctim.tv_nsec);
+  return {info.st_dev, info.st_ino, changed_ns};
+}
+
+file_identity lock_file(const std::string& name) {
   const std::string lock = lock_name(name);
   const std::int64_t start = timer_ticks();
   for (;;) {
     const int fd = fs_open(lock, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      if (fs_close(fd) != 0) {
+      struct stat info {};
+      const int noted = fs_fstat(fd, info);
+      const int noted_error = errno;
+      if (fs_close(fd) != 0 || noted != 0) {
         // A lock whose create cannot be completed is not left behind.
-        const int error = errno;
+        const int error = noted != 0 ? noted_error : errno;
         fs_unlink(lock);
-        end_with_runtime_error(error, "cannot close", lock);
+        end_with_runtime_error(error, noted != 0 ? "cannot read" : "cannot close", lock);
       }
-      return;
+      return identity_of(info);
     }
     const int error = errno;
     if (error == EINTR) continue;
@@ -376,56 +385,17 @@ void lock_file(const std::string& name) {
 
 void unlock_file(const std::string& name) { remove_lock(lock_name(name)); }
 
-text_reader::text_reader(text_reader&& other) noexcept
-    : fd(other.fd),
-      path(std::move(other.path)),
-      buffer(std::move(other.buffer)),
-      block(other.block),
-      copy(other.copy),
-      copy_at(other.copy_at),
-      keeping(other.keeping),
-      kept(std::move(other.kept)),
-      pos(other.pos),
-      bits_at(other.bits_at),
-      end_bits(other.end_bits),
-      eof_seen(other.eof_seen),
-      regular(other.regular),
-      size(other.size),
-      ctrl_z_seen(other.ctrl_z_seen),
-      max_line(other.max_line) {
-  // The block is the buffer's (whose bytes, always on the heap, moved with
-  // it) or the snapshot's.
-  other.fd = -1;
-  other.copy = nullptr;
-  other.keeping = false;
-  other.block = {};
+bool lock_may_be_ours(const std::string& name, const file_identity& ours) {
+  struct stat info {};
+  // Only a lock seen to be another's is left: one that cannot be looked at
+  // is most likely ours (left in place, it would keep the board's writers
+  // waiting), and the removal of one that is gone does no harm.
+  if (fs_lstat(lock_name(name), info) != 0) return true;
+  return identity_of(info) == ours;
 }
 
-text_reader& text_reader::operator=(text_reader&& other) noexcept {
-  if (this != &other) {
-    close_text(*this);
-    fd = other.fd;
-    path = std::move(other.path);
-    buffer = std::move(other.buffer);
-    block = other.block;
-    copy = other.copy;
-    copy_at = other.copy_at;
-    keeping = other.keeping;
-    kept = std::move(other.kept);
-    pos = other.pos;
-    bits_at = other.bits_at;
-    end_bits = other.end_bits;
-    eof_seen = other.eof_seen;
-    regular = other.regular;
-    size = other.size;
-    ctrl_z_seen = other.ctrl_z_seen;
-    max_line = other.max_line;
-    other.fd = -1;
-    other.copy = nullptr;
-    other.keeping = false;
-    other.block = {};
-  }
-  return *this;
+void unlock_file(const std::string& name, const file_identity& ours) {
+  if (lock_may_be_ours(name, ours)) remove_lock(lock_name(name));
 }
 
 text_reader::~text_reader() { close_text(*this); }
@@ -451,11 +421,9 @@ bool open_text(text_reader& reader, const std::string& path, std::size_t max_lin
     errno = EISDIR;
     return false;
   }
-  reader.fd = fd;
+  reader.fd.own(fd);
   reader.path = path;
   reader.max_line = max_line;
-  reader.regular = S_ISREG(info.st_mode);
-  if (reader.regular && info.st_size > 0) reader.size = static_cast<std::uint64_t>(info.st_size);
   reader.keeping = file_snapshot_on();
   return true;
 }
@@ -512,7 +480,7 @@ bool has_bytes_to_read(text_reader& reader) {
 
 }  // namespace
 
-std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
+std::string_view read_text_line_view(text_reader& reader, std::string& line_copy) {
   if (!has_bytes_to_read(reader)) return {};
   const char* const begin = reader.block.data() + reader.pos;
   const char* const end = reader.block.data() + reader.block.size();
@@ -521,8 +489,8 @@ std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
   // its line feed in the next one, needs the next block: the copying reader
   // takes it from the same place.
   if (stop == end || (*stop == carriage_return && stop + 1 == end)) {
-    read_text_line_into(reader, spill);
-    return spill;
+    read_text_line_into(reader, line_copy);
+    return line_copy;
   }
   std::size_t size = static_cast<std::size_t>(stop - begin);
   reader.pos += size;
@@ -536,33 +504,6 @@ std::string_view read_text_line_view(text_reader& reader, std::string& spill) {
   return {begin, size};
 }
 
-std::string_view read_text_block(text_reader& reader) {
-  if (!has_bytes_to_read(reader)) return {};
-  const std::string_view rest = reader.block.substr(reader.pos);
-  reader.pos = reader.block.size();
-  return rest;
-}
-
-std::string_view read_text_block_into(text_reader& reader, std::vector<char>& room) {
-  const std::string_view rest = read_text_block(reader);
-  if (!rest.empty() && reader.copy == nullptr) {
-    // The block is used up: the next read fills the buffer that was the room's.
-    reader.buffer.swap(room);
-    reader.block = {};
-    reader.pos = 0;
-    reader.bits_at = text_reader::no_bits;
-  }
-  return rest;
-}
-
-void end_text_at_ctrl_z(text_reader& reader) { reader.ctrl_z_seen = true; }
-
-void end_text_read_apart(text_reader& reader) {
-  reader.eof_seen = true;
-  reader.block = {};
-  reader.pos = 0;
-}
-
 bool text_at_end_of_block(text_reader& reader) {
   if (!has_bytes_to_read(reader)) return true;
   if (reader.block[reader.pos] == ctrl_z) {
@@ -574,8 +515,7 @@ bool text_at_end_of_block(text_reader& reader) {
 
 void close_text(text_reader& reader) {
   finish_keeping(reader);
-  if (reader.fd >= 0) fs_close(reader.fd);
-  reader.fd = -1;
+  reader.fd.drop();
   reader.copy = nullptr;
   reader.copy_at = 0;
   reader.block = {};

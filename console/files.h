@@ -3,10 +3,14 @@
 // case-blind system.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/owned_fd.h"
 
 // The path up to and including its last "/"; empty for a bare name.
 std::string directory_of(std::string_view path);
@@ -41,24 +45,47 @@ void delete_if_exists(const std::string& name);
 // The lock name: the name with its last character replaced by "X".
 std::string lock_name(const std::string& name);
 
+// What tells a file from another that later takes its name: its device, its
+// inode and the time its inode last changed (a file made anew in the inode
+// of a deleted one has a later one).
+struct file_identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const file_identity&) const = default;
+};
+
+// The identity of the file that the status describes.
+file_identity identity_of(const struct stat& info);
+
 // Waits until the lock for the name is gone (a lock older than 55 ticks is
-// stale and removed), then creates it with an exclusive create.
-void lock_file(const std::string& name);
+// stale and removed), then creates it with an exclusive create; the lock's
+// identity, by which the program later knows it from another program's.
+file_identity lock_file(const std::string& name);
 
 // Removes the lock for the name, when there is one.
 void unlock_file(const std::string& name);
 
+// False only when the lock for the name is seen to be another program's (a
+// lock that cannot be looked at, or is gone, counts as ours).
+bool lock_may_be_ours(const std::string& name, const file_identity& ours);
+
+// Removes the lock for the name when it may be ours (lock_may_be_ours);
+// another program's lock in its place is left to that program.
+void unlock_file(const std::string& name, const file_identity& ours);
+
 // A DOS text file read line by line: a line ends at CR, CR LF or LF, a byte 26
 // ends the file, and a line longer than `max_line` is cut and its rest skipped
 // (max_line 0: no limit).
-// The reader owns its descriptor: it is move-only, and its destructor closes
-// the file (a run that ends early leaves nothing open).
+// The reader owns its descriptor: it is move-only, and its end closes the
+// file (a run that ends early leaves nothing open).
 // While the file snapshot is on, a file it holds is read from its copy, in the
-// same blocks as from the disk; a file read from the disk is kept in it.
+// same blocks as from the disk; a file read from the disk is kept in it (a
+// reader closed early reads the rest first).
 struct text_reader {
-  int fd = -1;
+  owned_fd fd;
   std::string path;
-  std::vector<char> buffer;          // the block read from the disk (a vector: its bytes stay put when it moves or swaps)
+  std::vector<char> buffer;          // the block read from the disk (a vector: its bytes stay put when it moves)
   std::string_view block;            // the block being read: the buffer, or a part of the snapshot's copy
   const std::string* copy = nullptr; // the snapshot's copy, when the file is read from it
   std::size_t copy_at = 0;           // how much of the copy the blocks so far took
@@ -69,17 +96,13 @@ struct text_reader {
   std::size_t bits_at = no_bits;  // offset in the buffer of the 64 bytes marked in end_bits
   std::uint64_t end_bits = 0;     // their line-end bytes, one bit each
   bool eof_seen = false;     // no more bytes in the file
-  bool regular = false;      // a regular file (which can be read at any place)
-  std::uint64_t size = 0;    // ... and its size when it was opened
   bool ctrl_z_seen = false;  // a byte 26 ended the file
   std::size_t max_line = 255;
 
   text_reader() = default;
-  text_reader(text_reader&& other) noexcept;
-  text_reader& operator=(text_reader&& other) noexcept;
-  text_reader(const text_reader&) = delete;
-  text_reader& operator=(const text_reader&) = delete;
-  ~text_reader();
+  text_reader(text_reader&&) noexcept = default;
+  text_reader& operator=(text_reader&&) noexcept = default;
+  ~text_reader();  // close_text: a file read from the disk is kept for the snapshot
 };
 
 // The size of the blocks that a text reader reads from the disk.
@@ -96,29 +119,10 @@ std::string read_text_line(text_reader& reader);
 void read_text_line_into(text_reader& reader, std::string& line);
 
 // Reads the next line as a view, cut as read_text_line cuts it: into the
-// reader's block when the line ends inside it, else copied into `spill`. The
-// view holds until the next read from the reader or a change of `spill`.
-std::string_view read_text_line_view(text_reader& reader, std::string& spill);
-
-// The bytes not yet read, a block at a time, for a pass that finds the lines
-// itself: the rest of the block being read, then each next block as the line
-// reader would fetch it (from the disk or the snapshot's copy); empty at the
-// end of the file. The bytes count as read. The view holds until the next
-// read from the reader.
-std::string_view read_text_block(text_reader& reader);
-
-// read_text_block, with the block's bytes handed to `room` (its buffer
-// swapped with the reader's) when they are the reader's: the view then holds
-// while `room` is left alone, however many blocks are read after it.
-std::string_view read_text_block_into(text_reader& reader, std::vector<char>& room);
-
-// Ends the reader's file once its rest was read apart (at its places, by
-// another pass): nothing more is read.
-void end_text_read_apart(text_reader& reader);
-
-// Ends the file at a byte 26 that the last block held, as the line reader
-// does on reaching it: nothing more is read.
-void end_text_at_ctrl_z(text_reader& reader);
+// reader's block when the line ends inside it, else copied into `line_copy`
+// (a line that runs on into the next block). The view holds until the next
+// read from the reader or a change of `line_copy`.
+std::string_view read_text_line_view(text_reader& reader, std::string& line_copy);
 
 // The whole test of text_at_end, which may read the next block.
 bool text_at_end_of_block(text_reader& reader);

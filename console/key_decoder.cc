@@ -187,7 +187,7 @@ bool decode_key_press(byte_source& source, key_input input, std::deque<int>& key
       ended = true;
       return false;
     }
-    if (input == key_input::plain) {
+    if (input == key_input::byte_stream) {
       keys.push_back(b == 10 ? 13 : b);
     } else if (b == 27) {
       decode_escape_sequence(source, keys, ended);

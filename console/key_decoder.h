@@ -1,5 +1,5 @@
 // The key decoder: turns the bytes a keyboard sends into the keys the programs
-// read, from a byte source that is either a descriptor or a plain string, so
+// read, from a byte source that is either a descriptor or a string, so
 // that the decoding is tested and fuzzed without a terminal.
 #pragma once
 
@@ -36,7 +36,7 @@ bool byte_ready(byte_source& source);
 
 // How the bytes are to be read.
 enum class key_input {
-  plain,          // a pipe or a file: every byte is a key, a line feed is Enter
+  byte_stream,    // a pipe or a file: every byte is a key, a line feed is Enter
   terminal,       // a terminal in raw mode: escape sequences are cursor and function keys
   terminal_utf8,  // as terminal, and UTF-8 characters become their code page 437 byte
 };

@@ -74,7 +74,7 @@ TEST(key_decoder, outside_a_utf8_terminal_bytes_above_127_are_keys) {
 }
 
 TEST(key_decoder, plain_input_bytes_are_keys_and_line_feed_is_enter) {
-  EXPECT_EQ(decode_all("y\n\x1b[A\xc3\xa9", key_input::plain), (std::vector<int>{'y', 13, 27, '[', 'A', 0xC3, 0xA9}));
+  EXPECT_EQ(decode_all("y\n\x1b[A\xc3\xa9", key_input::byte_stream), (std::vector<int>{'y', 13, 27, '[', 'A', 0xC3, 0xA9}));
 }
 
 TEST(key_decoder, one_press_at_a_time) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/colour_writer.h"
+#include "console/safe_text.h"
 #include "console/terminal_mode.h"
 
 namespace {
@@ -87,7 +88,10 @@ program_options parse_options(int argc, char** argv, std::span<const own_option>
       case ':': {
         std::string given = optind > 0 && optind <= argc ? argv[optind - 1] : "?";
         if (optopt >= opt_own && optopt < opt_own + static_cast<int>(own.size())) {
-          result.error = "option '--" + own_names[static_cast<std::size_t>(optopt - opt_own)] + "' requires a value";
+          // getopt names the option both when its value is missing and when it takes none.
+          const auto index = static_cast<std::size_t>(optopt - opt_own);
+          result.error = "option '--" + own_names[index] + (own[index].takes_value ? "' requires a value"
+                                                                                 : "' doesn't allow an argument");
         } else if (optopt > ' ' && optopt < 127) {
           result.error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";  // a short option
         } else if (const std::vector<std::string> candidates = given.starts_with("--")
@@ -142,7 +146,8 @@ void warn_about_operands(const std::string& program, const program_options& opti
 }
 
 int report_bad_usage(const std::string& program, const std::string& error) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(), error.c_str(),
+  // The error quotes what was typed: its bytes are shown, never obeyed by the terminal.
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(), terminal_safe(error).c_str(),
                program.c_str());
   return 2;
 }

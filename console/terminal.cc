@@ -14,6 +14,7 @@
 
 namespace {
 
+// The process's one console (process-wide state: see GLOSSARY.md).
 console_io the_console;
 
 // Shows the awaited prompt again after the program was continued; the
@@ -48,7 +49,7 @@ bool fetch_keys() {
   console_io& c = the_console;
   if (c.input_ended) return false;
   if (c.in_tty && c.input.fd >= 0) await_terminal_key();
-  const key_input input = !c.in_tty ? key_input::plain : c.utf8 ? key_input::terminal_utf8 : key_input::terminal;
+  const key_input input = !c.in_tty ? key_input::byte_stream : c.utf8 ? key_input::terminal_utf8 : key_input::terminal;
   const bool got = decode_key_press(c.input, input, c.pending, c.input_ended);
   return got || !c.pending.empty();
 }

@@ -32,7 +32,8 @@ bool is_ending_signal(int sig) {
   return false;
 }
 
-// Terminal mode, kept where the signal handlers can reach it.
+// Terminal mode, kept where the signal handlers can reach it (process-wide
+// state: see GLOSSARY.md).
 struct termios saved_mode;
 struct termios raw_mode;
 volatile sig_atomic_t mode_saved = 0;   // saved_mode holds the settings to restore
@@ -128,7 +129,7 @@ void install_signal_handlers() {
   sigemptyset(&action.sa_mask);
   // Every signal whose default action ends the program gives the terminal back first.
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                  SIGXCPU, SIGXFSZ, SIGABRT, SIGTRAP, SIGSYS, SIGPWR, SIGSTKFLT}) {
+                  SIGXCPU, SIGABRT, SIGTRAP, SIGSYS, SIGPWR, SIGSTKFLT}) {
     sigaction(sig, &action, nullptr);
   }
 #ifndef __SANITIZE_ADDRESS__
@@ -167,7 +168,10 @@ void reset_attributes() {
 
 }  // namespace
 
+void write_errors_for_file_size_limit() { signal(SIGXFSZ, SIG_IGN); }
+
 void console_start(const std::string& program, colour_when when, bool no_delay, bool keyboard) {
+  write_errors_for_file_size_limit();
   hold_standard_descriptors();
   console_io& c = console();
   c = console_io{};
@@ -315,7 +319,7 @@ bool locale_is_utf8() {
 }
 
 void error_line(const std::string& text) {
-  std::string line = terminal_clean(text);
+  std::string line = terminal_safe(text);
   line += '\n';
   std::size_t done = 0;
   while (done < line.size()) {

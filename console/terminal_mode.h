@@ -7,6 +7,11 @@
 
 enum class colour_when;
 
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG, reported
+// as any other failed write, instead of its signal ending the program with
+// nothing said and files half written. Both programs call it first thing.
+void write_errors_for_file_size_limit();
+
 // Sets the console up for a real run: decides colours from `when`, checks the
 // locale, enters raw mode when standard input is a terminal (unless
 // `keyboard` is false: a program that reads no keys leaves the terminal's
@@ -68,8 +73,9 @@ void note_colour_sent();
 // shows again what it waits for.
 bool take_continued();
 
-// Writes a line to standard error, made safe by terminal_clean: no control
-// byte of a path or a script line reaches the terminal.
+// Writes a line to standard error, shown by terminal_safe: the paths, script
+// lines and option values a message quotes come in as their own bytes, and
+// none of them reaches the terminal as a control code.
 void error_line(const std::string& text);
 
 // The message as it goes to standard error: headed by the program's name

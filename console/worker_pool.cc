@@ -2,7 +2,9 @@
 #include "console/worker_pool.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,9 +14,16 @@
 
 #include "console/files.h"
 #include "console/terminal_mode.h"
-#include "console/worker_processes.h"
 
 namespace {
+
+// The parent's ends of the pipes of the workers started so far: a new
+// worker closes them, so that it holds no other worker's pipe (a worker that
+// held another's task pipe would keep that one from seeing its pipe close).
+// Process-wide state (see GLOSSARY.md): empty whenever no pool is alive.
+std::vector<int> parent_ends;
+
+void release_from_workers(int fd) { std::erase(parent_ends, fd); }
 
 // A length past this is not a message of the pool (broken bytes).
 constexpr std::uint64_t longest_message = std::uint64_t{1} << 32;
@@ -92,7 +101,60 @@ int send_message(int fd, std::string_view bytes) {
   return write_without_sigpipe(fd, std::string_view(raw, sizeof raw), bytes);
 }
 
+// Reads and drops what the workers still send until each closes its pipe of
+// answers, then reaps them; true when every one ended with status 0 and
+// nothing left unsaid. The pipes are read side by side, so that a worker
+// that still writes never waits for the parent to read another's.
+bool drain_and_reap(const std::vector<pool_worker>& ending) {
+  std::vector<pollfd> polls;
+  for (const pool_worker& worker : ending) polls.push_back({worker.answers, POLLIN, 0});
+  bool ok = true;
+  std::size_t open = polls.size();
+  char block[65536];
+  while (open > 0) {
+    if (poll(polls.data(), polls.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (pollfd& p : polls) {
+      if (p.fd < 0 || (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+      const ssize_t n = read(p.fd, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        ok = false;  // an answer nobody asked for
+        continue;
+      }
+      if (n < 0) ok = false;
+      close(p.fd);
+      p.fd = -1;
+      --open;
+    }
+  }
+  for (std::size_t k = 0; k < ending.size(); ++k) {
+    if (polls[k].fd >= 0) close(polls[k].fd);
+    release_from_workers(ending[k].answers);
+    int status = 0;
+    while (waitpid(ending[k].pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok;
+}
+
 }  // namespace
+
+unsigned usable_cores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+void fail_worker() { _exit(3); }
 
 worker_pool::~worker_pool() {
   if (workers.empty()) return;
@@ -103,20 +165,31 @@ worker_pool::~worker_pool() {
 pool_start start_pool(worker_pool& pool, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {
     int tasks[2];
+    int answers[2];
     if (pipe(tasks) != 0) break;
-    // The write end stays with the parent alone: a worker holding it (its own or
-    // another's) would never see its task pipe close.
-    keep_from_workers(tasks[1]);
-    const std::optional<worker_process> started = start_worker();
-    if (!started) {
-      release_from_workers(tasks[1]);
+    if (pipe(answers) != 0) {
       close(tasks[0]);
       close(tasks[1]);
       break;
     }
-    if (started->child) return {true, true, k, tasks[0], started->fd};
+    const pid_t pid = fork();
+    if (pid < 0) {
+      for (int fd : {tasks[0], tasks[1], answers[0], answers[1]}) close(fd);
+      break;
+    }
+    if (pid == 0) {
+      close(tasks[1]);
+      close(answers[0]);
+      for (int fd : parent_ends) close(fd);
+      parent_ends.clear();
+      default_ending_signals();  // the parent tidies up and ends by the signal
+      return {true, true, k, tasks[0], answers[1]};
+    }
     close(tasks[0]);
-    pool.workers.push_back({started->pid, tasks[1], started->fd, false});
+    close(answers[1]);
+    parent_ends.push_back(tasks[1]);
+    parent_ends.push_back(answers[0]);
+    pool.workers.push_back({pid, tasks[1], answers[0], false});
   }
   if (pool.workers.size() == count) return {true};
   for (const pool_worker& worker : pool.workers) kill(worker.pid, SIGKILL);
@@ -173,14 +246,11 @@ pool_answer next_answer(worker_pool& pool) {
 }
 
 bool end_pool(worker_pool& pool) {
-  std::vector<worker_process> ending;
   for (pool_worker& worker : pool.workers) {
     release_from_workers(worker.tasks);
     close(worker.tasks);
-    ending.push_back({worker.pid, worker.answers, false});
   }
+  const std::vector<pool_worker> ending = std::move(pool.workers);
   pool.workers.clear();
-  bool ok = true;
-  for (const std::optional<std::string>& left : collect_workers(ending)) ok = ok && left && left->empty();
-  return ok;
+  return drain_and_reap(ending);
 }

@@ -1,10 +1,11 @@
-// A pool of forked workers kept for many tasks: the parent sends a worker a
-// task as one message (its length in 8 bytes, then its bytes) over a pipe of
-// its own, the worker answers with one message over another pipe and waits
-// for the next task; the parent waits for the next answer of any busy
-// worker. A worker ends when its task pipe is closed. A worker that ends in
-// the middle of a task, or sends bytes that are not a message, fails the
-// pool; writing to a worker that is gone gives an error, never SIGPIPE.
+// A pool of forked workers kept for many tasks, and the count of the
+// processors it is sized from. The parent sends a worker a task as one
+// message (its length in 8 bytes, then its bytes) over a pipe of its own,
+// the worker answers with one message over another pipe and waits for the
+// next task; the parent waits for the next answer of any busy worker. A
+// worker ends when its task pipe is closed. A worker that ends in the middle
+// of a task, or sends bytes that are not a message, fails the pool; writing
+// to a worker that is gone gives an error, never SIGPIPE.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +14,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The processors this process may run on: the count of its CPU set (fewer
+// than the machine has under taskset, a container's cpuset or a batch
+// system), or the processors online when the set cannot be read; at least 1.
+// Every pool is sized from it.
+unsigned usable_cores();
 
 struct pool_worker {
   pid_t pid = -1;
@@ -53,6 +60,9 @@ std::string next_task(const pool_start& worker);
 // In a worker: sends the answer to the task it took; ends the worker as
 // failed when the parent is gone.
 void send_answer(const pool_start& worker, std::string_view answer);
+
+// In a worker: ends it at once as failed (no exit handlers, nothing flushed).
+[[noreturn]] void fail_worker();
 
 // Sends a task to an idle worker, which becomes busy; false when it could not
 // be sent (the worker is gone).

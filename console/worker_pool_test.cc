@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +12,26 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/worker_processes.h"
 #include "test_support.h"
 
 namespace {
+
+// The core count is that of the process's CPU set: the whole set as the
+// system counts it, and 1 once the process is held to one processor.
+TEST(worker_pool, the_usable_cores_are_those_of_the_cpu_set) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(usable_cores(), static_cast<unsigned>(CPU_COUNT(&allowed)));
+  int first = 0;
+  while (!CPU_ISSET(first, &allowed)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(usable_cores(), 1u);
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+}
 
 // Starts a pool whose workers answer each task with `answer` until the pool
 // ends; false when a worker could not be made.

@@ -38,7 +38,7 @@ std::vector<int> decode_all(const std::string& bytes, key_input input) {
 // the reads that the mask marks.
 std::vector<int> read_through_console(const std::string& bytes, key_input input, std::uint8_t mask) {
   console_record(bytes);
-  console().in_tty = input != key_input::plain;
+  console().in_tty = input != key_input::byte_stream;
   console().utf8 = input == key_input::terminal_utf8;
   std::vector<int> keys;
   for (unsigned i = 0;; ++i) {
@@ -54,7 +54,7 @@ std::vector<int> read_through_console(const std::string& bytes, key_input input,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const key_input input = data[0] % 3 == 0 ? key_input::plain : data[0] % 3 == 1 ? key_input::terminal : key_input::terminal_utf8;
+  const key_input input = data[0] % 3 == 0 ? key_input::byte_stream : data[0] % 3 == 1 ? key_input::terminal : key_input::terminal_utf8;
   const std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
   const std::vector<int> keys = decode_all(bytes, input);
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] < 0 || keys[i] > 255) finding("a key outside 0..255");
     if (keys[i] != 0) continue;
-    if (input == key_input::plain && nul_typed) continue;  // a NUL byte from a pipe is a key as it came
+    if (input == key_input::byte_stream && nul_typed) continue;  // a NUL byte from a pipe is a key as it came
     if (i + 1 >= keys.size() || !known_scan_code(keys[i + 1])) finding("a key 0 without a known scan code after it");
     ++i;
   }

@@ -7,22 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console/program_end.h"
-#include "console/terminal.h"
+#include "console/terminal_mode.h"
+#include "fuzz/fuzz_run.h"
 #include "fuzz/fuzz_support.h"
-#include "interpreter/random_source.h"
-#include "interpreter/run_loop.h"
-#include "interpreter/run_state.h"
-#include "tester/run_summary.h"
-#include "tester/start_up.h"
-#include "tester/syntax_precheck.h"
-
-namespace {
-
-constexpr std::uint64_t step_budget = 500;
-constexpr std::uint32_t fixed_seed = 1;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -35,24 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!put_file(dir + "FUZZ.ZYN", script)) finding("cannot write the script");
   const int open_before = open_descriptor_count();
 
-  console_record(std::move(keys));
-  console().virtual_clock = true;
   run_state run;
-  fix_seed(run.random, fixed_seed);
-  random_seed_from_clock(run.random);
-  make_test_player(run);
-  take_snapshot(run);
-  try {
-    if (check_script_syntax(run, dir + "FUZZ.ZYN") == 0) {
-      run_request request = script_request(dir, "FUZZ.ZYN");
-      request.max_steps = step_budget;
-      run_script(run, request);
-      run_summary(run);
-    }
-  } catch (const program_end& end) {
-    // An ending (the keys ran out, a file operation failed) is orderly when
-    // it says why.
-    if (end.code != 0 && end.message.empty()) finding("an ending with status " + std::to_string(end.code) + " and no message");
+  // An ending (the keys ran out, a file operation failed) is orderly when it says why.
+  if (const std::optional<program_end> end = run_fuzzed_script(run, dir, std::move(keys));
+      end && end->code != 0 && end->message.empty()) {
+    finding("an ending with status " + std::to_string(end->code) + " and no message");
   }
   if (open_output_count() != 0) finding("a capture file is still registered after the run");
   if (open_descriptor_count() != open_before) finding("the run left a descriptor open");

@@ -72,30 +72,82 @@ void open_memory(run_loop_state& loop) {
   ++writer.users;
 }
 
+// What a capture file is when it is no regular file, for its error.
+const char* kind_of_file(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link that leads to no file";
+  return "no regular file";
+}
+
+[[noreturn]] void not_a_regular_file(mode_t mode, const std::string& path) {
+  end_with_runtime_error(EINVAL, "cannot capture into", path,
+                         std::string("it is ") + kind_of_file(mode) + ", not a regular file");
+}
+
+// A capture file that cannot be opened or created.
+[[noreturn]] void capture_failed(int error, const char* what, const std::string& path) {
+  // A script run where it was installed (the examples of the package)
+  // cannot capture beside itself.
+  const bool folder_closed = error == EACCES || error == EROFS;
+  end_with_runtime_error(error, what, path,
+                         folder_closed ? "the capture file lands beside the script: copy the script into a folder "
+                                         "you can write and run it there"
+                                       : "");
+}
+
+// Opens the capture file for adding at its end, or creates it. Only a regular
+// file takes a capture (a link is followed to one): a named pipe would stop
+// the run once it is full, a device would swallow the capture. The open does
+// not wait for a pipe's reader, and a name that is no file yet is created
+// only as a new file of its own, never through a link. `existed` tells which.
+// A file made or removed by another program between the look and the open
+// is looked at again, a few times at most.
+int open_capture_file(const std::string& path, bool& existed) {
+  constexpr int attempts = 8;
+  for (int attempt = 1;; ++attempt) {
+    const bool last = attempt == attempts;
+    struct stat named {};
+    int fd = -1;
+    existed = fs_lstat(path, named) == 0;
+    if (existed) {
+      fd = fs_open(path, O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0 && errno == ENOENT && S_ISLNK(named.st_mode)) not_a_regular_file(named.st_mode, path);
+      if (fd < 0 && (errno != ENOENT || last)) capture_failed(errno, "cannot open", path);
+    } else {
+      fd = fs_open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd < 0 && (errno != EEXIST || last)) capture_failed(errno, "cannot create", path);
+    }
+    if (fd < 0) continue;
+    struct stat info {};
+    if (fs_fstat(fd, info) != 0) {
+      const int error = errno;
+      fs_close(fd);
+      end_with_runtime_error(error, "cannot open", path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+      fs_close(fd);
+      not_a_regular_file(info.st_mode, path);
+    }
+    return fd;
+  }
+}
+
 // Opens the capture file for adding at its end (creating it when there is
 // none) unless another capture has it open already; counts the new user.
 void open_writer(run_loop_state& loop) {
   capture_writer& writer = loop.capture;
   if (writer.memory != nullptr) return open_memory(loop);
-  if (writer.users == 0 || writer.fd < 0) {
+  if (writer.users == 0 || writer.fd.get() < 0) {
     const std::string path = find_file_case(capture_path(loop));
-    const bool existed = file_exists(path);
-    const int fd = fs_open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-      const int error = errno;
-      // A script run where it was installed (the examples of the package)
-      // cannot capture beside itself.
-      const bool folder_closed = error == EACCES || error == EROFS;
-      end_with_runtime_error(error, existed ? "cannot open" : "cannot create", path,
-                             folder_closed ? "the capture file lands beside the script: copy the script into a folder "
-                                             "you can write and run it there"
-                                           : "");
-    }
-    writer.fd = fd;
+    bool existed = false;
+    const int fd = open_capture_file(path, existed);
+    writer.fd.own(fd, true);
     writer.path = path;
     loop.run.capture_path = path;
     writer.users = 0;
-    register_open_output(fd);
     if (existed) cut_end_of_file_mark(fd, path);
   }
   ++writer.users;
@@ -104,11 +156,9 @@ void open_writer(run_loop_state& loop) {
 // Closes the descriptor and forgets it.
 void close_writer(capture_writer& writer) {
   writer.memory_open = false;
-  if (writer.fd >= 0) {
-    const int fd = writer.fd;
-    writer.fd = -1;
+  if (writer.fd.get() >= 0) {
+    const int fd = writer.fd.release();
     writer.users = 0;
-    unregister_open_output(fd);
     const int synced = writer.sync ? fs_fsync(fd) : 0;
     const int sync_error = errno;
     if (fs_close(fd) != 0 && errno != EINTR) end_with_runtime_error(errno, "cannot close", writer.path);
@@ -133,8 +183,8 @@ void release_writer(capture_writer& writer) {
 // failed write is reported anyway.
 void take_back(const capture_writer& writer, std::size_t stored) {
   struct stat info {};
-  if (fs_fstat(writer.fd, info) != 0 || info.st_size < static_cast<off_t>(stored)) return;
-  fs_ftruncate(writer.fd, info.st_size - static_cast<off_t>(stored));
+  if (fs_fstat(writer.fd.get(), info) != 0 || info.st_size < static_cast<off_t>(stored)) return;
+  fs_ftruncate(writer.fd.get(), info.st_size - static_cast<off_t>(stored));
 }
 
 // Writes the bytes with as few write() calls as the system allows. A piece
@@ -148,9 +198,9 @@ void write_bytes(run_loop_state& loop, const std::string& bytes) {
     loop.run.capture_bytes += bytes.size();
     return;
   }
-  if (writer.fd < 0) return;
+  if (writer.fd.get() < 0) return;
   std::size_t stored = 0;
-  const int error = write_fully(writer.fd, bytes, &stored);
+  const int error = write_fully(writer.fd.get(), bytes, &stored);
   if (error != 0) {
     if (stored > 0) take_back(writer, stored);
     end_with_runtime_error(error, "cannot write to", writer.path);
@@ -167,50 +217,6 @@ void write_to_each(run_loop_state& loop, const std::string& bytes) {
 }
 
 }  // namespace
-
-capture_writer::capture_writer(capture_writer&& other) noexcept
-    : fd(other.fd),
-      path(std::move(other.path)),
-      users(other.users),
-      sync(other.sync),
-      memory(other.memory),
-      memory_open(other.memory_open) {
-  other.fd = -1;
-  other.users = 0;
-  other.memory_open = false;
-}
-
-namespace {
-
-// Closes the descriptor without syncing it and takes it off the exit-sync list.
-void drop_descriptor(capture_writer& writer) noexcept {
-  writer.memory_open = false;
-  if (writer.fd < 0) return;
-  unregister_open_output(writer.fd);
-  fs_close(writer.fd);
-  writer.fd = -1;
-  writer.users = 0;
-}
-
-}  // namespace
-
-capture_writer& capture_writer::operator=(capture_writer&& other) noexcept {
-  if (this != &other) {
-    drop_descriptor(*this);
-    fd = other.fd;
-    path = std::move(other.path);
-    users = other.users;
-    sync = other.sync;
-    memory = other.memory;
-    memory_open = other.memory_open;
-    other.fd = -1;
-    other.users = 0;
-    other.memory_open = false;
-  }
-  return *this;
-}
-
-capture_writer::~capture_writer() { drop_descriptor(*this); }
 
 std::string capture_path(const run_loop_state& loop) {
   if (!loop.capture_file.empty()) return loop.capture_file;
@@ -297,6 +303,8 @@ void capture_close_quietly(run_loop_state& loop) {
   loop.news_open = false;
   loop.capturing = false;
   capture_writer& writer = loop.capture;
-  if (writer.fd >= 0 && writer.sync) fs_fsync(writer.fd);
-  drop_descriptor(writer);
+  if (writer.fd.get() >= 0 && writer.sync) fs_fsync(writer.fd.get());
+  writer.fd.drop();
+  writer.users = 0;
+  writer.memory_open = false;
 }

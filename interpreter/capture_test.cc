@@ -3,11 +3,14 @@
 #include "interpreter/capture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "console/file_system.h"
 #include "console/files.h"
+#include "console/program_end.h"
 #include "console/terminal.h"
 #include "interpreter/dispatcher.h"
 #include "interpreter/run_loop.h"
@@ -69,7 +72,7 @@ TEST_F(capture_test, mail_of_two_runs_collects_in_the_file) {
     run_keyword(fresh, keyword_id::mailend);
     EXPECT_FALSE(fresh.capturing);
     EXPECT_FALSE(fresh.mail_open);
-    EXPECT_EQ(fresh.capture.fd, -1);
+    EXPECT_EQ(fresh.capture.fd.get(), -1);
   }
   EXPECT_EQ(log(), "`2Dear `0Mira,\r\n\r\n`2Dear `0Mira,\r\n\r\n");
   EXPECT_EQ(recorded_output(), "");
@@ -93,7 +96,7 @@ TEST_F(capture_test, newsline_writes_separator_and_one_blank_line) {
   EXPECT_TRUE(loop.line_handled);
   EXPECT_FALSE(loop.news_open);
   EXPECT_FALSE(loop.capturing);
-  EXPECT_EQ(loop.capture.fd, -1);
+  EXPECT_EQ(loop.capture.fd.get(), -1);
   EXPECT_EQ(log(), "`0Mira `2found a gem.\r\n" + separator + "\r\n \r\n");
 }
 
@@ -109,7 +112,7 @@ TEST_F(capture_test, clear_and_space_go_to_each_open_capture) {
   capture_space(loop, "  ");
   run_keyword(loop, keyword_id::mailend);
   EXPECT_TRUE(loop.capturing);
-  EXPECT_GE(loop.capture.fd, 0);
+  EXPECT_GE(loop.capture.fd.get(), 0);
   capture_text_line(loop, "news");
   run_keyword(loop, keyword_id::newsline);
   EXPECT_FALSE(loop.capturing);
@@ -239,7 +242,7 @@ TEST_F(capture_test, lines_reach_the_file_while_the_capture_is_open) {
   EXPECT_FALSE(loop.capturing);
   EXPECT_FALSE(loop.mail_open);
   EXPECT_FALSE(loop.news_open);
-  EXPECT_EQ(loop.capture.fd, -1);
+  EXPECT_EQ(loop.capture.fd.get(), -1);
   EXPECT_EQ(loop.capture.users, 0);
   EXPECT_EQ(log(), "first\r\nfirst\r\n");
 }
@@ -357,3 +360,60 @@ TEST_F(capture_script_test, capture_left_open_reaches_the_file) {
 }
 
 }  // namespace
+
+namespace {
+
+// What stands under the capture file's name before the capture opens.
+struct capture_place_case {
+  const char* name;
+  void (*make)(const std::string& log);  // makes it under the path `log`
+  std::string refused;                   // the runtime error's reason; empty: the capture goes ahead
+};
+
+void PrintTo(const capture_place_case& c, std::ostream* os) { *os << c.name; }
+
+class capture_place : public capture_test, public ::testing::WithParamInterface<capture_place_case> {};
+
+}  // namespace
+
+// Only a regular file takes a capture, a link followed to one: anything else
+// is a runtime error when the capture opens, before a line is written to it.
+TEST_P(capture_place, only_a_regular_file_takes_the_capture) {
+  const capture_place_case& c = GetParam();
+  const std::string path = dir + "/TAVERN.LOG";
+  write_file(dir + "/target.txt", "old\r\n");
+  c.make(path);
+  if (c.refused.empty()) {
+    run_keyword(loop, keyword_id::mail);
+    capture_text_line(loop, "Dear Mira,");
+    run_keyword(loop, keyword_id::mailend);
+    EXPECT_EQ(read_file(dir + "/target.txt"), "old\r\nDear Mira,\r\n");
+    return;
+  }
+  try {
+    run_keyword(loop, keyword_id::mail);
+    ADD_FAILURE() << "the capture opened on " << c.name;
+  } catch (const program_end& end) {
+    EXPECT_EQ(end.code, 2);
+    EXPECT_EQ(end.message,
+              "Runtime error 22: cannot capture into \"" + path + "\": Invalid argument (" + c.refused + ")");
+  }
+  EXPECT_EQ(loop.capture.fd.get(), -1);
+  EXPECT_EQ(read_file(dir + "/target.txt"), "old\r\n");
+  EXPECT_FALSE(file_exists(dir + "/nowhere"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    capture, capture_place,
+    ::testing::Values(
+        capture_place_case{"link_to_a_file",
+                           [](const std::string& log) { ASSERT_EQ(symlink("target.txt", log.c_str()), 0); }, ""},
+        capture_place_case{"named_pipe", [](const std::string& log) { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); },
+                           "it is a named pipe, not a regular file"},
+        capture_place_case{"link_to_a_device",
+                           [](const std::string& log) { ASSERT_EQ(symlink("/dev/zero", log.c_str()), 0); },
+                           "it is a device, not a regular file"},
+        capture_place_case{"link_to_nothing",
+                           [](const std::string& log) { ASSERT_EQ(symlink("nowhere", log.c_str()), 0); },
+                           "it is a symbolic link that leads to no file, not a regular file"}),
+    [](const ::testing::TestParamInfo<capture_place_case>& info) { return std::string(info.param.name); });

@@ -45,7 +45,7 @@ void condition(command_call& call, bool sense) {
     // The rest after the condition word, as written; a rest with no blank
     // leaves the whole condition text, upper-cased as it was tested.
     const std::size_t rest = condition_rest_start(loop.current_line, position);
-    // Held in the loop's room: the next step runs it without a read, and
+    // Held in the loop's line_copy: the next step runs it without a read, and
     // the reader's block may be refilled before.
     if (rest + 1 == position) {
       hold_line(loop, call.working);

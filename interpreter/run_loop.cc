@@ -85,29 +85,14 @@ void note_the_end(run_loop_state& loop) {
 
 }  // namespace
 
-namespace {
-
-// The continue mark as a constant, and the test of a line's start for it
-// made in place (a compare of a string_view calls memcmp, on every line).
-constexpr std::string_view continue_start{"\0\0", 2};
-static_assert(continue_start.size() == 2 && continue_start[0] == '\0' && continue_start[1] == '\0');
-
-bool starts_with_continue_mark(std::string_view text) { return text.size() >= 2 && text[0] == '\0' && text[1] == '\0'; }
-
-}  // namespace
-
 void write_text_line(run_loop_state& loop) {
-  text_scan scan;
-  bool scan_holds = false;
-  const std::string_view text = transform_text_line(loop.run, loop.current_line, loop.text, scan, scan_holds);
-  char last = text.empty() ? '\0' : text.back();
+  const std::string_view text = transform_text_line(loop.run, loop.current_line, loop.text);
+  const char last = text.empty() ? '\0' : text.back();
   loop.run.sentence_ended = (last == '!' || last == '.' || last == '?') ? 1 : 0;
   if (loop.capturing) {
     capture_text_line(loop, text);
-  } else if (starts_with_continue_mark(text)) {
-    colour_write_chars(text.substr(continue_start.size()), 0);
-  } else if (scan_holds) {
-    colour_write_scanned_chars(text, scan, 1);
+  } else if (text.starts_with(continue_mark)) {
+    colour_write_chars(text.substr(continue_mark.size()), 0);
   } else {
     colour_write_chars(text, 1);
   }
@@ -117,7 +102,7 @@ void run_step(run_loop_state& loop) {
   end_if_signalled();  // a run that never waits still ends by a held Ctrl-C
   loop.line_handled = false;
   if (!loop.reuse_line) {
-    loop.current_line = read_text_line_view(loop.script_file, loop.line_room);
+    loop.current_line = read_text_line_view(loop.script_file, loop.line_copy);
     ++loop.line_number;
   }
   loop.reuse_line = false;
@@ -171,17 +156,17 @@ void run_step(run_loop_state& loop) {
 }
 
 void hold_line(run_loop_state& loop, std::string_view text) {
-  const auto room = reinterpret_cast<std::uintptr_t>(loop.line_room.data());
+  const auto copy = reinterpret_cast<std::uintptr_t>(loop.line_copy.data());
   const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-  if (at >= room && at <= room + loop.line_room.size()) {
-    // Already in the room: its head is cut off, in place.
-    const std::size_t head = at - room;
-    loop.line_room.erase(0, head);
-    loop.line_room.resize(text.size());
+  if (at >= copy && at <= copy + loop.line_copy.size()) {
+    // Already in the copy: its head is cut off, in place.
+    const std::size_t head = at - copy;
+    loop.line_copy.erase(0, head);
+    loop.line_copy.resize(text.size());
   } else {
-    loop.line_room.assign(text);
+    loop.line_copy.assign(text);
   }
-  loop.current_line = loop.line_room;
+  loop.current_line = loop.line_copy;
 }
 
 void trace_detail(run_loop_state& loop, std::string_view text) {
@@ -199,7 +184,7 @@ run_outcome run_script(run_state& run, const run_request& request) {
   loop.watch = request.watch;
   loop.capture.sync = !request.scratch_capture;
   loop.capture.memory = request.capture_memory;
-  loop.line_room.reserve(max_text);  // a held line never needs more
+  loop.line_copy.reserve(max_text);  // a held line never needs more
   if (request.capture_memory != nullptr) request.capture_memory->clear();  // its room is kept
   run_outcome outcome;
   try {

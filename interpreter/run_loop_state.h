@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/files.h"
+#include "console/owned_fd.h"
 #include "interpreter/keyword_table.h"
 #include "interpreter/run_state.h"
 #include "interpreter/run_watch.h"
@@ -14,24 +15,17 @@
 
 // The one writer of the capture file, shared by mail and news captures so
 // that every line lands whole and in order. It owns its descriptor: it is
-// move-only, and its destructor closes the file without syncing it and takes
-// it off the exit-sync list (a run that ends early leaves nothing open).
+// move-only, and its end closes the file without syncing it and takes it off
+// the exit-sync list (a run that ends early leaves nothing open).
 // With a memory sink it writes into that string instead, and no file is
 // touched (the explorer's runs, whose captures nobody reads).
 struct capture_writer {
-  int fd = -1;
+  owned_fd fd;
   std::string path;
   int users = 0;  // open captures that write through it
   bool sync = true;  // put on the disk when closed (a scratch capture is not)
   std::string* memory = nullptr;  // the memory sink, or null: the file
-  bool memory_open = false;       // the memory sink is open (as fd >= 0 is for the file)
-
-  capture_writer() = default;
-  capture_writer(capture_writer&& other) noexcept;
-  capture_writer& operator=(capture_writer&& other) noexcept;
-  capture_writer(const capture_writer&) = delete;
-  capture_writer& operator=(const capture_writer&) = delete;
-  ~capture_writer();
+  bool memory_open = false;       // the memory sink is open (as a descriptor held is for the file)
 };
 
 struct run_loop_state {
@@ -48,10 +42,10 @@ struct run_loop_state {
   bool step_file_is_path = false; // step_file holds script_path (since it was last opened)
   std::uint32_t step_line = 0;
   // The line of the step: a view into the reader's block while it is as read,
-  // else into line_room (a line across two blocks, a condition's rest, a line
+  // else into line_copy (a line across two blocks, a condition's rest, a line
   // kept across a switch of files). Valid until the next read of script_file.
   std::string_view current_line;
-  std::string line_room;
+  std::string line_copy;
   std::string working;            // the dispatcher's upper-cased copy of current_line (its room is reused)
   std::string text;               // a text line after its transforms (its room is reused)
   bool line_handled = false;
@@ -85,7 +79,7 @@ struct command_call {
   const keyword_test& keyword;
 };
 
-// Makes `text` the step's line, held in the loop's own room (it may lie in that room already).
+// Makes `text` the step's line, held in the loop's line_copy (it may lie there already).
 void hold_line(run_loop_state& loop, std::string_view text);
 
 // Traces a detail of the current step ("FILE:LINE:   TEXT"), when the run is traced.

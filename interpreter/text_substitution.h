@@ -2,11 +2,9 @@
 // backtick macros with their sentence-start capitals, and the "@*@" tokens.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/text_scan.h"
 #include "interpreter/run_state.h"
 
 // Two NUL characters at the start of a line: the line continues the screen line.
@@ -29,12 +27,6 @@ bool ends_in_continuation(std::string_view text);
 // Reads and changes the run's sentence_ended.
 std::string expand_macros(run_state& run, std::string_view text);
 
-// The macros of a text in one walk from left to right, as expand_macros
-// replaces them (a final "`l" aside), when the walk is sure to give what the
-// replacements one macro code after another give; nothing, with the run
-// untouched, when it is not sure. expand_macros takes this walk first.
-std::optional<std::string> expand_macros_in_one_walk(run_state& run, std::string_view text);
-
 // Replaces each "@*@NAME@*@" token with the value it names.
 std::string substitute_variables(const run_state& run, std::string_view text);
 
@@ -42,12 +34,6 @@ std::string substitute_variables(const run_state& run, std::string_view text);
 // tokens): the same as substitute_variables(expand_macros(
 // trim_trailing_blanks(line))). The result is a view of the line itself when
 // the transforms change no more than its end, else of the start of `text`,
-// one buffer whose room (a text's length and a little) is reused; it holds
-// while both stay unchanged.
+// one buffer whose room (a text's length) is reused; it holds while both
+// stay unchanged.
 std::string_view transform_text_line(run_state& run, std::string_view line, std::string& text);
-
-// As above, with the scan of the line (its trailing blanks left out) in
-// `scan`; `scan_holds` tells whether the result is that line, so that the
-// scan describes the result too.
-std::string_view transform_text_line(run_state& run, std::string_view line, std::string& text, text_scan& scan,
-                                     bool& scan_holds);

@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "console/strings.h"
-#include "console/text_scan.h"
 #include "interpreter/attributes.h"
 #include "interpreter/run_loop.h"
 #include "test_support.h"
@@ -170,7 +168,7 @@ TEST_F(text_substitution_test, lines_full_of_backticks_stay_within_a_text) {
   EXPECT_EQ(expand_macros(run, "`n`s" + std::string(200, '`')), std::string(99, '`') + "sheshe" + std::string(150, '`'));
 }
 
-// --- The plain rules, step by step, for random lines -------------------------
+// --- The rules, step by step, for random lines -------------------------
 
 // A macro's replacement by the rules: the values and pronouns of the player.
 std::string value_by_the_rules(const run_state& run, char code) {
@@ -257,7 +255,7 @@ void expect_transform_as(run_state& run, const std::string& line, std::string& b
   EXPECT_EQ(run.sentence_ended, flag);
 }
 
-TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
+TEST_F(text_substitution_test, random_lines_come_out_as_the_rules_say) {
   // Pieces that make macros, colour codes, sentence ends, tokens and blanks,
   // and names that bring in more of them.
   const std::string pieces[] = {"`", "n", "a", "w", "s", "o", "[", "]", "m", "<", ">", "u", "l", "`1", "`)", "`!",
@@ -289,36 +287,25 @@ TEST_F(text_substitution_test, random_lines_come_out_as_the_plain_rules_say) {
     ASSERT_EQ(expand_macros(run, line), expected) << "line " << i << ": " << line << " / name " << run.player.name;
     ASSERT_EQ(run.sentence_ended, expected_flag) << "line " << i << ": " << line;
     ASSERT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line))) << "line " << i << ": " << line;
-    // The whole line transform, from the one scan of the line, by the rules;
-    // when it says the line stays, the scan is that of the result.
+    // The whole line transform, by the rules.
     run.sentence_ended = flag;
     std::string trimmed = line;
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
     const std::string whole = tokens_by_the_rules(run, macros_by_the_rules(run, trimmed));
     const int whole_flag = run.sentence_ended;
     run.sentence_ended = flag;
-    text_scan scan;
-    bool scan_holds = false;
     const std::string padded = line + "  ";
-    const std::string_view got = transform_text_line(run, padded, buffer, scan, scan_holds);
+    const std::string_view got = transform_text_line(run, padded, buffer);
     ASSERT_EQ(got, whole) << "line " << i << ": " << line;
     ASSERT_EQ(run.sentence_ended, whole_flag) << "line " << i << ": " << line;
-    if (scan_holds) {
-      text_scan plain;
-      scan_text_bytewise(got, plain);
-      ASSERT_EQ(scan.backticks, plain.backticks) << "line " << i << ": " << line;
-      ASSERT_EQ(scan.printable, plain.printable) << "line " << i << ": " << line;
-      ASSERT_EQ(scan.star, plain.star) << "line " << i << ": " << line;
-      ASSERT_EQ(std::string_view(scan.bytes, got.size()), got) << "line " << i << ": " << line;
-    }
   }
 }
 
 // Lines of the usual kind (words, colour codes, blanks, sentence ends and
-// macros, none of them right after another) take the one walk with each
-// kernel for short texts, and it gives what the plain rules give, the
-// sentence flag included. The player's texts are plain or hold a colour code.
-TEST_F(text_substitution_test, usual_lines_take_the_one_walk_and_come_out_as_the_plain_rules_say) {
+// macros, none of them right after another) come out as the rules
+// say, the sentence flag included. The player's texts are plain or hold a
+// colour code.
+TEST_F(text_substitution_test, usual_lines_come_out_as_the_rules_say) {
   const std::string pieces[] = {"the", "Hero", "`1", "`%", "`!", ".", "!", "?", "sings", "@*@GOLD@*@", "of",
                                 "bard", "gems", "dark", "and", "trolls", "\xB1", "`n", "`s", "`o", "`[", "`]",
                                 "`<", "`>", "`a", "`w", "`u", "`m"};
@@ -327,90 +314,67 @@ TEST_F(text_substitution_test, usual_lines_take_the_one_walk_and_come_out_as_the
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % below;
   };
-  const short_text_kernel before = short_text_kernel_in_use();
-  for (const short_text_kernel kernel : {short_text_kernel::narrow, short_text_kernel::wide}) {
-    if (!short_text_kernel_available(kernel)) continue;
-    use_short_text_kernel(kernel);
-    int walked = 0;
-    constexpr int lines = 4000;
-    for (int i = 0; i < lines; ++i) {
-      run.player.name = next(2) == 0 ? "Mira" : "`!Test player";
-      run.status.spouse_name = next(2) == 0 ? "bob" : " ";
-      run.player.sex = next(3) == 0 ? 0 : (next(2) == 0 ? 5 : 1);
-      std::string line = next(3) == 0 ? "  " : "";
-      for (std::uint32_t n = 1 + next(12); n > 0; --n) line += pieces[next(std::size(pieces))] + " ";
-      const int flag = static_cast<int>(next(2));
-      run.sentence_ended = flag;
-      const std::string expected = macros_by_the_rules(run, line);
-      const int expected_flag = run.sentence_ended;
-      run.sentence_ended = flag;
-      const std::optional<std::string> got = expand_macros_in_one_walk(run, line);
-      if (!got) {
-        ASSERT_EQ(run.sentence_ended, flag) << "a walk that is not taken changes nothing: " << line;
-        continue;
-      }
-      ++walked;
-      ASSERT_EQ(*got, expected) << "kernel " << static_cast<int>(kernel) << ", line " << i << ": " << line;
-      ASSERT_EQ(run.sentence_ended, expected_flag) << "kernel " << static_cast<int>(kernel) << ": " << line;
-    }
-    // Half of them and more take it (not a line that begins with "`m" for a
-    // blank spouse, nor one whose sentence test reads next to another macro).
-    EXPECT_GT(walked, lines / 2) << "kernel " << static_cast<int>(kernel);
+  for (int i = 0; i < 4000; ++i) {
+    run.player.name = next(2) == 0 ? "Mira" : "`!Test player";
+    run.status.spouse_name = next(2) == 0 ? "bob" : " ";
+    run.player.sex = next(3) == 0 ? 0 : (next(2) == 0 ? 5 : 1);
+    std::string line = next(3) == 0 ? "  " : "";
+    for (std::uint32_t n = 1 + next(12); n > 0; --n) line += pieces[next(std::size(pieces))] + " ";
+    const int flag = static_cast<int>(next(2));
+    run.sentence_ended = flag;
+    const std::string expected = macros_by_the_rules(run, line);
+    const int expected_flag = run.sentence_ended;
+    run.sentence_ended = flag;
+    ASSERT_EQ(expand_macros(run, line), expected) << "line " << i << ": " << line;
+    ASSERT_EQ(run.sentence_ended, expected_flag) << line;
   }
-  use_short_text_kernel(before);
 }
 
-// Where a walk from left to right could give another text than the
-// replacements one macro code after another, it is not taken, and the
-// macros still come out as the plain rules say.
-TEST_F(text_substitution_test, the_one_walk_is_not_taken_where_the_order_of_the_codes_could_matter) {
-  struct walk_case {
+// Lines where the order of the macro codes matters: a code after a
+// backtick, a player's text that holds a code or ends in a backtick, a text
+// that passes 255, a capital read next to another macro, a line that begins
+// with a blank replacement or with a code made past a colour code.
+TEST_F(text_substitution_test, lines_whose_macro_order_matters_come_out_as_the_rules_say) {
+  struct order_case {
     std::string line;
     std::string name;
     std::string spouse;
   };
-  const walk_case cases[] = {
-      {"``n is here", "Mira", "bob"},        // the name would follow a backtick: "`M..." could be a code
-      {"Hello `n", "`s", "bob"},             // the name holds a macro code
-      {"Hello `n", "ends in a `", "bob"},    // ... or ends in a backtick
-      {std::string(240, 'x') + " `n", "a name of twenty-one", "bob"},  // the text would pass 255
-      {"`n. `s went", "Mira", "bob"},        // the capital of "`s" is read next to the name
-      {"`m is here", "Mira", " "},           // the line begins with a blank spouse
-      {"``1n `n", "Mira", "bob"},            // the line's start reads as "`n" past a colour code
+  const order_case cases[] = {
+      {"``n is here", "Mira", "bob"},
+      {"Hello `n", "`s", "bob"},
+      {"Hello `n", "ends in a `", "bob"},
+      {std::string(240, 'x') + " `n", "a name of twenty-one", "bob"},
+      {"`n. `s went", "Mira", "bob"},
+      {"`m is here", "Mira", " "},
+      {"``1n `n", "Mira", "bob"},
   };
-  for (const walk_case& c : cases) {
+  for (const order_case& c : cases) {
     SCOPED_TRACE(c.line);
     run.player.name = c.name;
     run.status.spouse_name = c.spouse;
     run.sentence_ended = 1;
-    EXPECT_FALSE(expand_macros_in_one_walk(run, c.line).has_value());
-    EXPECT_EQ(run.sentence_ended, 1);
     const std::string expected = macros_by_the_rules(run, c.line);
+    const int expected_flag = run.sentence_ended;
     run.sentence_ended = 1;
     EXPECT_EQ(expand_macros(run, c.line), expected);
+    EXPECT_EQ(run.sentence_ended, expected_flag);
   }
 }
 
 // A token at every place of lines up to a text's length, and markers that
-// are only partly there, are found as the plain rules find them, with each
-// kernel for short texts (the wide one looks at 64 bytes a step).
-TEST_F(text_substitution_test, a_token_at_every_place_is_found_as_the_plain_rules_say) {
-  const short_text_kernel before = short_text_kernel_in_use();
-  for (const short_text_kernel kernel : {short_text_kernel::narrow, short_text_kernel::wide}) {
-    if (!short_text_kernel_available(kernel)) continue;
-    use_short_text_kernel(kernel);
-    for (const std::string token : {"@*@GOLD@*@", "@*@gold@*@ @*@", "@*", "@@*@BANK@*@", "@*@NOSUCH@*@"}) {
-      for (std::size_t before_it = 0; before_it + token.size() <= max_text + 2; ++before_it) {
-        const std::string line = std::string(before_it, 'x') + token + "@";
-        ASSERT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line)))
-            << "kernel " << static_cast<int>(kernel) << ": " << before_it << " bytes before " << token;
-      }
+// are only partly there, are found as the rules find them.
+TEST_F(text_substitution_test, a_token_at_every_place_is_found_as_the_rules_say) {
+  for (const std::string token : {"@*@GOLD@*@", "@*@gold@*@ @*@", "@*", "@@*@BANK@*@", "@*@NOSUCH@*@"}) {
+    for (std::size_t before_it = 0; before_it + token.size() <= max_text + 2; ++before_it) {
+      const std::string line = std::string(before_it, 'x') + token + "@";
+      ASSERT_EQ(substitute_variables(run, line), tokens_by_the_rules(run, cut_text(line)))
+          << before_it << " bytes before " << token;
     }
   }
-  use_short_text_kernel(before);
 }
 
-TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the_plain_rules_say) {
+TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the_rules_say) {
   // A name of 0 to 40 characters (the short copies and the long one), the
   // macro at every place of lines whose rest is 0 to 40 bytes long (moved
   // up or down, less or more than 16 at a time), some lines cut at 255, and
@@ -435,10 +399,10 @@ TEST_F(text_substitution_test, replacements_of_every_length_move_the_rest_as_the
   }
 }
 
-TEST_F(text_substitution_test, every_byte_after_a_backtick_is_taken_by_the_line_transform_as_the_plain_rules_say) {
+TEST_F(text_substitution_test, every_byte_after_a_backtick_is_taken_by_the_line_transform_as_the_rules_say) {
   // The line transform passes over a line when no byte that may be a code
-  // follows a backtick: every byte value there, at the start, across the
-  // first 64-byte word and at the end, against the plain rules.
+  // follows a backtick: every byte value there, at the start, in the middle
+  // and at the end, against the rules.
   std::string buffer;
   for (int b = 0; b < 256; ++b) {
     const std::string code(1, static_cast<char>(b));
@@ -462,7 +426,7 @@ TEST_F(text_substitution_test, the_line_transform_in_one_buffer_equals_the_three
       "@*@gold@*@ and @*@NOSUCH@*@ `u", "A. `[ `] `< `>", "`1colour `%only `)codes  ", "ends in a code `n",
       "ends in a backtick `", "@*", "*@", "@ * @", "@*@", std::string(300, 'y'), std::string(254, 'z') + "`n",
       std::string(253, 'z') + "`n", "0123456789abcde`n", "`l", "`ll", "x`l  ", "not a token @*@ nor *@*",
-      // The codes after backticks read across the 64-byte words of the scan's bits.
+      // Codes far into the line.
       std::string(63, 'x') + "`n", std::string(62, 'x') + "`1" + std::string(70, 'y') + "`s",
       std::string(127, 'q') + "`", std::string(64, 'q') + "`1`2`3" + std::string(60, 'r') + "`l",
       std::string(191, 'w') + "`u  ",

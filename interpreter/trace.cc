@@ -2,12 +2,15 @@
 #include "interpreter/trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "console/file_system.h"
 #include "console/files.h"
 #include "console/program_end.h"
+#include "console/safe_text.h"
 
 namespace {
 
@@ -36,18 +39,30 @@ void trace_to_file(run_trace& trace, const std::string& path) {
 }
 
 void trace_line(run_trace& trace, std::string_view file, unsigned line, std::string_view text) {
-  trace.buffer.append(file);
+  // Script lines and paths hold any byte: the trace may be read on a terminal.
+  trace.buffer += terminal_safe(file);
   trace.buffer += ':';
   trace.buffer += std::to_string(line);
   trace.buffer += ": ";
-  for (unsigned char c : text) trace.buffer += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
+  trace.buffer += terminal_safe(text);
   trace.buffer += '\n';
   if (trace.buffer.size() >= trace_block) trace_flush(trace);
 }
 
 void trace_flush(run_trace& trace) {
   if (trace.fd < 0 || trace.buffer.empty()) return;
-  const int error = write_fully(trace.fd, trace.buffer);
+  std::size_t stored = 0;
+  const int error = write_fully(trace.fd, trace.buffer, &stored);
   trace.buffer.clear();
-  if (error != 0) end_with_runtime_error(error, "cannot write to", trace.path);
+  if (error != 0) {
+    // The buffer holds whole lines: the part of it that landed is taken back
+    // from a trace file, which then ends with a whole line (a failure here
+    // goes unreported, as the failed write is reported anyway).
+    struct stat info {};
+    if (trace.owns_fd && stored > 0 && fs_fstat(trace.fd, info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_size >= static_cast<off_t>(stored)) {
+      fs_ftruncate(trace.fd, info.st_size - static_cast<off_t>(stored));
+    }
+    end_with_runtime_error(error, "cannot write to", trace.path);
+  }
 }

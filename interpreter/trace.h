@@ -27,7 +27,8 @@ void trace_to_standard_error(run_trace& trace);
 // Traces to the file (created or emptied); a failure ends the program.
 void trace_to_file(run_trace& trace, const std::string& path);
 
-// Writes one trace line: the location, ": " and the text (control bytes made harmless).
+// Writes one trace line: the location, ": " and the text, both shown
+// terminal-safe (the trace is read on a terminal).
 void trace_line(run_trace& trace, std::string_view file, unsigned line, std::string_view text);
 
 // Writes what the trace holds; a failure ends the program.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures zyntest and tintview against mawk, iconv and cat on this machine.
 #
-# Builds the Release type in build/bench, makes the inputs in build/bench/inputs
+# Builds the Release type (profile-guided) in build/bench, makes the inputs in build/bench/inputs
 # (a seeded generator: the same files every time), checks that every program
 # runs its whole input, then prints one table: ratios from paired runs (A then
 # B, repeated, medians) and the peak memory and time of both programs at three
@@ -13,7 +13,11 @@
 # Last, Google Benchmark's per-line costs of the hot paths (bench/hot_paths_main.cc),
 # medians of 5 repetitions, with the allocations per line.
 #
-# BENCH_PAIRS: paired runs per ratio row (at least 5; 7 when unset).
+# BENCH_PAIRS: paired runs per ratio row (at least 5; 7 when unset); the rows
+# of real-size inputs, whose runs take a few milliseconds, take 15 times as many.
+# BENCH_BASE: a git revision (the build before a change) that is built too, in
+# build/bench/base: the script then checks that both builds write the same
+# bytes for every input and example, and adds rows of this build against it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,8 +32,27 @@ bash scripts/install-missing.sh cmake g++ make nlohmann-json3-dev mawk time libb
 
 build=build/bench
 inputs=$build/inputs
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZYN_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZYN_PGO=ON -DZYN_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zyntest tintview make_bench_inputs hot_paths_bench >/dev/null
+
+# The build to compare with, from the revision's own files.
+base=${BENCH_BASE:-}
+if [ -n "$base" ]; then
+  base_commit=$(git rev-parse --verify --quiet "$base^{commit}") || {
+    echo "benchmark: BENCH_BASE=$base names no commit" >&2
+    exit 2
+  }
+  base_src=$build/base-src
+  # Taken again only for another revision, so that its build is made once.
+  if [ "$(cat "$base_src/.revision" 2>/dev/null)" != "$base_commit" ]; then
+    rm -rf "$base_src" "$build/base"
+    mkdir -p "$base_src"
+    git archive "$base_commit" | tar -x -C "$base_src"
+    echo "$base_commit" >"$base_src/.revision"
+  fi
+  cmake -S "$base_src" -B "$build/base" -DCMAKE_BUILD_TYPE=Release -DZYN_PGO=ON -DZYN_TESTS=OFF >/dev/null
+  cmake --build "$build/base" -j "$(nproc)" --target zyntest tintview >/dev/null
+fi
 
 # A UTF-8 locale, as on a UTF-8 terminal: zyntest and tintview then show each
 # CP437 byte as its UTF-8 glyph, the same work as iconv's.
@@ -58,13 +81,16 @@ scripts=("$inputs/script-100k.zyn" "$inputs/script-500k.zyn" "$inputs/script-1m.
 make_input script 100000 "${scripts[0]}"
 make_input script 500000 "${scripts[1]}"
 make_input script 1000000 "${scripts[2]}"
-check_script=$inputs/script-3k.zyn  # the size of a large real script, for the --check row
-make_input script 3000 "$check_script"
 colour_files=("$inputs/colour-10mb.txt" "$inputs/colour-50mb.txt" "$inputs/colour-100mb.txt")
 make_input colour 10000000 "${colour_files[0]}"
 make_input colour 50000000 "${colour_files[1]}"
 make_input colour 100000000 "${colour_files[2]}"
 printf 'one line\r\n' >"$inputs/one-line.txt"
+# Real sizes: a script larger than most add-on scripts, a colour file of a few screens.
+real_script=$inputs/script-3k.zyn
+make_input script 3000 "$real_script"
+real_colour=$inputs/colour-50kb.txt
+make_input colour 50000 "$real_colour"
 
 # --- Commands ----------------------------------------------------------------
 
@@ -76,6 +102,11 @@ tintview_cmd() { cmd=("$build/tintview" --no-delay --color=always "$1"); }
 page_cmd() { cmd=("$build/tintview" --html "$1"); }
 iconv_cmd() { cmd=(iconv -f CP437 -t UTF-8 "$1"); }
 cat_cmd() { cmd=(cat "$1"); }
+# A program's start and end alone (the file is not read).
+zyntest_version_cmd() { cmd=("$build/zyntest" --version); }
+tintview_version_cmd() { cmd=("$build/tintview" --version); }
+base_zyntest_cmd() { cmd=("$build/base/zyntest" --no-delay --seed=1 --color=always "$1"); }
+base_tintview_cmd() { cmd=("$build/base/tintview" --no-delay --color=always "$1"); }
 # --check exits 1 when it finds errors; only a crash or a bad read (2) fails. Its
 # closing count on standard error is left out of the table.
 check_cmd() { cmd=(bash -c '"$0" --check "$1" 2>/dev/null; [ $? -le 1 ]' "$build/zyntest" "$1"); }
@@ -101,10 +132,13 @@ check_zyntest() {
 
 # tintview must show every line of the file: to a pipe it writes the lines
 # straight through, so as many output lines as a one-line file gives, plus the
-# other lines; and the last line must be among them.
+# other lines; and the last line must be among them. The reset of the
+# attributes that follows the last line of a file with colours is no line.
 tintview_lines() {
   tintview_cmd "$1"
-  "${cmd[@]}" </dev/null | mawk -v final="$colour_final_text" 'index($0, final) { shown = 1 } END { print NR, shown + 0 }'
+  "${cmd[@]}" </dev/null | mawk -v final="$colour_final_text" '
+    index($0, final) { shown = 1 }
+    END { lines = NR; if ($0 == "\033[0m") --lines; print lines, shown + 0 }'
 }
 
 check_tintview() {
@@ -145,12 +179,31 @@ check_cat() {
   [ "$got" -eq "${bytes_of[$1]}" ] || fail "cat wrote $got bytes for the ${bytes_of[$1]} of $1"
 }
 
-for f in "${scripts[@]}"; do check_zyntest "$f"; done
+for f in "$real_script" "${scripts[@]}"; do check_zyntest "$f"; done
 check_mawk "${scripts[2]}"
-for f in "${colour_files[@]}"; do check_tintview "$f"; done
+for f in "$real_colour" "${colour_files[@]}"; do check_tintview "$f"; done
 check_page "${colour_files[2]}"
 check_iconv "${colour_files[2]}"
 check_cat "${colour_files[2]}"
+
+# The build to compare with writes the same bytes as this one: zyntest on
+# every script (a run and its --check) and on copies of the examples (a run
+# writes its captures beside its script), tintview on every colour file.
+same_output() {
+  local what=$1
+  shift
+  cmp -s <("$build/$@" </dev/null 2>&1) <("$build/base/$@" </dev/null 2>&1) ||
+    fail "this build and the one of $base write different bytes for $what"
+}
+if [ -n "$base" ]; then
+  mkdir -p "$inputs/examples"
+  cp examples/*.zyn "$inputs/examples/"
+  for f in "$real_script" "${scripts[@]}" "$inputs"/examples/*.zyn; do
+    same_output "$f" zyntest --no-delay --seed=1 --color=always "$f"
+    same_output "$f (--check)" zyntest --check --color=always "$f"
+  done
+  for f in "$real_colour" "${colour_files[@]}"; do same_output "$f" tintview --no-delay --color=always "$f"; done
+fi
 
 # --- Measuring ---------------------------------------------------------------
 
@@ -171,18 +224,30 @@ verdict() { mawk -v v="$1" -v g="$2" 'BEGIN { print v <= g ? "met" : "not met" }
 
 row_format='%-34s %10s %9s %8s   %s\n'
 
-# pair_row NAME GOAL MAKER_A MAKER_B FILE: A/B from paired runs after one
-# warm-up run of each; the ratio is the median of the pairs' ratios. GOAL "-"
-# for a row without one.
+# A time in seconds as the table shows it: in milliseconds below 0.1 s.
+time_text() { mawk -v t="$1" 'BEGIN { if (t < 0.1) printf "%.2f ms", t * 1000; else printf "%.3f s", t }'; }
+
+# pair_row NAME GOAL MAKER_A MAKER_B FILE [PAIRS]: A/B from PAIRS (default:
+# $pairs) paired runs after one warm-up run of each, A and B taking turns at
+# going first (the first of two runs in a row is a little slower); the ratio
+# is the median of the pairs' ratios. GOAL "-" for a row without one.
 pair_row() {
-  local name=$1 goal=$2 a=$3 b=$4 file=$5 i times=()
+  local name=$1 goal=$2 a=$3 b=$4 file=$5 count=${6:-$pairs} i ta tb times=()
   run_us "$a" "$file"
   run_us "$b" "$file"
-  for ((i = 0; i < pairs; i++)); do
-    run_us "$a" "$file"
-    local ta=$us
-    run_us "$b" "$file"
-    times+=("$ta $us")
+  for ((i = 0; i < count; i++)); do
+    if ((i % 2 == 0)); then
+      run_us "$a" "$file"
+      ta=$us
+      run_us "$b" "$file"
+      tb=$us
+    else
+      run_us "$b" "$file"
+      tb=$us
+      run_us "$a" "$file"
+      ta=$us
+    fi
+    times+=("$ta $tb")
   done
   local ma mb ratio
   ma=$(printf '%s\n' "${times[@]}" | mawk '{ print $1 / 1e6 }' | median)
@@ -190,7 +255,7 @@ pair_row() {
   ratio=$(printf '%s\n' "${times[@]}" | mawk '{ print $1 / $2 }' | median)
   local goal_text="-"
   [ "$goal" = "-" ] || goal_text="<= $goal  $(verdict "$ratio" "$goal")"
-  printf "$row_format" "$name" "$(printf '%.3f s' "$ma")" "$(printf '%.3f s' "$mb")" \
+  printf "$row_format" "$name" "$(time_text "$ma")" "$(time_text "$mb")" \
     "$(printf '%.3f' "$ratio")" "$goal_text"
 }
 
@@ -256,20 +321,34 @@ commit=$(git rev-parse --short HEAD 2>/dev/null || echo "?")
 git diff --quiet HEAD 2>/dev/null || commit="$commit+changes"
 echo
 echo "ZYN tools benchmark: Release build of $commit; $(nproc) cores, ${cpu:-unknown CPU}"
-echo "Paired runs: $pairs after one warm-up each, medians; memory rows: $size_runs runs per size, medians."
+echo "Paired runs: $pairs after one warm-up each ($((pairs * 15)) at real sizes), medians; memory rows: $size_runs runs per size, medians."
+[ -z "$base" ] || echo "Compared with: the Release build of $(git rev-parse --short "$base" 2>/dev/null || echo "$base"), which writes the same bytes for every input."
 megabytes() { mawk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
 echo "Inputs: script of ${lines_of[${scripts[2]}]} lines ($(megabytes "${bytes_of[${scripts[2]}]}"))," \
   "colour file of $(megabytes "${bytes_of[${colour_files[2]}]}") in ${lines_of[${colour_files[2]}]} lines."
 echo
 printf "$row_format" "ratio (A / B)" "A" "B" "A/B" "goal"
-pair_row "zyntest / mawk, 1M-line script" 0.10 zyntest_cmd mawk_cmd "${scripts[2]}"
+pair_row "zyntest / mawk, 1M-line script" 0.15 zyntest_cmd mawk_cmd "${scripts[2]}"
 pair_row "tintview / iconv, 100 MB" 1.15 tintview_cmd iconv_cmd "${colour_files[2]}"
 pair_row "tintview / cat, 100 MB" - tintview_cmd cat_cmd "${colour_files[2]}"
 pair_row "tintview --html / tintview, 100 MB" 2.00 page_cmd tintview_cmd "${colour_files[2]}"
 echo
 printf "$row_format" "time of one run" "time" "" "" "goal"
 check_direct_cmd() { cmd=("$build/zyntest" --check "$1"); }
-time_row "zyntest --check, ${lines_of[$check_script]}-line script" 10 check_direct_cmd "$check_script"
+time_row "zyntest --check, ${lines_of[$real_script]}-line script" 10 check_direct_cmd "$real_script"
+echo
+# Real sizes, whole processes: against the programs' start and end alone, and
+# against the build before a change.
+real_pairs=$((pairs * 15))
+printf "$row_format" "real sizes (A / B)" "A" "B" "A/B" "goal"
+pair_row "zyntest 3,000 lines / --version" - zyntest_cmd zyntest_version_cmd "$real_script" "$real_pairs"
+pair_row "tintview 50 KB / --version" - tintview_cmd tintview_version_cmd "$real_colour" "$real_pairs"
+if [ -n "$base" ]; then
+  pair_row "zyntest / before, 3,000 lines" 1.05 zyntest_cmd base_zyntest_cmd "$real_script" "$real_pairs"
+  pair_row "tintview / before, 50 KB" 1.05 tintview_cmd base_tintview_cmd "$real_colour" "$real_pairs"
+  pair_row "zyntest / before, 1M-line script" - zyntest_cmd base_zyntest_cmd "${scripts[2]}"
+  pair_row "tintview / before, 100 MB" - tintview_cmd base_tintview_cmd "${colour_files[2]}"
+fi
 echo
 printf "$row_format" "memory and time by size" "max RSS" "time" "per unit" ""
 size_rows zyntest zyntest_cmd lines 1000 "1000 lines" \

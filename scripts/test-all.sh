@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test four times:
 # in a normal build, under AddressSanitizer and UndefinedBehaviorSanitizer, in
-# a Release build (-O3), and built with clang++. Warnings are errors in all.
+# a profile-guided Release build (-O3), and built with clang++. Warnings are
+# errors in all.
 # Last, each libFuzzer target runs for a minute; a finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +31,7 @@ run_suite() {
 
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZYN_SANITIZE=ON
-run_suite build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
+run_suite build/release -DCMAKE_BUILD_TYPE=Release -DZYN_PGO=ON -DCMAKE_CXX_COMPILER=g++
 run_suite build/clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
 
 # The fuzz targets side by side, one minute each (scripts/fuzz.sh names the

@@ -57,7 +57,8 @@ std::string count_line(const std::vector<diagnostic>& diagnostics);
 // The same line from the counts.
 std::string count_line(int errors, int warnings);
 
-// The text between double quotes, shown terminal-safe.
+// The text between double quotes, its bytes shown terminal-safe (script text
+// enters a message here).
 std::string quoted(std::string_view text);
 
 // The edits (insert, delete, replace, swap two neighbours) that make one

@@ -2,8 +2,8 @@
 #include "tester/check_lines.h"
 
 #include "console/safe_text.h"
-#include "console/terminal_mode.h"
 #include "console/strings.h"
+#include "console/terminal_mode.h"
 #include "interpreter/keyword_table.h"
 #include "tester/check_registry.h"
 #include "tester/check_text.h"

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "console/terminal_mode.h"
-#include "console/worker_processes.h"
 #include "tester/explore_chunk.h"
 #include "tester/explore_report.h"
 

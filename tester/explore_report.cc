@@ -1,6 +1,7 @@
 // The report of an exploration.
 #include "tester/explore_report.h"
 
+#include "console/safe_text.h"
 #include "interpreter/run_watch.h"
 #include "tester/repeat_command.h"
 
@@ -23,17 +24,12 @@ std::string signed_text(std::int64_t value) {
 }
 
 std::string place_text(const script_place& place) {
-  return place.line == 0 ? "the start of " + place.file : place.file + ":" + std::to_string(place.line);
+  const std::string file = terminal_safe(place.file);
+  return place.line == 0 ? "the start of " + file : file + ":" + std::to_string(place.line);
 }
 
-// Makes a line's text safe to show: control bytes as "?".
-std::string shown(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return out;
-}
+// A script line's text or a path as the terminal may show it.
+std::string shown(const std::string& text) { return terminal_safe(text); }
 
 const std::string* line_text(const std::vector<script_lines>& scripts, const std::string& file, std::uint32_t line) {
   for (const script_lines& script : scripts) {
@@ -47,8 +43,8 @@ void coverage_section(std::string& out, const std::vector<script_lines>& scripts
   for (const script_lines& script : scripts) {
     std::size_t reached = 0;
     for (std::size_t line = 1; line < script.texts.size(); ++line) reached += script.runs[line] > 0 ? 1 : 0;
-    out += "  " + script.path + ": " + std::to_string(reached) + " of " + std::to_string(script.texts.size() - 1) +
-           " lines reached\n";
+    out += "  " + shown(script.path) + ": " + std::to_string(reached) + " of " +
+           std::to_string(script.texts.size() - 1) + " lines reached\n";
     for (std::size_t line = 1; line < script.texts.size(); ++line) {
       const std::string count = script.runs[line] > 0 ? grouped(static_cast<std::int64_t>(script.runs[line])) : "-";
       out += right(std::to_string(line), 8) + right(count, 10) + "  " + shown(script.texts[line]) + "\n";
@@ -138,13 +134,14 @@ void problems_section(std::string& out, const explore_facts& facts, const explor
     return;
   }
   for (const auto& [key, problem] : tally.problems) {
-    out += "  " + std::get<0>(key) + ":" + std::to_string(std::get<1>(key)) + ": " + shown(std::get<2>(key)) + " (" +
-           runs_text(problem.runs) + ")\n";
+    out += "  " + shown(std::get<0>(key)) + ":" + std::to_string(std::get<1>(key)) + ": " + shown(std::get<2>(key)) +
+           " (" + runs_text(problem.runs) + ")\n";
     if (!problem.lines.empty()) {
       out += "    the lines it kept repeating:\n";
       for (const script_place& place : problem.lines) {
         const std::string* text = line_text(scripts, place.file, place.line);
-        out += "      " + place.file + ":" + std::to_string(place.line) + "  " + (text ? shown(*text) : "") + "\n";
+        out += "      " + shown(place.file) + ":" + std::to_string(place.line) + "  " + (text ? shown(*text) : "") +
+               "\n";
       }
     }
     out += "    " + replay_command(facts, problem.example) + "\n";
@@ -172,7 +169,7 @@ std::string replay_command(const explore_facts& facts, const run_ref& run) {
 
 std::string explore_report(const explore_facts& facts, const explore_tally& tally,
                            const std::vector<script_lines>& scripts) {
-  std::string out = "Exploration of " + facts.script + ": " + runs_text(tally.runs) + " played, seed" +
+  std::string out = "Exploration of " + shown(facts.script) + ": " + runs_text(tally.runs) + " played, seed" +
                     (facts.first_seed == facts.last_seed
                          ? " " + std::to_string(facts.first_seed)
                          : "s " + std::to_string(facts.first_seed) + "-" + std::to_string(facts.last_seed)) +

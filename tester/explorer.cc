@@ -11,7 +11,6 @@
 #include "console/scratch_folder.h"
 #include "console/terminal.h"
 #include "console/worker_pool.h"
-#include "console/worker_processes.h"
 #include "console/terminal_mode.h"
 #include "tester/explore_pool.h"
 #include "tester/explore_report.h"
@@ -34,7 +33,7 @@ unsigned default_workers() {
     const unsigned long n = std::strtoul(given, &end, 10);
     if (given[0] >= '0' && given[0] <= '9' && *end == '\0' && n >= 1 && n <= 1024) return static_cast<unsigned>(n);
   }
-  return online_cores();
+  return usable_cores();
 }
 
 explore_result run_explorer(const explore_request& request) {

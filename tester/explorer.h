@@ -32,7 +32,8 @@ struct explore_result {
   std::string message;   // for standard error; empty for none
 };
 
-// The number of workers: ZYNTEST_WORKERS when it is a whole number from 1 to 1024, else the online cores.
+// The number of workers: ZYNTEST_WORKERS when it is a whole number from 1 to
+// 1024, else the processors this process may run on (usable_cores).
 unsigned default_workers();
 
 // Explores the script. The console is left in its headless mode.

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "console/terminal.h"
-#include "console/worker_processes.h"
+#include "console/worker_pool.h"
 #include "test_support.h"
 #include "tester/explore_run.h"
 #include "tester/syntax_precheck.h"
@@ -244,7 +244,7 @@ TEST_F(explorer, user_values_and_script_variables_are_changes) {
 
 // ZYNTEST_WORKERS sets the workers when it is a whole number from 1 to 1024.
 TEST(explorer_workers, the_environment_sets_the_number) {
-  const unsigned cores = online_cores();
+  const unsigned cores = usable_cores();
   const struct {
     const char* value;
     unsigned workers;

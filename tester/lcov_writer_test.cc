@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "console/file_system.h"
+
 #include "test_support.h"
 
 namespace {
@@ -44,6 +50,28 @@ TEST(lcov_writer, a_name_with_control_bytes_stays_on_its_line) {
   coverage[dir + "/back\\slash.zyn"] = {0, 1};
   write_file(dir + "/back\\slash.zyn", "one\r\n");
   EXPECT_NE(lcov_text(coverage_lines(coverage)).find("SF:" + dir + "/back\\slash.zyn\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A tracefile whose write fails part of the way is not left behind: its
+// counts would name lines it never reached.
+TEST(lcov_writer, a_failed_write_leaves_no_part_of_the_tracefile) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/a.zyn", "one\r\ntwo\r\n");
+  std::map<std::string, std::vector<std::uint64_t>> coverage;
+  coverage[dir + "/a.zyn"] = {0, 1, 1};
+  const std::vector<script_lines> scripts = coverage_lines(coverage);
+  for (const int error : {EFBIG, ENOSPC}) {
+    file_layer_reset();
+    fail_file_operation(1, error, true);  // the first write stores half of the text
+    EXPECT_EQ(write_lcov(dir + "/out.info", scripts),
+              "cannot write the lcov file " + dir + "/out.info: " + std::strerror(error));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.info"));
+  }
+  file_layer_reset();
 }
 
 }  // namespace

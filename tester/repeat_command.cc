@@ -1,14 +1,9 @@
 // The command that repeats a run.
 #include "tester/repeat_command.h"
 
-#include <string_view>
-
 #include "console/safe_text.h"
-#include "console/terminal_mode.h"
 
-std::string shell_word(const std::string& word) { return shell_word(word, locale_is_utf8()); }
-
-std::string shell_word(const std::string& word, bool utf8) {
+std::string shell_word(const std::string& word) {
   const bool safe = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                                             "0123456789_-.,/=+:@%") == std::string::npos;
   if (safe) return word;
@@ -24,26 +19,17 @@ std::string shell_word(const std::string& word, bool utf8) {
     if (kind == piece::dollar) quoted += "$'";
     open = kind;
   };
-  std::size_t at = 0;
-  while (at < word.size()) {
-    const auto byte = static_cast<unsigned char>(word[at]);
-    const std::size_t glyph = utf8 ? shown_utf8_length(word, at) : 0;
-    if (glyph > 0) {
-      enter(piece::single);
-      quoted.append(word, at, glyph);
-      at += glyph;
-    } else if (byte == '\'') {
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\'') {
       enter(piece::none);
       quoted += "\\'";
-      ++at;
     } else if (byte >= 32 && byte < 127) {
       enter(piece::single);
-      quoted += static_cast<char>(byte);
-      ++at;
+      quoted += c;
     } else {
       enter(piece::dollar);
       quoted += escaped_byte(byte);
-      ++at;
     }
   }
   if (open != piece::none) quoted += '\'';

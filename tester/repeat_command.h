@@ -8,15 +8,11 @@
 #include <vector>
 
 // The word as it stands when it holds only characters a shell leaves alone,
-// else quoted as `ls --quoting-style=shell-escape` does: printable text in
-// single quotes, control bytes and bytes outside ASCII in $'...' escapes
-// ("$'\n'", "$'\033'"), so that the pasted word is the word's own bytes and
-// the quoted text holds no control code. Where the locale is UTF-8, whole
-// UTF-8 characters stay as they are, inside the single quotes.
+// else quoted as `ls --quoting-style=shell-escape` does in the C locale:
+// printable text in single quotes, control bytes and bytes outside ASCII in
+// $'...' escapes ("$'\n'", "$'\033'"), so that the pasted word is the word's
+// own bytes and the printed text is plain ASCII, the same in every locale.
 std::string shell_word(const std::string& word);
-
-// As shell_word, for a locale given by the caller (true: UTF-8).
-std::string shell_word(const std::string& word, bool utf8);
 
 // "PROGRAM --seed=N [--set LIST]... [--replay=CHOICES] SCRIPT"; no --replay
 // when there are no choices, and "--" before a script whose name starts with "-".

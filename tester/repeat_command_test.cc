@@ -50,19 +50,15 @@ TEST(repeat_command, quotes_only_the_words_that_need_it) {
 TEST(shell_word, escapes_control_bytes_as_ls_shell_escape_does) {
   const struct {
     std::string word;
-    std::string plain;  // in the C locale
-    std::string utf8;   // in a UTF-8 locale
+    std::string quoted;
   } cases[] = {
-      {"a\nb.zyn", "'a'$'\\n''b.zyn'", "'a'$'\\n''b.zyn'"},
-      {"\x1b]0;T\x07.zyn", "$'\\033'']0;T'$'\\a''.zyn'", "$'\\033'']0;T'$'\\a''.zyn'"},
-      {"\x9b" "2J", "$'\\233''2J'", "$'\\233''2J'"},
-      {"caf\xc3\xa9.zyn", "'caf'$'\\303\\251''.zyn'", "'caf\xc3\xa9.zyn'"},
-      {"it's\t", "'it'\\''s'$'\\t'", "'it'\\''s'$'\\t'"},
+      {"a\nb.zyn", "'a'$'\\n''b.zyn'"},
+      {"\x1b]0;T\x07.zyn", "$'\\033'']0;T'$'\\a''.zyn'"},
+      {"\x9b" "2J", "$'\\233''2J'"},
+      {"caf\xc3\xa9.zyn", "'caf'$'\\303\\251''.zyn'"},
+      {"it's\t", "'it'\\''s'$'\\t'"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(shell_word(c.word, false), c.plain);
-    EXPECT_EQ(shell_word(c.word, true), c.utf8);
-  }
+  for (const auto& c : cases) EXPECT_EQ(shell_word(c.word), c.quoted);
 }
 
 TEST(shell_word, pasted_into_bash_gives_back_every_byte) {
@@ -71,11 +67,9 @@ TEST(shell_word, pasted_into_bash_gives_back_every_byte) {
   const std::string words[] = {every_byte, "new\nline.zyn", "'", "a'b'", "\\$`!*?[]{}~#&|;<> ()\"",
                                "\xc3\xa9\xe2\x94\x9c\xf0\x9f\x98\x80", "\xc2\x9b" "2J\xe2\x94", "-x"};
   for (const std::string& word : words) {
-    for (const bool utf8 : {false, true}) {
-      const std::string quoted = shell_word(word, utf8);
-      EXPECT_EQ(bash_word(quoted), word) << quoted;
-      EXPECT_EQ(terminal_clean(quoted, utf8), quoted) << "a control byte is shown raw: " << quoted;
-    }
+    const std::string quoted = shell_word(word);
+    EXPECT_EQ(bash_word(quoted), word) << quoted;
+    EXPECT_EQ(terminal_safe(quoted, false), quoted) << "not plain printable ASCII: " << quoted;
   }
 }
 

@@ -2,6 +2,7 @@
 #include "tester/run_report.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -168,7 +169,14 @@ void write_run_report(const std::string& path, const run_state& run, const repor
   const std::string text = run_report_json(run, facts);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) end_with_runtime_error(errno, "cannot create", path);
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   const int error = write_fully(fd, text);
-  if (::close(fd) != 0 && error == 0) end_with_runtime_error(errno, "cannot close", path);
-  if (error != 0) end_with_runtime_error(error, "cannot write to", path);
+  const int closed = ::close(fd) == 0 ? 0 : errno;
+  if (error != 0 || closed != 0) {
+    // A report cut short is no JSON document: none is left rather than a part.
+    if (regular) ::unlink(path.c_str());
+    if (error != 0) end_with_runtime_error(error, "cannot write to", path);
+    end_with_runtime_error(closed, "cannot close", path);
+  }
 }

@@ -185,9 +185,9 @@ TEST_F(precheck, line_numbers_past_32767_wrap) {
   EXPECT_EQ(state.code_lines, 50001 - 65536);
 }
 
-// A script long enough for its later blocks to be checked on worker
-// threads: every error is reported, in order, with its line's number, and
-// the counts take in every line and comment.
+// A script of many blocks of the line reader: every error is reported, in
+// order, with its line's number, and the counts take in every line and
+// comment.
 TEST_F(precheck, a_long_script_reports_every_error_in_order) {
   std::string bytes;
   record_console();

@@ -7,6 +7,7 @@
 #include "console/terminal_mode.h"
 #include "tester/check_command.h"
 #include "tester/explorer.h"
+#include "tester/output_guard.h"
 #include "tester/zyntest_flow.h"
 #include "tester/zyntest_options.h"
 
@@ -71,6 +72,7 @@ std::string help_text() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  write_errors_for_file_size_limit();
   const program_options options = parse_options(argc, argv, zyntest_own_options());
   if (!options.error.empty()) return report_bad_usage("zyntest", options.error);
   const zyntest_options own = read_zyntest_options(options.own);
@@ -106,6 +108,9 @@ int main(int argc, char** argv) {
     explore.set_lists = own.set_lists;
     explore.lcov_file = own.lcov_file;
     if (explore.script.empty()) return report_bad_usage("zyntest", "--explore needs a script");
+    if (std::string error = output_over_script(explore.script, {{"--lcov", explore.lcov_file}}); !error.empty()) {
+      return report_bad_usage("zyntest", error);
+    }
     hold_ending_signals();  // Ctrl-C: the workers end, the scratch folder goes, then the signal ends it
     const explore_result result = run_explorer(explore);
     end_by_held_signal();
@@ -124,6 +129,12 @@ int main(int argc, char** argv) {
   request.trace = own.trace;
   request.trace_file = own.trace_file;
   request.report_file = own.report_file;
+  if (request.script) {
+    const std::vector<named_output> outputs = {{"--trace", request.trace_file}, {"--report", request.report_file}};
+    if (std::string error = output_over_script(*request.script, outputs); !error.empty()) {
+      return report_bad_usage("zyntest", error);
+    }
+  }
 
   console_start("zyntest", options.colour, options.no_delay);
   // With a report to write, Ctrl-C and the ending signals end the run in

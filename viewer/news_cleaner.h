@@ -18,7 +18,9 @@ std::string clean_news_line(std::string line);
 
 // Cleans the news file named by the path (a bare name: in the current
 // directory; found there without regard to case) when there is one, with its
-// lock files and temporary file beside it; silent when there is none.
+// lock files and temporary file beside it (beside the file a symbolic link of
+// that name leads to); silent when there is none. A news file that keeps
+// changing under the clean is left as it is, and the program ends with status 2.
 void clean_news_file(const std::string& news_path = news_file_name);
 
 // Deletes the file, retrying for a while; a missing file gets an error line instead.

@@ -4,6 +4,7 @@
 
 #include "console/options.h"
 #include "console/terminal.h"
+#include "console/terminal_mode.h"
 #include "viewer/page_view.h"
 #include "viewer/tintview_options.h"
 #include "viewer/viewer.h"
@@ -36,6 +37,7 @@ const std::string usage_text =
 }  // namespace
 
 int main(int argc, char** argv) {
+  write_errors_for_file_size_limit();
   const program_options options = parse_options(argc, argv, tintview_own_options());
   if (!options.error.empty()) return report_bad_usage("tintview", options.error);
   if (options.help) return print_text("tintview", usage_text, options.colour);

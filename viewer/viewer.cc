@@ -58,7 +58,7 @@ void show_lines(text_reader& reader, int page) {
   std::string line;  // one buffer for every line
   while (!text_at_end(reader)) {
     read_text_line_into(reader, line);
-    colour_write_file_line(line);
+    colour_write_line(line);
     if (++count == page) {
       more_pause();
       count = 0;

@@ -213,21 +213,37 @@ class tintview_pages(unittest.TestCase):
             subprocess.run([self.coded_page, source], stdout=out, check=True, timeout=60)
         blinking = {1: {0: 4, 1: 4, 2: 4, 3: 4, 6: 14, 7: 14}}
         steady = {1: {4: 14, 5: 14}}
+        # The blink's phase at a given virtual time moves a little with the
+        # load of the machine, so the shots span two periods: each shows the
+        # blinking cells all lit or all dark, and both are seen.
         shots = {}
-        for name, ms, reduced in [("on", 250, False), ("off", 750, False), ("still", 750, True)]:
+        for name, ms, reduced in [("250", 250, False), ("750", 750, False), ("1250", 1250, False),
+                                  ("1750", 1750, False), ("still", 750, True)]:
             shot = self.path("blink-%s.png" % name)
             browser.screenshot(page, shot, width=900, height=300, virtual_ms=ms, reduced_motion=reduced)
             shots[name] = browser.png_pixels(shot)
-        geometry = screen_geometry(shots["on"], 0, 2)
+        geometry = screen_geometry(shots["250"], 0, 2)
+        seen = set()
         for name, picture in shots.items():
             for row, columns in steady.items():
                 for column, colour in columns.items():
                     self.assertTrue(near(picture.pixel(*geometry.centre(row, column)), VGA[colour]), name)
+            states = set()
             for row, columns in blinking.items():
                 for column, colour in columns.items():
-                    shown = VGA[BLACK] if name == "off" else VGA[colour]
                     pixel = picture.pixel(*geometry.centre(row, column))
-                    self.assertTrue(near(pixel, shown), "%s: column %d is %s, expected %s" % (name, column, pixel, shown))
+                    if near(pixel, VGA[colour]):
+                        states.add("lit")
+                    elif near(pixel, VGA[BLACK]):
+                        states.add("dark")
+                    else:
+                        self.fail("%s: column %d is %s, neither %s nor black" % (name, column, pixel, VGA[colour]))
+            self.assertEqual(len(states), 1, "%s: the blinking cells are not all in one state" % name)
+            if name == "still":
+                self.assertEqual(states, {"lit"}, "reduced motion: the blinking cells must stay lit")
+            else:
+                seen |= states
+        self.assertEqual(seen, {"lit", "dark"}, "over two periods the blinking cells must show and hide")
 
     def test_every_page_passes_tidy_without_a_warning(self):
         pages = [self.news_page()[0]]
