@@ -4,54 +4,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <set>
 
 #include "console/strings.h"
 #include "interpreter/attributes.h"
+#include "interpreter/field_names.h"
 #include "tester/start_up.h"
 
 namespace {
 
-// What a flag word becomes when it is set true or false.
-struct flag_setting {
-  std::string_view word;
-  field_id field;
-  std::int32_t when_true;
-  std::int32_t when_false;
-  bool false_allowed;  // a class word cannot be made false: which class would it be?
-};
-
-constexpr flag_setting flag_settings[] = {
-    {"FEMALE", field_id::sex, 5, 0, true},
-    {"MALE", field_id::sex, 0, 5, true},
-    {"FIGHTER", field_id::skill_class, 1, 0, false},
-    {"MAGIC", field_id::skill_class, 2, 0, false},
-    {"THIEF", field_id::skill_class, 3, 0, false},
-    {"MARRIED", field_id::married_to, 0, -1, true},
-    {"HORSE", field_id::horse, 1, 0, true},
-    {"WEIRDEVENT", field_id::weird_event, 5, 0, true},
-    {"SPIRITS", field_id::high_spirits, 1, 0, true},
-    {"FAIRY", field_id::fairy, 1, 0, true},
-    {"SETHVIOLET", field_id::seth_violet, 5, 0, true},
-    {"BARDSONG", field_id::bard_song, 5, 0, true},
-    {"FLIRTED", field_id::flirted, 5, 0, true},
-    {"SEENMASTER", field_id::seen_master, 5, 0, true},
-    {"SEENDRAGON", field_id::seen_dragon, 5, 0, true},
-};
-
+// The flag setting of a name; null for a name that is no settable flag word.
 const flag_setting* flag_setting_of(std::string_view word) {
-  for (const flag_setting& flag : flag_settings) {
-    if (flag.word == word) return &flag;
-  }
-  return nullptr;
+  const condition_name* name = find_condition_name(word);
+  return name != nullptr && name->flag.field != field_id::none ? &name->flag : nullptr;
 }
 
-// The stored field a word names as a number; none for a word without one.
+// The stored field a name sets as a number; none for a name without one.
 field_id numeric_field(std::string_view word) {
-  const attribute_word* entry = find_attribute_word(word);
-  // U1 names a working value of the run, not of the player.
-  if (entry == nullptr || entry->field == field_id::random_u1) return field_id::none;
-  return entry->field;
+  const condition_name* name = find_condition_name(word);
+  return name == nullptr ? field_id::none : name->number_field;
 }
 
 // A run whose every field exists, for the ranges of the class counters.
@@ -90,6 +60,10 @@ std::string check_setting(const player_setting& setting) {
   const flag_setting* flag = flag_setting_of(setting.name);
   const field_id field = numeric_field(setting.name);
   if (flag == nullptr && field == field_id::none) {
+    if (const std::optional<name_elsewhere> elsewhere = known_elsewhere(setting.name)) {
+      return "unknown name '" + setting.name + "' for --set, which takes the names of conditions: " +
+             elsewhere_text(*elsewhere);
+    }
     std::string names;
     for (const std::string& name : settable_names()) names += (names.empty() ? "" : ", ") + name;
     return "unknown name '" + setting.name + "' for --set; the names are: " + names;
@@ -141,14 +115,7 @@ void follow_flag(run_state& run, const flag_setting& flag, bool truth) {
 
 }  // namespace
 
-std::vector<std::string> settable_names() {
-  std::set<std::string> names;
-  for (const attribute_word& word : attribute_words()) {
-    if (numeric_field(word.word) != field_id::none) names.emplace(word.word);
-  }
-  for (const flag_setting& flag : flag_settings) names.emplace(flag.word);
-  return {names.begin(), names.end()};
-}
+std::vector<std::string> settable_names() { return settable_condition_names(); }
 
 std::string read_player_settings(const std::string& list, std::vector<player_setting>& settings) {
   std::size_t start = 0;

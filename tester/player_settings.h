@@ -1,7 +1,7 @@
-// --set: the test player the author needs. Names are the words scripts use
-// (attribute names of conditions, change operands and tokens, and the flag
-// words of conditions), case-blind; values are numbers within the field's
-// range, or true/false for the flag words.
+// --set: the test player the author needs. Names are those of conditions
+// (their operand names and flag words, from the one table of
+// interpreter/field_names.h), case-blind; values are numbers within the
+// field's range, or true/false for the flag words.
 #pragma once
 
 #include <cstdint>
