@@ -29,3 +29,16 @@ void blank_line() {
   console_text(" ");
   console_end_line();
 }
+
+blinking_code blinking_code_of(char code) {
+  const int value = blinking_codes[static_cast<unsigned char>(code)];
+  if (value < 0) return {};
+  return {value & 15, value >= 16};
+}
+
+std::string shown_text(std::string_view text) {
+  std::string shown;
+  split_coded_text(
+      text, blinking_codes, [&](std::string_view run) { shown.append(run); }, [](int, bool) {});
+  return shown;
+}

@@ -7,6 +7,20 @@
 // Foreground colour of a basic code character, or -1 when it is none.
 int basic_code_colour(char code);
 
+// What a code character does in a text written with the blinking codes (a
+// script's text line): its colour (-1: none, the pair is dropped) and
+// whether it blinks.
+struct blinking_code {
+  int colour = -1;
+  bool blinks = false;
+};
+blinking_code blinking_code_of(char code);
+
+// The characters a text written with the blinking codes shows: the text
+// without its codes, the pairs of a backtick and a character that is no code,
+// and a final lone backtick.
+std::string shown_text(std::string_view text);
+
 // Writes the text, applying the basic colour codes.
 void colour_write(std::string_view text);
 

@@ -7,19 +7,29 @@
 // A step is what the run does on a line (the line itself, and the rest of
 // each condition on it), except that a run of lines that only pass the run
 // on to the next line, and that no jump lands in, is one step: its first
-// line stands for all of them. Such lines after a line that always jumps
+// line stands for all of them. (A command that clears the screen or writes
+// lines of its own is a step of its own, for the checks of the screen.) Such lines after a line that always jumps
 // belong to the jump's step, which never runs them. So the graph keeps a few
 // bytes for each jump, label and command that steers the run, and nothing
 // for plain lines.
 //
+// A draw of "@RANDOM@" can land after each "@##N" line of its range: the
+// walk takes the draws of every random jump through one shared chain of fan
+// nodes, a node for each such line (in the order of N), so that a script of
+// many draws and many such lines costs no more than its lines.
+//
 // The graph is built in two readings of the lines: add_graph_line in the
 // first (the steps, the jumps and the texts they search for), then
 // match_graph_line in the second (the lines those texts find, which cut the
-// runs of plain lines where a jump lands), then finish_graph.
+// runs of plain lines where a jump lands), then finish_graph. Between the
+// two, add_entry_label makes a text that another script's jump searches for
+// in this one (the jump on the line after a chain runs as the scripts
+// switch) known to the second reading.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +75,9 @@ struct script_jump {
   jump_kind kind = jump_kind::label;
 };
 
+// The draws a range gives: 1 to the range, and 1 for a range of 0.
+std::uint32_t draw_count(std::uint16_t range);
+
 // What is noted of the lines of a step for the reports of lines never
 // reached (comments do nothing wherever they stand) and of unused labels.
 enum step_lines : std::uint8_t {
@@ -83,6 +96,21 @@ struct script_step {
 };
 static_assert(sizeof(script_step) == 8);
 inline constexpr std::uint32_t no_keyword = 127;
+
+// What the steps write on the screen for sure, for the checks of the
+// screen: the line ends of their text lines (a run of plain lines: each text
+// line but one that continues on the same screen line), and the first such
+// line.
+struct step_text {
+  std::uint32_t writes = 0;      // line ends written when no capture is open
+  std::uint32_t first_line = 0;  // the first line that writes one; 0 for none
+  std::uint32_t last_line = 0;   // the last one
+};
+
+// The line ends a text line writes for sure when the run shows it: 1, or 0
+// for a line that continues on the same screen line ("`l" at its end) or
+// that is no text line.
+std::uint32_t text_line_writes(std::string_view line);
 
 // A chain command: the path it asks for, and whether the run would find it.
 struct script_chain {
@@ -103,6 +131,12 @@ struct graph_building {
   std::uint8_t current = 0;             // step_lines of the line group being read
   std::uint32_t group_step = 0;         // its first step, unless it starts at a cut
   bool group_cut = false;               // it starts at the last cut
+  std::uint32_t group_first_line = 1;   // the first line of the group
+  bool group_counts = false;            // its lines are plain lines that run (their text is counted)
+  step_text group_text;                 // what the lines of the group write
+  std::vector<std::pair<std::uint32_t, step_text>> group_texts;  // (first line of the group, its text)
+  std::vector<bool> draws_seen;         // first reading: per draw, a "@##N" line of it
+  bool draws_wanted = false;            // some jump draws: the "@##N" lines are labels
   std::string upper;                // the line upper-cased
 };
 
@@ -116,7 +150,15 @@ struct script_graph {
   std::vector<script_chain> chains;       // in step order
   std::vector<std::uint32_t> label_refs;  // label ids of the jumps to answers
   label_table labels;                     // the texts searched for (upper case)
-  std::vector<std::uint32_t> random_labels;    // label id of "@##r" at r - 1
+  // The "@##N" lines a draw can find, once each, ascending by the draw (a
+  // draw above 32767 is a negative N): the draw and its label id.
+  std::vector<std::uint16_t> draws;
+  std::vector<std::uint32_t> draw_labels;
+  std::vector<bool> draw_more_lines;      // per draw: its label is more than one line (found after finish_graph)
+  std::vector<std::uint32_t> entry_labels;  // labels other scripts' jumps search for here
+  std::uint32_t entry_draws = 0;          // the most draws other scripts' draws search for here
+  // The steps that write text for sure (runs of plain lines), ascending.
+  std::vector<std::pair<std::uint32_t, step_text>> texts;
   // The lines equal to each label: most labels have one, so the first line
   // of each is kept by label id (0 for none), and every further line as a
   // (label id, line) pair, sorted. A line's entry is its label id for a first
@@ -156,8 +198,38 @@ void keep_missing_label_texts(script_graph& graph);
 // The label a line is the target of a search for (upper-cased into `upper`); no_label for none.
 std::uint32_t label_of_line(const script_graph& graph, std::string_view text, std::string& upper);
 
-// The labels a jump searches for (label ids).
+// Adds a text that a jump of another script searches for in this one,
+// between the first and the second reading; its label id.
+std::uint32_t add_entry_label(script_graph& graph, std::string_view text);
+
+// Makes the "@##N" lines labels, for a draw of the range by another script
+// that searches this one (between the first and the second reading).
+void add_entry_draws(script_graph& graph, std::uint16_t range);
+
+// What the step writes for sure, when it is a run of plain lines; nothing otherwise.
+step_text text_of_step(const script_graph& graph, std::uint32_t step);
+
+// The labels a jump searches for (label ids): for a draw, the "@##N" lines
+// of its range that exist.
 std::vector<std::uint32_t> jump_labels(const script_graph& graph, const script_jump& jump);
+
+// How many of the script's draw lines lie in the range (they come first in draws).
+std::uint32_t draws_in_range(const script_graph& graph, std::uint16_t range);
+
+// True when some draw of the range finds no line.
+bool draw_misses(const script_graph& graph, std::uint16_t range);
+
+// The draw a line is the target of ("@##N" for N of 1 to 32767 or -32768 to
+// -1, as a draw writes it); 0 for none.
+std::uint16_t draw_of_line(std::string_view text);
+
+// Hands each line that a search finds to `found`: the searches of the jumps
+// that `takes` accepts, from their lines; those of the labels and of the
+// draws up to `entry_draws` that searches of other scripts make, from the
+// first line (a line may come more than once).
+void each_found_line(const script_graph& graph, const std::function<bool(const script_jump&)>& takes,
+                     std::uint32_t entry_draws, const std::vector<std::uint32_t>& entry_labels,
+                     const std::function<void(std::uint32_t line)>& found);
 
 // True when some line equals the label.
 bool label_found(const script_graph& graph, std::uint32_t label);
@@ -187,8 +259,9 @@ std::uint32_t last_run_line(const script_graph& graph, std::uint32_t step);
 
 // A node of the walk: a step with the capture state before it, and whether
 // the step is the one that runs in the old script while a chain switches.
-// Past the steps come the ends of the run and the handovers to a chained
-// script, one for each capture state.
+// After the steps come the fan nodes of the draws (one for each draw line
+// and capture state), then the ends of the run and the handovers to a
+// chained script, one for each capture state.
 struct walk_node {
   std::uint32_t step = 0;
   std::uint8_t state = 0;
@@ -196,39 +269,100 @@ struct walk_node {
 };
 std::uint32_t node_id(const walk_node& node);
 walk_node node_of(std::uint32_t id);
+// The fan node of the draw lines from the first to the index, in the state.
+std::uint32_t fan_node(const script_graph& graph, std::uint32_t index, std::uint8_t state);
+bool is_fan_node(const script_graph& graph, std::uint32_t id);
+bool is_step_node(const script_graph& graph, std::uint32_t id);
 std::uint32_t end_node(const script_graph& graph, std::uint8_t state);
 std::uint32_t chain_node(const script_graph& graph, std::uint8_t state);
 bool is_chain_node(const script_graph& graph, std::uint32_t id);
 std::uint8_t terminal_state(const script_graph& graph, std::uint32_t id);
+// The capture state of any node.
+std::uint8_t node_state(const script_graph& graph, std::uint32_t id);
 
 // The nodes the run can go to from the node, as ids.
 void node_successors(const script_graph& graph, std::uint32_t id, std::vector<std::uint32_t>& out);
 
-// A walk from the first line: every node reached, and the edges between them.
+// Where the run enters a script: at its first line, or (the jump right after
+// a chain of another script) after the line a search for a label finds, or
+// after a draw's line; each in some capture states (bits of the states).
+struct graph_entries {
+  std::uint8_t start_states = 0;
+  // At the first line, which runs as the run switches again: the chain on the
+  // line after a chain sets the next switch while the first is made.
+  std::uint8_t chaining_states = 0;
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> labels;  // (label id, states)
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> draws;   // (range, states)
+};
+
+// The nodes the entries start at.
+std::vector<std::uint32_t> entry_nodes(const script_graph& graph, const graph_entries& entries);
+
+// A walk from the entries: every node reached, and the edges between them.
 struct graph_walk {
   std::vector<std::uint8_t> reached;       // per step: a bit for each (state, chaining) pair
+  std::vector<std::uint8_t> fan_reached;   // per draw line: a bit for each state
   // (to, from), sorted: the edges but those to the next step in the same state.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> reverse_edges;
   std::vector<bool> terminal_reached;      // per terminal (ends, then handovers)
-  std::vector<std::uint8_t> chain_states;  // per chain: the capture states it hands over
+  // Per chain: the capture states it hands over in, with the chained script
+  // entered at its first line, and with the jump of the line after the chain
+  // searching it.
+  std::vector<std::uint8_t> chain_states;
+  std::vector<std::uint8_t> chain_jump_states;
+  // ... and with the chained script's first line running as the run switches
+  // on to the script the chain of the line after this chain names.
+  std::vector<std::uint8_t> chain_relay_states;
+  // The same for the first line entered as the run switches (an entry's
+  // chaining_states): handed on to the script the switch goes to.
+  std::uint8_t onward_states = 0;
+  std::uint8_t onward_jump_states = 0;
+  std::uint8_t onward_relay_states = 0;
+  std::vector<std::uint32_t> starts;       // the nodes the walk started at
+  std::vector<std::uint32_t> mended;       // the steps whose openings of a capture the walk took as doing nothing
+  std::uint32_t step_count = 0;            // of the graph walked
+  std::uint32_t fan_count = 0;
 };
 
-// Walks the graph from the first line, entered in each capture state of the mask.
+// Walks the graph from its first line, entered in each capture state of the mask.
 graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states);
+
+// Walks the graph from the entries; the openings of captures at the steps of
+// `mended` (ascending) are taken as doing nothing.
+graph_walk walk_graph(const script_graph& graph, const graph_entries& entries,
+                      const std::vector<std::uint32_t>& mended = {});
 
 // The predecessors of a node in the walk, as ids.
 void predecessors(const script_graph& graph, const graph_walk& walk, std::uint32_t id, std::vector<std::uint32_t>& out);
+
+// The successors of a node in the walk (with its mended openings), as ids.
+void walk_successors(const script_graph& graph, const graph_walk& walk, std::uint32_t id,
+                     std::vector<std::uint32_t>& out);
+
+// The same, each once and ascending: the edges of the node.
+void distinct_successors(const script_graph& graph, const graph_walk& walk, std::uint32_t id,
+                         std::vector<std::uint32_t>& out);
+
+// Takes the nodes of `work` until none is left and hands each predecessor
+// of each to `take`, which may add nodes to `work`: a search backwards.
+void spread_backwards(const script_graph& graph, const graph_walk& walk, std::vector<std::uint32_t>& work,
+                      const std::function<void(std::uint32_t from)>& take);
 
 // True when the walk reached the node.
 bool node_reached(const graph_walk& walk, std::uint32_t id);
 
 // Every node of the walk from which no path reaches an end of the run or a
-// chained script: a per-node-id flag.
+// chained script: a per-node-id flag (steps and fans).
 std::vector<bool> nodes_that_never_end(const script_graph& graph, const graph_walk& walk);
 
-// The loops the run can never leave: each is a set of steps that the run goes
-// round for ever once it is in it (ascending lines).
-std::vector<std::vector<std::uint32_t>> endless_loops(const script_graph& graph, const std::vector<bool>& never_ends);
+// A loop the run can never leave once it is in it: its nodes (steps and
+// fans, ascending ids) and its steps (ascending).
+struct endless_loop {
+  std::vector<std::uint32_t> nodes;
+  std::vector<std::uint32_t> steps;
+};
+std::vector<endless_loop> endless_loops(const script_graph& graph, const graph_walk& walk,
+                                        const std::vector<bool>& never_ends);
 
 // A capture opened at a step that can reach the end of the run, or another
 // opening of the same capture, without its closing command.
@@ -238,4 +372,8 @@ struct open_capture {
   bool reaches_end = false;
   std::uint32_t reopened_at = 0; // a step that opens it again; UINT32_MAX for none
 };
-std::vector<open_capture> unclosed_captures(const script_graph& graph, const graph_walk& walk);
+// `open_past_chains`: the captures (bits) that a chained script leaves open
+// at the end of the run when it is entered with them open; a handover with
+// one of them open reaches the end of the run too.
+std::vector<open_capture> unclosed_captures(const script_graph& graph, const graph_walk& walk,
+                                            std::uint8_t open_past_chains = 0);

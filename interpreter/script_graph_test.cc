@@ -69,10 +69,10 @@ TEST(script_graph, an_end_inside_a_capture_does_not_end_the_run) {
 TEST(script_graph, an_endless_loop_is_found_with_its_steps) {
   const script_graph graph = graph_of({"start", "@#TOP", "text", "@GOTO@ @#TOP"});
   const graph_walk walk = walk_graph(graph, 1);
-  const std::vector<std::vector<std::uint32_t>> loops = endless_loops(graph, nodes_that_never_end(graph, walk));
+  const std::vector<endless_loop> loops = endless_loops(graph, walk, nodes_that_never_end(graph, walk));
   ASSERT_EQ(loops.size(), 1u);
   std::vector<std::uint32_t> lines;
-  for (std::uint32_t s : loops[0]) lines.push_back(graph.steps[s].line);
+  for (std::uint32_t s : loops[0].steps) lines.push_back(graph.steps[s].line);
   EXPECT_EQ(lines, (std::vector<std::uint32_t>{3, 4}));
 }
 

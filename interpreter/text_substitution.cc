@@ -266,9 +266,8 @@ void expand_in_place(run_state& run, working_text& text, macro_places& places) {
     expand_macro(run, text, pass, places);
   }
   if ((places.codes & continuation_bit) == 0) return;
-  const std::size_t continuation = text.view().find("`l");
-  if (continuation != std::string_view::npos && continuation + 2 == text.size) {
-    text.size = continuation;
+  if (ends_in_continuation(text.view())) {
+    text.size -= 2;
     splice(text, 0, 0, continue_mark);
   }
 }
@@ -382,3 +381,10 @@ std::string_view transform_text_line(run_state& run, std::string_view line, std:
 std::string_view macro_codes() { return {macro_code_list.data(), macro_code_list.size()}; }
 
 const attribute_word* token_after_marker(std::string_view text, std::size_t after) { return token_at(text, after); }
+
+bool ends_in_continuation(std::string_view text) {
+  const std::size_t continuation = text.find("`l");
+  return continuation != std::string_view::npos && continuation + 2 == text.size();
+}
+
+bool is_macro_code(char code) { return macro_codes().find(code) != std::string_view::npos; }

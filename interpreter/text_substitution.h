@@ -27,6 +27,13 @@ std::string trim_trailing_blanks(std::string_view text);
 // The text without the blanks at its start, but never shorter than one character.
 std::string trim_leading_blanks(std::string_view text);
 
+// True when a backtick and the character make a macro ("`n", "`s", ...).
+bool is_macro_code(char code);
+
+// True when the first "`l" of the text (its macros replaced) is its last two
+// characters: the line continues on the same screen line.
+bool ends_in_continuation(std::string_view text);
+
 // Replaces the macros ("`n", "`s", ...); a final "`l" becomes the continue mark.
 // Reads and changes the run's sentence_ended.
 std::string expand_macros(run_state& run, std::string_view text);

@@ -259,6 +259,25 @@ pair_row() {
     "$(printf '%.3f' "$ratio")" "$goal_text"
 }
 
+# time_row NAME GOAL_MS MAKER FILE: the median time of the command over the
+# paired-run count (after one warm-up), against a goal in milliseconds. The
+# command may exit with 0 or 1 (--check with errors found).
+time_row() {
+  local name=$1 goal=$2 maker=$3 file=$4 i status times=()
+  "$maker" "$file"
+  for ((i = 0; i <= pairs; i++)); do
+    local start=${EPOCHREALTIME/./}
+    status=0
+    "${cmd[@]}" </dev/null >/dev/null 2>&1 || status=$?
+    local end=${EPOCHREALTIME/./}
+    [ "$status" -le 1 ] || fail "${cmd[*]} failed with status $status"
+    ((i == 0)) || times+=($((end - start)))
+  done
+  local ms
+  ms=$(printf '%s\n' "${times[@]}" | mawk '{ print $1 / 1000 }' | median)
+  printf "$row_format" "$name" "$(printf '%.2f ms' "$ms")" "" "" "<= $goal ms  $(verdict "$ms" "$goal")"
+}
+
 # size_rows NAME MAKER UNIT PER PER_LABEL FILE LABEL [FILE LABEL]...: peak
 # memory (max RSS) and time at each size, medians of size_runs runs, with the
 # time per PER units (UNIT: "lines" or "bytes"; PER_LABEL names PER units).
@@ -313,6 +332,10 @@ pair_row "zyntest / mawk, 1M-line script" 0.15 zyntest_cmd mawk_cmd "${scripts[2
 pair_row "tintview / iconv, 100 MB" 1.15 tintview_cmd iconv_cmd "${colour_files[2]}"
 pair_row "tintview / cat, 100 MB" - tintview_cmd cat_cmd "${colour_files[2]}"
 pair_row "tintview --html / tintview, 100 MB" 2.00 page_cmd tintview_cmd "${colour_files[2]}"
+echo
+printf "$row_format" "time of one run" "time" "" "" "goal"
+check_direct_cmd() { cmd=("$build/zyntest" --check "$1"); }
+time_row "zyntest --check, ${lines_of[$real_script]}-line script" 10 check_direct_cmd "$real_script"
 echo
 # Real sizes, whole processes: against the programs' start and end alone, and
 # against the build before a change.

@@ -8,7 +8,7 @@
 #                                        a long campaign: 2 processes per
 #                                        target, 25 million runs each
 #   scripts/fuzz.sh --time 30 news keys  only the named targets
-#   scripts/fuzz.sh script:2:2000000 news:2:3000000 text:2:32000000 keys:2:12000000 report:2:1000000
+#   scripts/fuzz.sh script:2:2000000 check:2:2000000 news:2:3000000 text:2:30000000 keys:2:12000000 report:2:1000000
 #                                        the long campaign of 10^8 runs on 8
 #                                        cores: TARGET:PROCESSES:RUNS each
 #
@@ -32,7 +32,7 @@ while (($#)); do
     *) targets+=("$1"); shift ;;
   esac
 done
-((${#targets[@]})) || targets=(script text news keys report lsp)
+((${#targets[@]})) || targets=(script check text news keys report lsp)
 names=()
 for entry in "${targets[@]}"; do names+=("${entry%%:*}"); done
 

@@ -31,10 +31,20 @@ using diagnostic_sink = std::function<void(const diagnostic& item, std::string_v
 
 // Checks the scripts and their chains, handing the diagnostics to the sink
 // (the outcome's own list stays empty); writes nothing but read errors.
+// Each diagnostic carries the name of its check (a name of the registry)
+// and its notes, which lie in the same script.
 check_outcome stream_check(const check_request& request, const diagnostic_sink& sink);
+
+// The same into the outcome given, whose names and paths of the scripts are
+// complete before the sink is first called.
+void stream_check(const check_request& request, check_outcome& outcome, const diagnostic_sink& sink);
 
 // Checks the scripts and their chains, writing nothing.
 check_outcome check_scripts(const check_request& request);
+
+// The list of the checks for --help: a line each with its name, its
+// severity and its summary.
+std::string check_list_text();
 
 // Checks the scripts and writes the report; the exit status: 0 without errors, 1 with errors, 2
 // when a script cannot be read.

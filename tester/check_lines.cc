@@ -5,6 +5,8 @@
 #include "console/strings.h"
 #include "console/terminal_mode.h"
 #include "interpreter/keyword_table.h"
+#include "tester/check_registry.h"
+#include "tester/check_text.h"
 #include "tester/check_operands.h"
 #include "tester/syntax_precheck.h"
 
@@ -32,13 +34,20 @@ void check_unknown_command(std::string_view text, std::uint32_t line, std::size_
                            std::vector<diagnostic>& out) {
   const std::string_view word = keyword_like(text);
   if (word.empty() || text.substr(0, 3) == "@*@") return;
+  // Near keywords by the letters between their "@" signs.
+  auto inner = [](std::string_view keyword) { return keyword.substr(1, keyword.size() - 2); };
   std::vector<std::string_view> keywords;
-  for (const keyword_test& test : keyword_tests()) keywords.push_back(test.keyword);
-  const std::string near = nearest_word(upper_case(word), keywords);
-  add(out, line, column, severity::warning,
-      "unknown command " + quoted(word) + ": the line is shown as text" +
-          (near.empty() ? "" : " (did you mean " + quoted(near) + "?)"),
-      "unknown-command");
+  for (const keyword_test& test : keyword_tests()) {
+    if (test.keyword.size() > 2 && test.keyword.back() == '@') keywords.push_back(inner(test.keyword));
+  }
+  std::vector<std::string> near = near_words(upper_case(inner(word)), keywords);
+  for (std::string& keyword : near) keyword = "@" + keyword + "@";
+  diagnostic item{0, line, static_cast<std::uint32_t>(column), severity::warning,
+                  "unknown command " + quoted(word) + ": the line is shown as text" + did_you_mean(near),
+                  "unknown-command"};
+  item.range_first = item.column;
+  item.range_last = static_cast<std::uint32_t>(column + word.size() - 1);
+  out.push_back(std::move(item));
 }
 
 void check_precheck(std::string_view text, std::uint32_t line, std::vector<diagnostic>& out) {
@@ -92,24 +101,49 @@ bool all_utf8(std::string_view text) {
   return true;
 }
 
+std::string and_more(std::size_t more) {
+  return more == 0 ? "" : " (and " + std::to_string(more) + " more on this line)";
+}
+
+// The tabs and the UTF-8 sequences of the line: one diagnostic for each kind,
+// at the first of them, with how many more the line holds.
 void check_encoding(std::string_view text, std::uint32_t line, std::vector<diagnostic>& out) {
   const bool utf8 = all_utf8(text);
+  std::size_t tabs = 0;
+  std::size_t first_tab = 0;
+  std::size_t sequences = 0;
+  std::size_t first_sequence = 0;
+  std::size_t first_length = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] == '\t') {
-      add(out, line, at + 1, severity::warning,
-          "a tab character: the game shows code page 437 and draws it as " + quoted("\t"), "encoding");
-      return;
+      if (tabs++ == 0) first_tab = at;
+      continue;
     }
     if (const std::size_t length = utf8 ? utf8_sequence(text, at) : 0; length > 0) {
-      // The character as the author typed it, where the terminal shows it as such.
-      const std::string_view character = text.substr(at, length);
-      const bool shown = locale_is_utf8() && shown_utf8_length(text, at) == length;
-      add(out, line, at + 1, severity::warning,
-          "UTF-8 " + (shown ? "\"" + std::string(character) + "\"" : quoted(character)) +
-              ": the game shows code page 437, so it appears as " + quoted(character),
-          "encoding");
-      return;
+      if (sequences++ == 0) {
+        first_sequence = at;
+        first_length = length;
+      }
+      at += length - 1;
     }
+  }
+  if (tabs > 0) {
+    add(out, line, first_tab + 1, severity::warning,
+        "a tab character: the game shows code page 437 and draws it as " + quoted("\t") + and_more(tabs - 1),
+        "encoding");
+  }
+  if (sequences > 0) {
+    // The character as the author typed it, where the terminal shows it as such.
+    const std::string_view character = text.substr(first_sequence, first_length);
+    const bool shown = locale_is_utf8() && shown_utf8_length(text, first_sequence) == first_length;
+    diagnostic item{0, line, static_cast<std::uint32_t>(first_sequence + 1), severity::warning,
+                    "UTF-8 " + (shown ? "\"" + std::string(character) + "\"" : quoted(character)) +
+                        ": the game shows code page 437, so it appears as " + quoted(character) +
+                        and_more(sequences - 1),
+                    "encoding"};
+    item.range_first = item.column;
+    item.range_last = static_cast<std::uint32_t>(first_sequence + first_length);
+    out.push_back(std::move(item));
   }
 }
 
@@ -119,6 +153,7 @@ void check_step(const script_step& step, std::string_view line_text, bool preche
   const std::string_view text = line_text.substr(std::min<std::size_t>(step.column - 1, line_text.size()));
   if ((step.effects & effect_text) != 0) {
     check_unknown_command(text, step.line, step.column, out);
+    check_text(text, step.line, step.column, out);
     return;
   }
   const std::string upper = upper_case(text);
@@ -136,9 +171,28 @@ void check_step(const script_step& step, std::string_view line_text, bool preche
   }
 }
 
+// The names of an ignore comment that are no check.
+void check_ignore_comment(std::string_view text, std::uint32_t line, std::vector<diagnostic>& out) {
+  const std::vector<ignored_check> names = ignored_checks(text);
+  if (names.empty()) return;
+  std::vector<std::string_view> checks;
+  for (const check_entry& entry : check_registry()) checks.push_back(entry.name);
+  for (const ignored_check& name : names) {
+    if (find_check(name.name) != nullptr) continue;
+    diagnostic item{0, line, name.column, severity::warning,
+                    quoted(name.name) + " is not the name of a check, so it silences nothing" +
+                        did_you_mean(near_words(name.name, checks)),
+                    "unknown-check"};
+    item.range_first = name.column;
+    item.range_last = static_cast<std::uint32_t>(name.column + name.name.size() - 1);
+    out.push_back(std::move(item));
+  }
+}
+
 }  // namespace
 
 void check_line(const checked_line& line, std::vector<script_step>& steps, std::vector<diagnostic>& out) {
+  check_ignore_comment(line.text, line.number, out);
   bool precheck_reported = false;
   if (line.first_script) {
     const std::size_t before = out.size();
@@ -157,21 +211,22 @@ void check_line(const checked_line& line, std::vector<script_step>& steps, std::
   for (const script_step& step : steps) check_step(step, line.text, precheck_reported, out);
 }
 
-std::vector<std::string> ignored_checks(std::string_view line) {
+std::vector<ignored_check> ignored_checks(std::string_view line) {
   constexpr std::string_view marker = "zyntest: ignore";
-  std::vector<std::string> names;
+  std::vector<ignored_check> names;
   if (line.substr(0, 3) != "@;@") return names;
-  std::string_view rest = line.substr(3);
-  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-  if (rest.substr(0, marker.size()) != marker) return names;
-  rest.remove_prefix(marker.size());
-  while (!rest.empty()) {
-    const std::size_t start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) break;
-    rest.remove_prefix(start);
-    const std::size_t end = std::min(rest.find(' '), rest.size());
-    names.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(end);
+  std::size_t at = 3;
+  while (at < line.size() && line[at] == ' ') ++at;
+  if (line.substr(at, marker.size()) != marker) return names;
+  at += marker.size();
+  while (at < line.size()) {
+    if (line[at] == ' ') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    names.push_back({std::string(line.substr(at, end - at)), static_cast<std::uint32_t>(at + 1)});
+    at = end;
   }
   return names;
 }

@@ -2,7 +2,8 @@
 // of "@IF@" lines (precheck), keyword-like words no keyword matches
 // (unknown-command), lines the run cuts (line-length), tabs and UTF-8
 // (encoding), and the operands and conditions of each step of the line; and
-// the comment that silences checks for the next line.
+// the comment that silences checks for the next line, whose names must be
+// those of checks (unknown-check).
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,11 @@ inline constexpr std::size_t check_line_limit = 65536;
 // Checks the line; `steps` is room for the steps of the line.
 void check_line(const checked_line& line, std::vector<script_step>& steps, std::vector<diagnostic>& out);
 
-// The check names of a "@;@ zyntest: ignore NAME..." comment; empty for any other line.
-std::vector<std::string> ignored_checks(std::string_view line);
+// A name of a "@;@ zyntest: ignore NAME..." comment and where it stands.
+struct ignored_check {
+  std::string name;
+  std::uint32_t column = 1;  // from 1
+};
+
+// The names of an ignore comment; empty for any other line.
+std::vector<ignored_check> ignored_checks(std::string_view line);

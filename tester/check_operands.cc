@@ -6,6 +6,7 @@
 #include "console/strings.h"
 #include "interpreter/attributes.h"
 #include "interpreter/conditions.h"
+#include "interpreter/field_names.h"
 #include "interpreter/line_rules.h"
 #include "interpreter/stat_change.h"
 
@@ -22,28 +23,23 @@ std::vector<std::string_view> flag_names() {
   return names;
 }
 
-std::vector<std::string_view> condition_names() {
+// The operand names of conditions.
+std::vector<std::string_view> operand_names() {
   std::vector<std::string_view> names;
-  for (const attribute_word& word : attribute_words()) {
-    if (word.condition != condition_reading::none) names.push_back(word.word);
+  for (const condition_name& name : condition_names()) {
+    if (name.operand) names.push_back(name.name);
   }
   return names;
 }
 
 bool is_condition_name(std::string_view word) {
-  const attribute_word* entry = find_attribute_word(word);
-  return entry != nullptr && entry->condition != condition_reading::none;
+  const condition_name* name = find_condition_name(word);
+  return name != nullptr && name->operand;
 }
 
+// The near names of the list, nearest first.
 std::string suggestion(std::string_view word, const std::vector<std::string_view>& names) {
-  std::string near = nearest_word(word, names);
-  // A name of commands and tokens that conditions call otherwise ("DRUNKLEVEL").
-  if (const attribute_word* entry = find_attribute_word(word); entry != nullptr && entry->field != field_id::none) {
-    for (const attribute_word& other : attribute_words()) {
-      if (other.field == entry->field && other.condition != condition_reading::none) near = std::string(other.word);
-    }
-  }
-  return near.empty() ? "" : " (did you mean " + quoted(near) + "?)";
+  return did_you_mean(near_words(word, names));
 }
 
 // A term of a comparison: a number or a name, with an optional leading "-".
@@ -70,8 +66,11 @@ void check_term(std::string_view term, keyword_place place, std::size_t offset, 
     add(out, place, at, quoted(rest) + " counts as 0: an operand makes only one operation", "condition");
   } else if (rest.find_first_of("0123456789") == 0 || rest[0] == '$') {
     add(out, place, at, quoted(rest) + " is no number (" + number_failure(rest) + ") and counts as 0", "condition");
+  } else if (const std::optional<name_elsewhere> elsewhere = known_elsewhere(rest)) {
+    add(out, place, at, quoted(rest) + " counts as 0 here: " + elsewhere_text(*elsewhere), "condition");
   } else {
-    add(out, place, at, quoted(rest) + " is no name of conditions and counts as 0" + suggestion(rest, condition_names()),
+    add(out, place, at,
+        "conditions know no name " + quoted(rest) + ", so it counts as 0" + suggestion(rest, operand_names()),
         "condition");
   }
 }
@@ -144,6 +143,10 @@ void check_condition(std::string_view working, const keyword_test& test, keyword
       add(out, place, start,
           quoted(word) + " is an attribute, not a flag word: the condition never holds (compare it, as in " +
               std::string(word) + ">0)",
+          "condition");
+    } else if (const std::optional<name_elsewhere> elsewhere = known_elsewhere(word)) {
+      add(out, place, start,
+          quoted(word) + " is no flag word, so the condition never holds: " + elsewhere_text(*elsewhere),
           "condition");
     } else {
       add(out, place, start, "unknown flag word " + quoted(word) + ": the condition never holds" +

@@ -7,6 +7,7 @@
 
 #include "interpreter/attributes.h"
 #include "interpreter/conditions.h"
+#include "interpreter/field_names.h"
 #include "interpreter/line_rules.h"
 #include "console/strings.h"
 #include "interpreter/script_graph.h"
@@ -46,10 +47,28 @@ bool fits(field_id field, std::int64_t value) {
   return value >= range.lowest && value <= range.highest;
 }
 
+// A flag word of --set and how it sets its field.
+struct settable_flag {
+  std::string_view word;
+  flag_setting flag;
+};
+
+// The flag words of --set, from the one table of condition names.
+const std::vector<settable_flag>& settable_flags() {
+  static const std::vector<settable_flag> flags = [] {
+    std::vector<settable_flag> all;
+    for (const condition_name& name : condition_names()) {
+      if (name.flag.field != field_id::none) all.push_back({name.name, name.flag});
+    }
+    return all;
+  }();
+  return flags;
+}
+
 // The values a flag field takes through the flag words of --set.
 std::vector<std::int64_t> flag_values(field_id field) {
   std::vector<std::int64_t> values;
-  for (const flag_setting& flag : flag_settings()) {
+  for (const auto& [word, flag] : settable_flags()) {
     if (flag.field != field) continue;
     for (std::int64_t v : {std::int64_t{flag.when_true}, std::int64_t{flag.when_false}}) {
       if (v == flag.when_false && !flag.false_allowed) continue;
@@ -63,11 +82,9 @@ bool is_flag_field(field_id field) { return !flag_values(field).empty(); }
 
 // The field a --set name sets.
 field_id field_of_name(std::string_view name) {
-  for (const flag_setting& flag : flag_settings()) {
-    if (flag.word == name) return flag.field;
-  }
-  const attribute_word* word = find_attribute_word(name);
-  return word == nullptr ? field_id::none : word->field;
+  const condition_name* entry = find_condition_name(name);
+  if (entry == nullptr) return field_id::none;
+  return entry->flag.field != field_id::none ? entry->flag.field : entry->number_field;
 }
 
 // Where the read field appears in an operand: the values that the operand
@@ -279,12 +296,12 @@ bool plausible_settings(const std::string& list) {
 
 std::optional<std::pair<std::string, std::string>> setting_for(field_id field, std::int64_t value) {
   if (is_flag_field(field)) {
-    for (const flag_setting& flag : flag_settings()) {
-      if (flag.field == field && flag.when_true == value) return std::pair{std::string(flag.word), std::string("true")};
+    for (const auto& [word, flag] : settable_flags()) {
+      if (flag.field == field && flag.when_true == value) return std::pair{std::string(word), std::string("true")};
     }
-    for (const flag_setting& flag : flag_settings()) {
+    for (const auto& [word, flag] : settable_flags()) {
       if (flag.field == field && flag.false_allowed && flag.when_false == value) {
-        return std::pair{std::string(flag.word), std::string("false")};
+        return std::pair{std::string(word), std::string("false")};
       }
     }
     return std::nullopt;

@@ -34,18 +34,10 @@ struct action_maker {
   void add(const std::string& title, const lsp_finding& finding, json edits, bool preferred = false) {
     json action = {{"title", title},
                    {"kind", "quickfix"},
-                   {"diagnostics", json::array({diagnostic_of(finding)})},
+                   {"diagnostics", json::array({diagnostic_json(server, open, finding)})},
                    {"edit", {{"changes", {{open.document.uri, std::move(edits)}}}}}};
     if (preferred) action["isPreferred"] = true;
     actions.push_back(std::move(action));
-  }
-
-  json diagnostic_of(const lsp_finding& finding) const {
-    return {{"range", range_json(server, open.document, finding.line, finding.column, finding.end_column)},
-            {"severity", finding.level == severity::error ? 1 : finding.level == severity::warning ? 2 : 3},
-            {"source", "zyntest"},
-            {"code", finding.check},
-            {"message", finding.message}};
   }
 };
 

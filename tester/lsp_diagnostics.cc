@@ -62,7 +62,20 @@ std::map<std::string, std::vector<lsp_finding>> check_open_documents(lsp_server&
     const std::uint32_t line = item.line - 1;
     const std::string_view text = line < view.lines.size() ? std::string_view(view.lines[line]) : std::string_view();
     const std::uint32_t column = item.column - 1;
-    found[uri->second].push_back({line, column, std::max(column, end_of_finding(text, column)), item.level, item.message, item.check});
+    lsp_finding finding{line, column, std::max(column, end_of_finding(text, column)), item.level, item.message, item.check};
+    // The text the finding marks, with its caret (a blank after a label).
+    if (item.range_first != 0) {
+      finding.column = std::min(column, item.range_first - 1);
+      finding.end_column = std::max(column + 1, item.range_last);
+    }
+    for (const diagnostic_note& note : item.notes) {
+      if (note.file != item.file || note.line == 0 || note.line > view.lines.size()) continue;
+      const std::uint32_t note_column = note.column - 1;
+      const std::string_view note_text = view.lines[note.line - 1];
+      finding.related.push_back(
+          {note.line - 1, note_column, std::max(note_column, end_of_finding(note_text, note_column)), note.message});
+    }
+    found[uri->second].push_back(std::move(finding));
   }
   // A character the file cannot hold: the editor would write it otherwise than it shows it.
   for (auto& [uri, characters] : unmapped) {
@@ -71,8 +84,8 @@ std::map<std::string, std::vector<lsp_finding>> check_open_documents(lsp_server&
     for (const unmapped_character& character : characters) {
       if (character.line >= view.lines.size()) continue;
       if (character.line > 0) {
-        const std::vector<std::string> ignored = ignored_checks(view.lines[character.line - 1]);
-        if (std::find(ignored.begin(), ignored.end(), "encoding") != ignored.end()) continue;
+        const std::vector<ignored_check> ignored = ignored_checks(view.lines[character.line - 1]);
+        if (std::any_of(ignored.begin(), ignored.end(), [](const ignored_check& c) { return c.name == "encoding"; })) continue;
       }
       const check_entry* encoding = find_check("encoding");
       found[uri].push_back({character.line, character.column, character.column + 1,

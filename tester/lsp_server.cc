@@ -336,20 +336,32 @@ void refresh_findings(lsp_server& server) {
   server.findings_stale = false;
 }
 
+json diagnostic_json(const lsp_server& server, const open_document& open, const lsp_finding& finding) {
+  json item = {{"range", range_json(server, open.document, finding.line, finding.column, finding.end_column)},
+               {"severity", finding.level == severity::error ? 1 : finding.level == severity::warning ? 2 : 3},
+               {"source", "zyntest"},
+               {"code", finding.check},
+               {"message", finding.message}};
+  if (finding.check == "unreachable" || finding.check == "unused-label") item["tags"] = json::array({1});
+  if (!finding.related.empty()) {
+    json related = json::array();
+    for (const lsp_related& note : finding.related) {
+      related.push_back({{"location",
+                          {{"uri", open.document.uri},
+                           {"range", range_json(server, open.document, note.line, note.column, note.end_column)}}},
+                         {"message", note.message}});
+    }
+    item["relatedInformation"] = std::move(related);
+  }
+  return item;
+}
+
 void publish_diagnostics(lsp_server& server) {
   server.diagnostics_due = false;
   refresh_findings(server);
   for (auto& [uri, open] : server.documents) {
     json list = json::array();
-    for (const lsp_finding& finding : open.findings) {
-      json item = {{"range", range_json(server, open.document, finding.line, finding.column, finding.end_column)},
-                   {"severity", finding.level == severity::error ? 1 : finding.level == severity::warning ? 2 : 3},
-                   {"source", "zyntest"},
-                   {"code", finding.check},
-                   {"message", finding.message}};
-      if (finding.check == "unreachable" || finding.check == "unused-label") item["tags"] = json::array({1});
-      list.push_back(std::move(item));
-    }
+    for (const lsp_finding& finding : open.findings) list.push_back(diagnostic_json(server, open, finding));
     const std::string text = list.dump();
     if (open.published && text == open.published_text) continue;
     open.published = true;

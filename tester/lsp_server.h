@@ -22,6 +22,14 @@
 #include "tester/lsp_script.h"
 
 // A finding shown in an editor: where it is, in the script's bytes.
+// A place of the same document that a finding's note points at.
+struct lsp_related {
+  std::uint32_t line = 0;          // from 0
+  std::uint32_t column = 0;        // from 0, in bytes
+  std::uint32_t end_column = 0;    // from 0, after its last character
+  std::string message;
+};
+
 struct lsp_finding {
   std::uint32_t line = 0;          // from 0
   std::uint32_t column = 0;        // from 0, in bytes (= characters)
@@ -29,6 +37,7 @@ struct lsp_finding {
   severity level = severity::warning;
   std::string message;
   std::string check;
+  std::vector<lsp_related> related{};  // the finding's notes
 };
 
 // An open document with what the server derived from it.
@@ -83,6 +92,10 @@ void receive_bytes(lsp_server& server, std::string_view bytes);
 
 // Handles the first queued message; false when the queue is empty.
 bool handle_next(lsp_server& server);
+
+// The protocol's diagnostic of a finding of the open document, its notes as
+// related information.
+nlohmann::json diagnostic_json(const lsp_server& server, const open_document& open, const lsp_finding& finding);
 
 // Checks the open documents and sends the diagnostics that changed.
 void publish_diagnostics(lsp_server& server);

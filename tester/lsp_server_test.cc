@@ -181,6 +181,31 @@ TEST(lsp_server, a_diagnostic_covers_its_word_and_tells_its_severity) {
   EXPECT_EQ(found[1]["severity"], 1);
 }
 
+// A finding about a label and the blank after it covers both; the notes of a
+// finding (the commands an open capture swallows) are its related places.
+TEST(lsp_server, a_diagnostic_marks_its_text_and_points_at_its_notes) {
+  test_client client;
+  client.initialize();
+  client.open("T.ZYN", "@MAIL@\nA letter\n@END@\n@GOTO@ @#SHOP \n@#SHOP\n");
+  const json found = client.diagnostics("T.ZYN");
+  const auto of_check = [&found](const std::string& check) {
+    for (const json& item : found) {
+      if (item["code"] == check) return item;
+    }
+    return json();
+  };
+  const json missing = of_check("missing-label");
+  ASSERT_TRUE(missing.is_object()) << found;
+  EXPECT_EQ(missing["range"], json::parse(R"({"start":{"line":3,"character":7},"end":{"line":3,"character":14}})"));
+  const json capture = of_check("capture");
+  ASSERT_TRUE(capture.is_object()) << found;
+  EXPECT_EQ(capture["range"]["start"]["line"], 0);
+  ASSERT_EQ(capture["relatedInformation"].size(), 1u) << capture;
+  EXPECT_EQ(capture["relatedInformation"][0]["location"]["uri"], client.uri("T.ZYN"));
+  EXPECT_EQ(capture["relatedInformation"][0]["location"]["range"]["start"]["line"], 2);
+  EXPECT_NE(capture["relatedInformation"][0]["message"].get<std::string>().find("@END@"), std::string::npos);
+}
+
 TEST(lsp_server, incremental_changes_are_checked_again) {
   test_client client;
   client.initialize();
@@ -220,7 +245,7 @@ TEST(lsp_server, hover_shows_the_reference_the_ranges_and_the_flow) {
       {2, 3, "found by the jump at line 1."},
       {3, 3, "No jump of the script finds it"},
       {4, 9, "differs from it only in blanks"},
-      {4, 2, "**missing-label** (error): a jump whose target line the run cannot find"},  // the finding's check
+      {4, 10, "**missing-label** (error): a jump whose target line the run cannot find"},  // the finding's check
       {5, 25, "**unknown-command** (warning)"},  // a check an ignore comment names
   };
   client.diagnostics("T.ZYN");  // the findings a hover shows the checks of

@@ -4,45 +4,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <set>
 
 #include "console/strings.h"
 #include "interpreter/attributes.h"
+#include "interpreter/field_names.h"
 #include "tester/start_up.h"
 
 namespace {
 
-constexpr flag_setting flags[] = {
-    {"FEMALE", field_id::sex, 5, 0, true},
-    {"MALE", field_id::sex, 0, 5, true},
-    {"FIGHTER", field_id::skill_class, 1, 0, false},
-    {"MAGIC", field_id::skill_class, 2, 0, false},
-    {"THIEF", field_id::skill_class, 3, 0, false},
-    {"MARRIED", field_id::married_to, 0, -1, true},
-    {"HORSE", field_id::horse, 1, 0, true},
-    {"WEIRDEVENT", field_id::weird_event, 5, 0, true},
-    {"SPIRITS", field_id::high_spirits, 1, 0, true},
-    {"FAIRY", field_id::fairy, 1, 0, true},
-    {"SETHVIOLET", field_id::seth_violet, 5, 0, true},
-    {"BARDSONG", field_id::bard_song, 5, 0, true},
-    {"FLIRTED", field_id::flirted, 5, 0, true},
-    {"SEENMASTER", field_id::seen_master, 5, 0, true},
-    {"SEENDRAGON", field_id::seen_dragon, 5, 0, true},
-};
-
+// The flag setting of a name; null for a name that is no settable flag word.
 const flag_setting* flag_setting_of(std::string_view word) {
-  for (const flag_setting& flag : flags) {
-    if (flag.word == word) return &flag;
-  }
-  return nullptr;
+  const condition_name* name = find_condition_name(word);
+  return name != nullptr && name->flag.field != field_id::none ? &name->flag : nullptr;
 }
 
-// The stored field a word names as a number; none for a word without one.
+// The stored field a name sets as a number; none for a name without one.
 field_id numeric_field(std::string_view word) {
-  const attribute_word* entry = find_attribute_word(word);
-  // U1 names a working value of the run, not of the player.
-  if (entry == nullptr || entry->field == field_id::random_u1) return field_id::none;
-  return entry->field;
+  const condition_name* name = find_condition_name(word);
+  return name == nullptr ? field_id::none : name->number_field;
 }
 
 // A run whose every field exists, for the ranges of the class counters.
@@ -81,6 +60,10 @@ std::string check_setting(const player_setting& setting) {
   const flag_setting* flag = flag_setting_of(setting.name);
   const field_id field = numeric_field(setting.name);
   if (flag == nullptr && field == field_id::none) {
+    if (const std::optional<name_elsewhere> elsewhere = known_elsewhere(setting.name)) {
+      return "unknown name '" + setting.name + "' for --set, which takes the names of conditions: " +
+             elsewhere_text(*elsewhere);
+    }
     std::string names;
     for (const std::string& name : settable_names()) names += (names.empty() ? "" : ", ") + name;
     return "unknown name '" + setting.name + "' for --set; the names are: " + names;
@@ -132,26 +115,15 @@ void follow_flag(run_state& run, const flag_setting& flag, bool truth) {
 
 }  // namespace
 
-std::span<const flag_setting> flag_settings() { return flags; }
+std::vector<std::string> settable_names() { return settable_condition_names(); }
 
 std::string numeric_setting_name(field_id field) {
   if (field == field_id::none) return "";
-  for (const attribute_word& word : attribute_words()) {
-    // A class word is set as a flag (FIGHTER=true), not as the class number.
-    if (word.field == field && numeric_field(word.word) == field && !flag_setting_of(word.word)) {
-      return std::string(word.word);
-    }
+  for (const condition_name& name : condition_names()) {
+    // A class word or HORSE is set as a flag (FIGHTER=true), not as a number.
+    if (name.number_field == field && name.flag.field == field_id::none) return std::string(name.name);
   }
   return "";
-}
-
-std::vector<std::string> settable_names() {
-  std::set<std::string> names;
-  for (const attribute_word& word : attribute_words()) {
-    if (numeric_field(word.word) != field_id::none) names.emplace(word.word);
-  }
-  for (const flag_setting& flag : flags) names.emplace(flag.word);
-  return {names.begin(), names.end()};
 }
 
 std::string read_player_settings(const std::string& list, std::vector<player_setting>& settings) {

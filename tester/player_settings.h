@@ -1,13 +1,11 @@
-// --set: the test player the author needs. Names are the words scripts use
-// (attribute names of conditions, change operands and tokens, and the flag
-// words of conditions), case-blind; values are numbers within the field's
-// range, or true/false for the flag words.
+// --set: the test player the author needs. Names are those of conditions
+// (their operand names and flag words, from the one table of
+// interpreter/field_names.h), case-blind; values are numbers within the
+// field's range, or true/false for the flag words.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "interpreter/attributes.h"
@@ -19,19 +17,9 @@ struct player_setting {
   std::string value;
 };
 
-// What a flag word of --set stores into its field when it is set true or false.
-struct flag_setting {
-  std::string_view word;
-  field_id field;
-  std::int32_t when_true;
-  std::int32_t when_false;
-  bool false_allowed;  // a class word cannot be made false: which class would it be?
-};
-
-// The flag words --set takes.
-std::span<const flag_setting> flag_settings();
-
-// The name under which --set gives the field a number ("GOLD", "USER1"); empty when there is none.
+// The name under which --set gives the field a number ("GOLD", "USER1"), the
+// first of the names that set it by a number and not as a flag; empty when
+// there is none.
 std::string numeric_setting_name(field_id field);
 
 // Reads "NAME=VALUE[,NAME=VALUE...]" into `settings`; an error text when the

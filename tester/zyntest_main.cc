@@ -70,9 +70,13 @@ const std::string usage_text =
     "With --check: 0 when no error was found (warnings and notes allowed),\n"
     "1 when one was, 2 for a bad option or a script that cannot be read.\n"
     "With --explore: 0 when no problem was found, 1 when one was, 2 for a bad\n"
-    "option.\n"
-    "\n" +
-    std::string(bug_report_line);
+    "option.\n";
+
+// The help: the usage, the checks of --check from their registry, and where to report bugs.
+std::string help_text() {
+  return usage_text + "\nThe checks of --check (silenced for the next line by\n\"@;@ zyntest: ignore CHECK...\"):\n" +
+         check_list_text() + "\n" + bug_report_line;
+}
 
 }  // namespace
 
@@ -82,7 +86,7 @@ int main(int argc, char** argv) {
   if (!options.error.empty()) return report_bad_usage("zyntest", options.error);
   const zyntest_options own = read_zyntest_options(options.own);
   if (!own.error.empty()) return report_bad_usage("zyntest", own.error);
-  if (options.help) return print_text("zyntest", usage_text, options.colour);
+  if (options.help) return print_text("zyntest", help_text(), options.colour);
   if (options.version) return print_text("zyntest", version_text("zyntest"), options.colour);
   // --check reads every script named; the other modes the first.
   warn_about_operands("zyntest", options, argc, argv, own.check ? argc : 1);

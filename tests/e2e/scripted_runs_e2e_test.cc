@@ -42,7 +42,7 @@ TEST(scripted_runs_e2e, set_reaches_the_branches_of_a_returning_player) {
   scratch_folder folder;
   folder.write_lines("back.zyn", returning_player);
   const piped_run r =
-      run_zyntest(folder, {"--color=never", "--seed=3", "--set", "gold=0,LEVEL=12,DrunkLevel=7,user3=4",
+      run_zyntest(folder, {"--color=never", "--seed=3", "--set", "gold=0,LEVEL=12,DrunkMeter=7,user3=4",
                            "--set", "VARIABLE2=42,married=true,FAIRY=true,horse=false,female=true", "back.zyn"});
   EXPECT_EQ(r.status, 0) << r.errors;
   for (const char* text : {"Broke.", "Level twelve.", "Tipsy.", "Variable two is 42.", "Married.",
@@ -71,7 +71,13 @@ TEST(scripted_runs_e2e, set_errors_name_the_problem_and_end_with_status_2) {
       {"GOLD=abc", "zyntest: --set GOLD=abc: a whole number is wanted"},
       {"GOLD=2147483648", "zyntest: --set GOLD=2147483648: out of the range -2147483648 to 2147483647"},
       {"LEVEL=40000", "zyntest: --set LEVEL=40000: out of the range -32768 to 32767"},
-      {"DRUNKLEVEL=128", "zyntest: --set DRUNKLEVEL=128: out of the range -128 to 127"},
+      {"DRUNKMETER=128", "zyntest: --set DRUNKMETER=128: out of the range -128 to 127"},
+      // The names of tokens and commands that conditions do not know say what conditions use.
+      {"DRUNKLEVEL=1", "zyntest: unknown name 'DRUNKLEVEL' for --set, which takes the names of conditions: it is a "
+                       "name of \"@*@\" tokens and the \"@DRUNKLEVEL@\" command, which conditions do not know; "
+                       "conditions call it DRUNKMETER\n"},
+      {"CLASS=2", "zyntest: unknown name 'CLASS' for --set, which takes the names of conditions: it is a name of "
+                  "\"@*@\" tokens, which conditions do not know; conditions use FIGHTER, MAGIC or THIEF instead\n"},
       {"MARRIED=maybe", "zyntest: --set MARRIED=maybe: true or false is wanted"},
       {"GOLD=1,,LEVEL=2", "zyntest: --set 'GOLD=1,,LEVEL=2': NAME=VALUE[,NAME=VALUE...] is wanted"},
       {"GOLD", "zyntest: --set 'GOLD': NAME=VALUE[,NAME=VALUE...] is wanted"},

@@ -235,9 +235,10 @@ TEST(terminal_safe_e2e, check_and_explore_show_script_bytes_as_glyphs) {
     EXPECT_EQ(check.status, 1) << check.errors;
     const std::string plain = without_colours(check.output);
     EXPECT_EQ(first_control(plain, locale.utf8), "") << locale.name;
-    EXPECT_NE(plain.find(name + ":2:1: error: no line is \"@#NO" + locale.c1_controls + "\""), std::string::npos)
+    // The caret stands at the label, each byte of it one glyph wide.
+    EXPECT_NE(plain.find(name + ":2:8: error: no line is \"@#NO" + locale.c1_controls + "\""), std::string::npos)
         << plain;
-    EXPECT_NE(plain.find("\n@GOTO@ @#NO" + locale.c1_controls + "\n^"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("\n@GOTO@ @#NO" + locale.c1_controls + "\n       ^~~~~"), std::string::npos) << plain;
 
     // The listing of every line, where the script's own text stands, is behind --verbose.
     const piped_run explore =

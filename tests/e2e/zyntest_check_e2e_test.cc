@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "harness.h"
 
 namespace {
@@ -39,13 +41,22 @@ TEST(zyntest_check, mistakes_give_the_output_the_readme_shows) {
   const std::string expected = read_all(std::string(E2E_SCRIPTS_DIR) + "/../expected/mistakes.check.txt");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(run.output, expected);
-  EXPECT_EQ(run.errors, "5 errors, 16 warnings\n");
+  // The count line counts the errors and warnings of the listing (notes not).
+  int errors = 0;
+  int warnings = 0;
+  std::istringstream listing(expected);
+  for (std::string line; std::getline(listing, line);) {
+    if (line.find(": error: ") != std::string::npos) ++errors;
+    if (line.find(": warning: ") != std::string::npos) ++warnings;
+  }
+  const std::string count = std::to_string(errors) + " errors, " + std::to_string(warnings) + " warnings";
+  EXPECT_EQ(run.errors, count + "\n");
   EXPECT_EQ(run.status, 1);
   // The README shows the same lines, indented as a code block.
   const std::string readme = read_all(examples + "/../README.md");
   std::istringstream lines(expected);
   for (std::string line; std::getline(lines, line);) EXPECT_NE(readme.find("    " + line + "\n"), std::string::npos) << line;
-  EXPECT_NE(readme.find("\"5 errors, 16 warnings\""), std::string::npos);
+  EXPECT_NE(readme.find("\"" + count + "\""), std::string::npos);
   EXPECT_FALSE(std::ifstream(dir.path + "/mistakes.LOG").good()) << "--check wrote a capture file";
 }
 
@@ -75,6 +86,8 @@ TEST(zyntest_check, exit_statuses) {
   scratch_folder dir;
   dir.write("bad.zyn", "@IF@ FEMALE\r\n@END@\r\n");
   dir.write("warn.zyn", "@NOPE@\r\n");
+  // A FIFO and a device, which the run refuses: refused without waiting or reading for ever.
+  ASSERT_EQ(::mkfifo((dir.path + "/pipe.zyn").c_str(), 0644), 0);
   struct status_case {
     const char* args;
     int status;
@@ -86,6 +99,8 @@ TEST(zyntest_check, exit_statuses) {
       {"--check --warnings-as-errors warn.zyn", 1, "1 error, 0 warnings\n"},
       {"--check missing.zyn", 2, "zyntest: cannot read missing.zyn: No such file or directory\n0 errors, 0 warnings\n"},
       {"--check .", 2, "zyntest: cannot read .: Is a directory\n0 errors, 0 warnings\n"},
+      {"--check pipe.zyn", 2, "zyntest: cannot read pipe.zyn: Not a regular file\n0 errors, 0 warnings\n"},
+      {"--check /dev/zero", 2, "zyntest: cannot read /dev/zero: Not a regular file\n0 errors, 0 warnings\n"},
       {"--check", 2, nullptr},
       {"--warnings-as-errors warn.zyn", 2, nullptr},
   };
