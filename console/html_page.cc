@@ -163,7 +163,18 @@ std::string html_text_of_name(std::string_view bytes) {
   return text;
 }
 
-void html_page_begin(html_page& page, int fd, std::string output_name, std::string_view title) {
+std::string html_text_of_bytes(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const html_glyph& g = html_glyphs[static_cast<unsigned char>(c)];
+    text.append(g.bytes, g.size);
+  }
+  return text;
+}
+
+void html_page_begin(html_page& page, int fd, std::string output_name, std::string_view title,
+                     std::string_view more_style) {
   page = html_page{};
   page.fd = fd;
   page.output_name = std::move(output_name);
@@ -177,17 +188,29 @@ void html_page_begin(html_page& page, int fd, std::string output_name, std::stri
   put(page, html_text_of_name(title));
   put(page, "</title>\n<style>\n");
   put(page, html_style_sheet());
+  put(page, more_style);
   put(page, "</style>\n</head>\n<body>\n");
 }
+
+void html_page_markup(html_page& page, std::string_view markup) { put(page, markup); }
 
 void html_screen_begin(html_page& page) {
   // The parser drops a line feed right after <pre>: this one, so that a
   // first line that is empty stays.
   put(page, "<pre>\n");
+  html_colour_begin(page);
+}
+
+void html_colour_begin(html_page& page) {
   page.foreground = html_plain_colour;
   page.blink = false;
   page.shown = html_plain_colour;
   page.column = 0;
+}
+
+void html_colour_end(html_page& page) {
+  if (page.shown != html_plain_colour) put(page, "</span>");
+  page.shown = html_plain_colour;
 }
 
 void html_page_set_colour(html_page& page, int foreground, bool blink) {
@@ -203,7 +226,7 @@ void html_page_text(html_page& page, std::string_view bytes) {
   while (left > 0) {
     // A full row goes on in the next one, as a terminal wraps it.
     if (page.column == html_screen_columns) {
-      put(page, "\n");
+      if (page.wrap) put(page, "\n");
       page.column = 0;
     }
     const std::size_t n = std::min(left, static_cast<std::size_t>(html_screen_columns - page.column));
@@ -247,8 +270,7 @@ void html_page_coded_file(html_page& page, const std::string& name, const code_c
 }
 
 void html_screen_end(html_page& page) {
-  if (page.shown != html_plain_colour) put(page, "</span>");
-  page.shown = html_plain_colour;
+  html_colour_end(page);
   put(page, "</pre>\n");
 }
 

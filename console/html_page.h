@@ -30,6 +30,7 @@ struct html_page {
   bool blink = false;
   int shown = html_plain_colour;  // the colour of the open span: foreground + 16 for blink
   int column = 0;                 // glyphs in the current screen row
+  bool wrap = true;               // a row longer than the screen goes on in the next (else it runs on)
 };
 
 // The page's style sheet.
@@ -40,12 +41,27 @@ std::string_view html_style_sheet();
 // every other byte (control bytes and stray UTF-8) as U+FFFD.
 std::string html_text_of_name(std::string_view bytes);
 
+// The bytes as text of a page as the console shows them: each byte as its
+// code page 437 glyph, HTML's special characters as references.
+std::string html_text_of_bytes(std::string_view bytes);
+
 // Starts the page on the descriptor: the document's head, with the title
-// (bytes, shown as html_text_of_name shows them), and the opening of its body.
-void html_page_begin(html_page& page, int fd, std::string output_name, std::string_view title);
+// (bytes, shown as html_text_of_name shows them) and the style sheet with
+// the rules of `more_style` after it, and the opening of its body.
+void html_page_begin(html_page& page, int fd, std::string output_name, std::string_view title,
+                     std::string_view more_style = {});
+
+// Writes markup as it stands (the caller made its text safe).
+void html_page_markup(html_page& page, std::string_view markup);
 
 // Opens a screen: the text that follows is in its own colour, from column 0.
 void html_screen_begin(html_page& page);
+
+// Starts coloured text inside other markup: the screen's own colour, from column 0.
+void html_colour_begin(html_page& page);
+
+// Ends coloured text: the span of a colour still open is closed.
+void html_colour_end(html_page& page);
 
 // Sets the foreground colour (0..15) and the blink flag of the text that follows.
 void html_page_set_colour(html_page& page, int foreground, bool blink);

@@ -57,8 +57,8 @@ void show_choice_question(char default_key, const std::string& label) {
 }  // namespace
 
 void more_pause() {
-  note_key_wait();
   if (!key_waiting()) show_prompt(more_text, false);
+  note_key_wait();
   for (;;) {
     int key = read_key();
     if (key != 0) break;  // a cursor key ends the wait once its second code is read

@@ -85,6 +85,7 @@ void note_key_wait() {
   if (stretch > c.stretch_ended) c.stretch_ended = stretch;
   c.lines_at_wait = c.lines_written;
   ++c.key_waits;
+  if (c.mark_waits && !c.discard) c.wait_marks.push_back(c.recorded.size());
 }
 
 int read_key() {

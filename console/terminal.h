@@ -12,6 +12,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console_output.h"
 #include "console/key_decoder.h"
@@ -60,6 +61,12 @@ struct console_io {
   std::uint64_t key_waits = 0;      // waits for a key: pauses, questions, answers shown from elsewhere
   std::uint64_t lines_at_wait = 0;  // lines_written at the last wait
   std::uint64_t stretch_ended = 0;  // the longest stretch ended by a wait since it was last taken (reset to 0)
+
+  // Screen capture (an exploration that writes web pages keeps what its runs
+  // write): where each wait for a key was, as the size of `recorded` then,
+  // its prompt written. A recording that keeps nothing marks none.
+  bool mark_waits = false;
+  std::vector<std::size_t> wait_marks;
 };
 
 // The program's one console.
@@ -77,8 +84,8 @@ void console_record(std::string keys = "", bool symbolic = true);
 // counted but not kept. Starts every piece of console state afresh.
 void console_headless();
 
-// Notes a wait for a key: the lines written since the last wait make a
-// stretch that the player saw before being asked.
+// Notes a wait for a key, its prompt shown: the lines written since the last
+// wait make a stretch that the player saw before being asked.
 void note_key_wait();
 
 // Reads one key: 0..255, cursor and function keys as 0 followed by the PC scan

@@ -79,6 +79,20 @@ std::uint32_t condition_place(run_watch& watch, std::uint32_t file, std::uint32_
 // The file index of the step's file: the one its line was counted in.
 std::uint32_t step_file_index(const run_watch& watch) { return static_cast<std::uint32_t>(watch.file_index); }
 
+// Keeps the step when it wrote to the recording; stops the recording past its limit.
+void note_output(run_watch& watch, const run_loop_state& loop) {
+  console_io& c = console();
+  const std::size_t size = c.recorded.size();
+  if (size == watch.output_seen) return;
+  watch.outputs.push_back({size, step_file_index(watch), loop.step_line,
+                           static_cast<std::uint32_t>(loop.run.decisions.taken.count)});
+  watch.output_seen = size;
+  if (size > watch.output_limit) {
+    c.discard = true;
+    watch.output_cut = true;
+  }
+}
+
 bool is_pronoun_macro(char c) { return c == 's' || c == 'o' || c == '[' || c == ']' || c == '<' || c == '>'; }
 
 }  // namespace
@@ -98,6 +112,9 @@ void watch_start_run(run_watch& watch, const run_loop_state& loop) {
   watch.changes.clear();
   watch.chains_switched.clear();
   watch.wiped.clear();
+  watch.outputs.clear();
+  watch.output_seen = c.recorded.size();
+  watch.output_cut = false;
   watch.last_condition_step = 0;
   watch.after_wait = false;
   ++watch.coverage.run;
@@ -120,7 +137,10 @@ void watch_line(run_watch& watch, const std::string& file, std::uint32_t line) {
   ++watch.steps_seen;
 }
 
-void watch_step(run_watch& watch, const run_loop_state& loop) { take_stretch(watch, loop, false); }
+void watch_step(run_watch& watch, const run_loop_state& loop) {
+  take_stretch(watch, loop, false);
+  if (watch.keep_outputs) note_output(watch, loop);
+}
 
 void watch_jump(run_watch& watch) {
   if (watch.steps_seen > 0) watch.recent[(watch.steps_seen - 1) % recent_steps].jump = true;

@@ -122,6 +122,16 @@ struct wiped_text {
   script_place at;              // the clear
 };
 
+// What a step wrote to the screen, when the watch keeps it: where its output
+// ends in the console's recording, its place (a file of coverage.files), and
+// the decisions the run had taken by its end.
+struct step_output {
+  std::size_t end = 0;
+  std::uint32_t file = 0;
+  std::uint32_t line = 0;
+  std::uint32_t decisions = 0;
+};
+
 // What the watch knows of a line as a text line.
 struct text_line_seen {
   std::uint8_t varies = 0;   // text_variance bits
@@ -132,6 +142,11 @@ struct text_line_seen {
 
 struct run_watch {
   std::uint64_t long_stretch = 23;    // stretches longer than this are kept in long_stretches
+  // Keep the steps that wrote to the console's recording (which keeps what
+  // it is sent): once the recording holds more than output_limit bytes it
+  // keeps nothing more, so that a run that writes without end stays small.
+  bool keep_outputs = false;
+  std::size_t output_limit = 4u << 20;
   line_coverage coverage;
   std::vector<watched_condition> conditions;          // every condition place met, over all runs
   std::vector<std::vector<std::uint32_t>> condition_lines;  // per file, per line: the first place there, plus one
@@ -151,6 +166,9 @@ struct run_watch {
   std::vector<field_change> changes;  // the last, of each field
   std::vector<script_place> chains_switched;  // where the chains that switched were asked for
   std::vector<wiped_text> wiped;
+  std::vector<step_output> outputs;   // the steps that wrote, when kept
+  std::size_t output_seen = 0;        // the recording's size after the last of them
+  bool output_cut = false;            // the recording stopped at output_limit
   bool after_wait = false;            // the screen was last left by a wait for a key, which wrote its own line
   std::uint64_t last_condition_step = 0;  // the step of the last condition, and its depth and outcome
   std::uint32_t last_condition_depth = 0;
@@ -163,7 +181,7 @@ void watch_start_run(run_watch& watch, const run_loop_state& loop);
 // Counts a line that the run ran (or a label line that a jump landed on).
 void watch_line(run_watch& watch, const std::string& file, std::uint32_t line);
 
-// After each step: notes a stretch that a wait ended.
+// After each step: notes a stretch that a wait ended (and what the step wrote, when kept).
 void watch_step(run_watch& watch, const run_loop_state& loop);
 
 // Marks the last step counted as one that started a label search.

@@ -27,6 +27,9 @@ worker_result play_paths(const explore_job& job, std::span<const explore_path> p
   run_watch watch;
   watch_findings findings;
   watch.long_stretch = screen_rows;
+  watch.keep_outputs = job.read_screens;
+  std::optional<terminal_model> screens;
+  if (job.read_screens) screens.emplace();
   for (std::size_t k = 0; k < paths.size(); ++k) {
     const explore_path& path = paths[k];
     auto start = starts.find({path.seed, path.settings});
@@ -34,7 +37,8 @@ worker_result play_paths(const explore_job& job, std::span<const explore_path> p
       if (starts.size() > kept_starts) starts.clear();
       start = starts.emplace(std::make_pair(path.seed, path.settings), explore_start(job, path.seed, path.settings)).first;
     }
-    played_run played = play_path(job, start->second, path, first_order + k, watch, findings, result.tally);
+    played_run played = play_path(job, start->second, path, first_order + k, watch, findings, result.tally,
+                                  screens ? &*screens : nullptr);
     result.decisions.push_back(std::move(played.decisions));
     result.probes.push_back(played.probe);
   }

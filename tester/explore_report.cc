@@ -19,18 +19,6 @@ std::string right(const std::string& text, std::size_t width) {
   return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
 }
 
-std::string count_text(std::uint64_t n, const char* one, const char* many) {
-  return grouped(static_cast<std::int64_t>(n)) + " " + (n == 1 ? one : many);
-}
-
-std::string runs_text(std::uint64_t runs) { return count_text(runs, "run", "runs"); }
-
-std::string signed_text(std::int64_t value) {
-  std::string text;
-  if (value > 0) text.push_back('+');
-  text += grouped(value);
-  return text;
-}
 
 std::string place_text(const script_place& place) {
   return place.line == 0 ? "the start of " + place.file : place.file + ":" + std::to_string(place.line);
@@ -39,51 +27,8 @@ std::string place_text(const script_place& place) {
 // A text from a script or a path as the report shows it: no byte of it reaches the terminal as a control code.
 std::string shown(const std::string& text) { return terminal_safe(text); }
 
-const std::string* line_text(const std::vector<script_lines>& scripts, const std::string& file, std::uint32_t line) {
-  for (const script_lines& script : scripts) {
-    if (script.path == file && line < script.texts.size()) return &script.texts[line];
-  }
-  return nullptr;
-}
-
 // The command and condition word of a condition place: "@IF@ GOLD>100".
-std::string condition_shown(const condition_tally& condition) {
-  return std::string(condition.sense ? "@IF@ " : "@IFNOT@ ") + shown(std::string(condition_word(condition.text)));
-}
-
-// What the outcome of the index is: the rest ran (1), or was dropped (0).
-const char* outcome_text(std::size_t outcome) { return outcome == 1 ? "its rest never ran" : "its rest always ran"; }
-
-// The figures the summary gives.
-struct summary_figures {
-  std::uint64_t lines = 0;
-  std::uint64_t lines_reached = 0;
-  std::uint64_t outcomes = 0;
-  std::uint64_t outcomes_taken = 0;
-  bool all_reachable = true;  // every line reached, every outcome taken or never possible
-};
-
-summary_figures figures(const explore_tally& tally, const std::vector<script_lines>& scripts) {
-  summary_figures f;
-  for (const script_lines& script : scripts) {
-    for (std::size_t line = 1; line < script.texts.size(); ++line) {
-      ++f.lines;
-      if (script.runs[line] > 0) ++f.lines_reached;
-    }
-  }
-  for (const auto& [key, condition] : tally.conditions) {
-    for (std::size_t k = 0; k < 2; ++k) {
-      ++f.outcomes;
-      if (condition.taken[k] > 0) {
-        ++f.outcomes_taken;
-      } else if (!condition.reads.empty()) {
-        f.all_reachable = false;
-      }
-    }
-  }
-  if (f.lines_reached != f.lines) f.all_reachable = false;
-  return f;
-}
+std::string condition_shown(const condition_tally& condition) { return shown(condition_words(condition)); }
 
 // The first line of the report, the script's name shortened from its start when the line would be too wide.
 std::string first_line(const explore_facts& facts, const explore_tally& tally) {
@@ -108,21 +53,7 @@ void summary_section(std::string& out, const explore_facts& facts, const explore
   out += "  Problems found:     " +
          (tally.problems.empty() ? std::string("none") : grouped(static_cast<std::int64_t>(tally.problems.size()))) +
          "\n";
-  if (facts.left > 0 || facts.tries_left) {
-    out += "  The budget of " + runs_text(facts.budget) + " was spent before every path was played:\n";
-    if (facts.left > 0) {
-      out += "    " + count_text(facts.left, "branch was", "branches were") +
-             " found and not played (more may lie beyond).\n";
-    }
-    if (facts.tries_left) out += "    some player settings for condition outcomes were not tried.\n";
-  } else if (!f.all_reachable) {
-    out += "  Not every line and condition outcome was reached: see \"Not reached\".\n";
-  } else {
-    out += "  Every path was played.\n";
-  }
-  if (facts.merged > 0) {
-    out += "  " + runs_text(facts.merged) + " met a question in a state seen before: not followed on.\n";
-  }
+  for (const std::string& line : verdict_lines(facts, f)) out += "  " + line + "\n";
 }
 
 void problems_section(std::string& out, const explore_facts& facts, const explore_tally& tally,
@@ -137,8 +68,7 @@ void problems_section(std::string& out, const explore_facts& facts, const explor
            " (" + runs_text(problem.runs) + ")\n";
     if (!problem.detail.empty()) out += "    " + shown(problem.detail) + "\n";
     if (!problem.lines.empty()) {
-      const bool loop = std::get<2>(key).rfind("possible endless loop", 0) == 0;
-      out += loop ? "    the lines it kept repeating:\n" : "    the jumps that lead back:\n";
+      out += "    " + std::string(problem_lines_heading(std::get<2>(key))) + ":\n";
       for (const script_place& place : problem.lines) {
         const std::string* text = line_text(scripts, place.file, place.line);
         out += "      " + shown(place.file) + ":" + std::to_string(place.line) + "  " + (text ? shown(*text) : "") +
@@ -172,12 +102,8 @@ void not_reached_section(std::string& out, const explore_tally& tally, const std
     for (std::size_t outcome : {std::size_t{1}, std::size_t{0}}) {
       if (condition.taken[outcome] > 0) continue;
       section += "  " + shown(std::get<0>(key)) + ":" + std::to_string(std::get<1>(key)) + ": " +
-                 condition_shown(condition) + ": " + outcome_text(outcome) + ": " + condition.why[outcome] + "\n";
-      if (!condition.tried[outcome].empty()) {
-        std::string tried;
-        for (const std::string& setting : condition.tried[outcome]) tried += (tried.empty() ? "" : ", ") + setting;
-        section += "      tried " + shown(tried) + "\n";
-      }
+                 condition_shown(condition) + ": " + outcome_missed_text(outcome) + ": " + condition.why[outcome] + "\n";
+      if (!condition.tried[outcome].empty()) section += "      tried " + shown(tried_text(condition.tried[outcome])) + "\n";
     }
   }
   if (!section.empty()) out += "\nNot reached\n" + section;
@@ -191,29 +117,11 @@ void settings_section(std::string& out, const explore_facts& facts, const explor
       const run_ref& run = condition.example[outcome].run;
       if (condition.taken[outcome] == 0 || run.settings.empty()) continue;
       section += "  " + shown(std::get<0>(key)) + ":" + std::to_string(std::get<1>(key)) + ": " +
-                 condition_shown(condition) + ": " + (outcome == 1 ? "its rest ran" : "its rest was dropped") +
+                 condition_shown(condition) + ": " + outcome_taken_text(outcome) +
                  " with --set " + shown(run.settings) + "\n    " + replay_command(facts, run) + "\n";
     }
   }
   if (!section.empty()) out += "\nReached with player settings\n" + section;
-}
-
-std::string ending_text(const std::pair<ending_kind, std::string>& key, const explore_facts& facts) {
-  switch (key.first) {
-    case ending_kind::end_command: return "ended by a command: " + key.second;
-    case ending_kind::end_of_file: return "at the end of the file";
-    case ending_kind::label_missing: return "label search found nothing: " + key.second;
-    case ending_kind::step_bound:
-      return "at the step bound (" + grouped(static_cast<std::int64_t>(facts.max_steps)) + " steps without a wait)";
-    case ending_kind::total_bound:
-      return "at the step bound (" + grouped(static_cast<std::int64_t>(facts.max_steps * total_step_factor)) +
-             " steps in all)";
-    case ending_kind::revisited: return "back at a question in a state it was in (the same answer goes round again)";
-    case ending_kind::decision_bound: return "at the bound of decisions in one run";
-    case ending_kind::answers_misfit: return "stopped: a given answer no longer fitted (the settings changed the way)";
-    case ending_kind::runtime_error: return "runtime error: " + key.second;
-  }
-  return "";
 }
 
 void endings_section(std::string& out, const explore_facts& facts, const explore_tally& tally) {
@@ -239,7 +147,7 @@ void changes_section(std::string& out, const explore_facts& facts, const explore
     for (std::size_t now : {std::size_t{1}, std::size_t{0}}) {
       if (flag.runs[now] == 0) continue;
       any = true;
-      out += "  " + word + ": from " + (now == 1 ? "no to yes" : "yes to no") + " (" + runs_text(flag.runs[now]) +
+      out += "  " + word + ": from " + flag_change_text(now) + " (" + runs_text(flag.runs[now]) +
              ")\n    " + replay_command(facts, flag.example[now]) + "\n";
     }
   }
@@ -284,22 +192,8 @@ void screens_section(std::string& out, const explore_facts& facts, const explore
 // The text lines that depend on the player and were not shown for every kind of player.
 void players_section(std::string& out, const explore_tally& tally) {
   std::string section;
-  for (const auto& entry : tally.variants) {
-    const place_key& key = entry.first;
-    const variant_tally& variant = entry.second;  // a lambda may not capture a structured binding
-    std::string missing;
-    const auto lack = [&](std::uint8_t bit, const char* who) {
-      if ((variant.shown & bit) == 0) missing += (missing.empty() ? "" : ", ") + std::string(who);
-    };
-    if ((variant.varies & varies_by_sex) != 0) {
-      lack(shown_male, "a male player");
-      lack(shown_female, "a female player");
-    }
-    if ((variant.varies & varies_by_class) != 0) {
-      lack(shown_class1, "a death knight");
-      lack(shown_class2, "a mystic");
-      lack(shown_class3, "a thief");
-    }
+  for (const auto& [key, variant] : tally.variants) {
+    const std::string missing = players_missing(variant);
     if (!missing.empty()) {
       section += "  " + shown(std::get<0>(key)) + ":" + std::to_string(std::get<1>(key)) + ": never shown to " +
                  missing + "\n";
@@ -309,6 +203,121 @@ void players_section(std::string& out, const explore_tally& tally) {
 }
 
 }  // namespace
+
+std::string count_text(std::uint64_t n, const char* one, const char* many) {
+  return grouped(static_cast<std::int64_t>(n)) + " " + (n == 1 ? one : many);
+}
+
+std::string runs_text(std::uint64_t runs) { return count_text(runs, "run", "runs"); }
+
+std::string signed_text(std::int64_t value) {
+  std::string text;
+  if (value > 0) text.push_back('+');
+  text += grouped(value);
+  return text;
+}
+
+const std::string* line_text(const std::vector<script_lines>& scripts, const std::string& file, std::uint32_t line) {
+  for (const script_lines& script : scripts) {
+    if (script.path == file && line < script.texts.size()) return &script.texts[line];
+  }
+  return nullptr;
+}
+
+summary_figures report_figures(const explore_tally& tally, const std::vector<script_lines>& scripts) {
+  summary_figures f;
+  for (const script_lines& script : scripts) {
+    for (std::size_t line = 1; line < script.texts.size(); ++line) {
+      ++f.lines;
+      if (script.runs[line] > 0) ++f.lines_reached;
+    }
+  }
+  for (const auto& [key, condition] : tally.conditions) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      ++f.outcomes;
+      if (condition.taken[k] > 0) {
+        ++f.outcomes_taken;
+      } else if (!condition.reads.empty()) {
+        f.all_reachable = false;
+      }
+    }
+  }
+  if (f.lines_reached != f.lines) f.all_reachable = false;
+  return f;
+}
+
+std::string ending_text(const std::pair<ending_kind, std::string>& key, const explore_facts& facts) {
+  switch (key.first) {
+    case ending_kind::end_command: return "ended by a command: " + key.second;
+    case ending_kind::end_of_file: return "at the end of the file";
+    case ending_kind::label_missing: return "label search found nothing: " + key.second;
+    case ending_kind::step_bound:
+      return "at the step bound (" + grouped(static_cast<std::int64_t>(facts.max_steps)) + " steps without a wait)";
+    case ending_kind::total_bound:
+      return "at the step bound (" + grouped(static_cast<std::int64_t>(facts.max_steps * total_step_factor)) +
+             " steps in all)";
+    case ending_kind::revisited: return "back at a question in a state it was in (the same answer goes round again)";
+    case ending_kind::decision_bound: return "at the bound of decisions in one run";
+    case ending_kind::answers_misfit: return "stopped: a given answer no longer fitted (the settings changed the way)";
+    case ending_kind::runtime_error: return "runtime error: " + key.second;
+  }
+  return "";
+}
+
+std::vector<std::string> verdict_lines(const explore_facts& facts, const summary_figures& f) {
+  std::vector<std::string> lines;
+  if (facts.left > 0 || facts.tries_left) {
+    lines.push_back("The budget of " + runs_text(facts.budget) + " was spent before every path was played:");
+    if (facts.left > 0) {
+      lines.push_back("  " + count_text(facts.left, "branch was", "branches were") +
+                      " found and not played (more may lie beyond).");
+    }
+    if (facts.tries_left) lines.push_back("  some player settings for condition outcomes were not tried.");
+  } else if (!f.all_reachable) {
+    lines.push_back("Not every line and condition outcome was reached: see \"Not reached\".");
+  } else {
+    lines.push_back("Every path was played.");
+  }
+  if (facts.merged > 0) lines.push_back(runs_text(facts.merged) + " met a question in a state seen before: not followed on.");
+  return lines;
+}
+
+std::string condition_words(const condition_tally& condition) {
+  return std::string(condition.sense ? "@IF@ " : "@IFNOT@ ") + std::string(condition_word(condition.text));
+}
+
+const char* outcome_missed_text(std::size_t outcome) { return outcome == 1 ? "its rest never ran" : "its rest always ran"; }
+
+const char* outcome_taken_text(std::size_t outcome) { return outcome == 1 ? "its rest ran" : "its rest was dropped"; }
+
+std::string tried_text(const std::vector<std::string>& tried) {
+  std::string text;
+  for (const std::string& setting : tried) text += (text.empty() ? "" : ", ") + setting;
+  return text;
+}
+
+const char* problem_lines_heading(const std::string& problem_text) {
+  return problem_text.rfind("possible endless loop", 0) == 0 ? "the lines it kept repeating" : "the jumps that lead back";
+}
+
+const char* flag_change_text(std::size_t now) { return now == 1 ? "no to yes" : "yes to no"; }
+
+std::string players_missing(const variant_tally& variant) {
+  std::string missing;
+  const auto lack = [&](std::uint8_t bit, const char* who) {
+    if ((variant.shown & bit) == 0) missing += (missing.empty() ? "" : ", ") + std::string(who);
+  };
+  if ((variant.varies & varies_by_sex) != 0) {
+    lack(shown_male, "a male player");
+    lack(shown_female, "a female player");
+  }
+  if ((variant.varies & varies_by_class) != 0) {
+    lack(shown_class1, "a death knight");
+    lack(shown_class2, "a mystic");
+    lack(shown_class3, "a thief");
+  }
+  return missing;
+}
 
 std::string grouped(std::int64_t value) {
   const bool negative = value < 0;
@@ -332,7 +341,7 @@ std::string replay_command(const explore_facts& facts, const run_ref& run) {
 std::string explore_report(const explore_facts& facts, const explore_tally& tally,
                            const std::vector<script_lines>& scripts) {
   std::string out;
-  const summary_figures f = figures(tally, scripts);
+  const summary_figures f = report_figures(tally, scripts);
   summary_section(out, facts, tally, f);
   problems_section(out, facts, tally, scripts);
   not_reached_section(out, tally, scripts);

@@ -216,6 +216,15 @@ probe_seen probe_of(const run_watch& watch, const explore_path& path) {
   return probe;
 }
 
+// The kind of player of the run's start, as shown_for bits: its sex and its class.
+std::uint8_t player_kind(const run_state& start) {
+  std::uint8_t kind = start.player.sex == 5 ? shown_female : shown_male;
+  if (start.player.skill_class >= 1 && start.player.skill_class <= 3) {
+    kind = static_cast<std::uint8_t>(kind | (shown_class1 << (start.player.skill_class - 1)));
+  }
+  return kind;
+}
+
 }  // namespace
 
 screen_colours current_colours() {
@@ -255,10 +264,17 @@ void add_findings(explore_tally& tally, const run_watch& watch, const watch_find
 }
 
 played_run play_path(const explore_job& job, const run_state& start, const explore_path& path, std::uint64_t order,
-                     run_watch& watch, watch_findings& findings, explore_tally& tally) {
+                     run_watch& watch, watch_findings& findings, explore_tally& tally, terminal_model* screens) {
   console_headless();
   console_io& c = console();
   c.discard = !job.keep_screen;
+  if (screens != nullptr) {
+    // The bytes a terminal would get, and where each wait for a key was in them.
+    c.discard = false;
+    c.symbolic = false;
+    c.utf8 = true;
+    c.mark_waits = true;
+  }
   c.foreground = job.colours.foreground;
   c.blink = job.colours.blink;
   c.shown_foreground = job.colours.shown_foreground;
@@ -366,5 +382,11 @@ played_run play_path(const explore_job& job, const run_state& start, const explo
   tally_chains(tally, watch, outcome, ref);
   take_findings(watch, findings, ref);
   if (path.probes) played.probe = probe_of(watch, path);
+  if (screens != nullptr) {
+    const std::vector<run_screen> shown =
+        read_screens(*screens, c.recorded, c.wait_marks, watch.outputs, static_cast<std::uint32_t>(run.decisions.taken.count),
+                     {job.colours.shown_foreground, job.colours.shown_blink});
+    tally_screens(tally.screens, shown, watch, {ref, player_kind(start), without_player_kind(path.settings)});
+  }
   return played;
 }

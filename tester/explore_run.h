@@ -11,6 +11,7 @@
 
 #include "interpreter/run_state.h"
 #include "interpreter/run_watch.h"
+#include "tester/explore_screens.h"
 #include "tester/explore_tally.h"
 #include "tester/explore_tree.h"
 #include "tester/player_settings.h"
@@ -36,6 +37,7 @@ struct explore_job {
   std::string capture_file;           // the scratch capture file of this process (the sink's name)
   std::string* capture_memory = nullptr;  // non-null: captures go into this string instead of the file
   bool keep_screen = false;           // keep what the run writes in console().recorded (tests)
+  bool read_screens = false;          // read the screens each run shows into the tally (web pages)
   screen_colours colours;             // at the start of each run
 };
 
@@ -66,6 +68,9 @@ struct played_run {
 };
 
 // Plays the path from `start` (the run state of its seed and settings) as the
-// run of the given place in the order of play; tallies it.
+// run of the given place in the order of play; tallies it, and the screens
+// it showed when a terminal model is given (the job's read_screens, with a
+// watch that keeps its steps' output).
 played_run play_path(const explore_job& job, const run_state& start, const explore_path& path, std::uint64_t order,
-                     run_watch& watch, watch_findings& findings, explore_tally& tally);
+                     run_watch& watch, watch_findings& findings, explore_tally& tally,
+                     terminal_model* screens = nullptr);

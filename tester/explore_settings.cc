@@ -275,6 +275,17 @@ std::string with_setting(const std::string& list, const std::string& name, const
   return out + (out.empty() ? "" : ",") + name + "=" + value;
 }
 
+std::string without_player_kind(const std::string& list) {
+  std::string out;
+  for (const std::string& item : split_replay_list(list)) {
+    const std::size_t equals = item.find('=');
+    const field_id field = field_of_name(item.substr(0, equals == std::string::npos ? item.size() : equals));
+    if (field == field_id::sex || field == field_id::skill_class) continue;
+    out += (out.empty() ? "" : ",") + item;
+  }
+  return out;
+}
+
 bool plausible_settings(const std::string& list) {
   for (const std::string& item : split_replay_list(list)) {
     const std::size_t equals = item.find('=');

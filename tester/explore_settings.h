@@ -55,6 +55,9 @@ std::string with_setting(const std::string& list, const std::string& name, const
 // Only such runs report the values that no real player has.
 bool plausible_settings(const std::string& list);
 
+// The --set list without the settings of the player's sex or class.
+std::string without_player_kind(const std::string& list);
+
 // The name and value under which --set gives the field the value; nothing
 // when --set cannot (a flag field takes only the values of its flag words).
 std::optional<std::pair<std::string, std::string>> setting_for(field_id field, std::int64_t value);

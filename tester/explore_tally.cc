@@ -1,6 +1,7 @@
 // The tally of an exploration and its bytes.
 #include "tester/explore_tally.h"
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
@@ -90,6 +91,64 @@ std::vector<script_place> read_places(byte_reader& r) {
   std::vector<script_place> places;
   for (std::uint64_t k = r.count(); k > 0 && r.ok; --k) places.push_back(r.place());
   return places;
+}
+
+bool place_before(const script_place& a, const script_place& b) {
+  return std::tie(a.file, a.line) < std::tie(b.file, b.line);
+}
+
+void write_screens(byte_writer& w, const screen_album& album) {
+  w.number(album.screens.size());
+  for (const auto& [key, screen] : album.screens) {
+    w.number(key.first);
+    w.text(key.second);
+    w.number(screen.runs);
+    w.ref(screen.example);
+    w.number(screen.example_index);
+    w.place(screen.wait);
+    write_places(w, screen.lines);
+    w.number(screen.players);
+  }
+  w.number(album.seen.size());
+  for (std::uint64_t hash : album.seen) w.number(hash);
+  w.number(album.variants.size());
+  for (const auto& [wait, players] : album.variants) {
+    w.number(std::get<0>(wait));
+    w.number(std::get<1>(wait));
+    w.number(std::get<2>(wait));
+    w.number(players.size());
+    for (const auto& [player, hash] : players) {
+      w.number(player);
+      w.number(hash);
+    }
+  }
+}
+
+void read_screens(byte_reader& r, screen_album& album) {
+  for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) {
+    screen_key key;
+    key.first = r.number();
+    key.second = r.text();
+    screen_tally screen;
+    screen.runs = r.number();
+    screen.example = r.ref();
+    screen.example_index = r.small();
+    screen.wait = r.place();
+    screen.lines = read_places(r);
+    screen.players = static_cast<std::uint8_t>(r.number());
+    if (r.ok) add_screen(album, key, screen);
+  }
+  for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) album.seen.insert(r.number());
+  for (std::uint64_t n = r.count(); n > 0 && r.ok; --n) {
+    const std::uint32_t seed = r.small();
+    const std::uint64_t rest = r.number();
+    const std::uint32_t index = r.small();
+    std::map<std::uint8_t, std::uint64_t>& players = album.variants[{seed, rest, index}];
+    for (std::uint64_t k = r.count(); k > 0 && r.ok; --k) {
+      const auto player = static_cast<std::uint8_t>(r.number());
+      players[player] = r.number();
+    }
+  }
 }
 
 void write_tally(byte_writer& w, const explore_tally& t) {
@@ -191,6 +250,7 @@ void write_tally(byte_writer& w, const explore_tally& t) {
   w.place(t.longest.from);
   w.place(t.longest.to);
   w.ref(t.longest_run);
+  write_screens(w, t.screens);
 }
 
 void read_tally(byte_reader& r, explore_tally& t) {
@@ -287,6 +347,7 @@ void read_tally(byte_reader& r, explore_tally& t) {
   t.longest.from = r.place();
   t.longest.to = r.place();
   t.longest_run = r.ref();
+  read_screens(r, t.screens);
 }
 
 }  // namespace
@@ -408,6 +469,99 @@ void merge_tally(explore_tally& into, const explore_tally& from) {
   for (const auto& [key, p] : from.problems) take_problem(into.problems[key], p.runs, p.example, p.detail, p.lines);
   for (const auto& [key, s] : from.stretches) take_stretch(into.stretches[key], s.lines, s.runs, s.example);
   take_longest(into, from.longest, from.longest_run);
+  for (const auto& [key, screen] : from.screens.screens) add_screen(into.screens, key, screen);
+  into.screens.seen.insert(from.screens.seen.begin(), from.screens.seen.end());
+  for (const auto& [wait, players] : from.screens.variants) {
+    for (const auto& [player, hash] : players) add_screen_variant(into.screens, wait, player, hash);
+  }
+  bound_screens(into.screens);
+}
+
+std::uint64_t screen_page_bytes(const std::string& cells) {
+  // The page's head and what it says of the screen, then each cell's glyph
+  // (one byte in ASCII, up to three else) and a span at each change of colour.
+  std::uint64_t bytes = 3000;
+  int colour = -1;
+  for (std::size_t at = 0; at < cells.size();) {
+    const std::size_t row = static_cast<unsigned char>(cells[at++]);
+    for (std::size_t k = 0; k < row && at + 1 < cells.size(); ++k, at += 2) {
+      const auto glyph = static_cast<unsigned char>(cells[at]);
+      bytes += glyph >= 32 && glyph < 127 ? 1 : 3;
+      const int cell_colour = static_cast<unsigned char>(cells[at + 1]);
+      if (glyph != ' ' && cell_colour != colour) {
+        bytes += 40;
+        colour = cell_colour;
+      }
+    }
+    ++bytes;
+  }
+  return bytes;
+}
+
+void add_screen(screen_album& album, const screen_key& key, const screen_tally& screen) {
+  album.seen.insert(key.first);
+  auto [entry, fresh] = album.screens.try_emplace(key);
+  screen_tally& kept = entry->second;
+  if (fresh) {
+    kept.page_bytes = screen_page_bytes(key.second);
+    album.bytes += kept.page_bytes;
+  }
+  kept.runs += screen.runs;
+  if (preferred(screen.example, kept.example)) {
+    kept.example = screen.example;
+    kept.example_index = screen.example_index;
+    kept.wait = screen.wait;
+  }
+  std::vector<script_place> lines;
+  std::merge(kept.lines.begin(), kept.lines.end(), screen.lines.begin(), screen.lines.end(), std::back_inserter(lines),
+             place_before);
+  lines.erase(std::unique(lines.begin(), lines.end(),
+                          [](const script_place& a, const script_place& b) { return a.line == b.line && a.file == b.file; }),
+              lines.end());
+  if (lines.size() > most_screen_lines) lines.resize(most_screen_lines);
+  kept.lines = std::move(lines);
+  kept.players |= screen.players;
+  if (album.screens.size() > 2 * most_screens || album.bytes > 2 * most_screen_bytes ||
+      album.seen.size() > 2 * (most_counted_screens + 1)) {
+    bound_screens(album);
+  }
+}
+
+void add_screen_variant(screen_album& album, const screen_wait_key& wait, std::uint8_t player, std::uint64_t hash) {
+  std::map<std::uint8_t, std::uint64_t>& players = album.variants[wait];
+  auto [entry, fresh] = players.try_emplace(player, hash);
+  if (!fresh) entry->second = std::min(entry->second, hash);
+  if (album.variants.size() > 2 * most_variant_waits) bound_screens(album);
+}
+
+void bound_screens(screen_album& album) {
+  std::size_t count = 0;
+  std::uint64_t bytes = 0;
+  auto entry = album.screens.begin();
+  for (; entry != album.screens.end(); ++entry) {
+    ++count;
+    bytes += entry->second.page_bytes;
+    if (count > most_screens || bytes > most_screen_bytes) {
+      ++entry;  // the first past the bound stays
+      break;
+    }
+  }
+  album.screens.erase(entry, album.screens.end());
+  album.bytes = bytes;
+  while (album.seen.size() > most_counted_screens + 1) album.seen.erase(std::prev(album.seen.end()));
+  while (album.variants.size() > most_variant_waits) album.variants.erase(std::prev(album.variants.end()));
+}
+
+std::vector<std::map<screen_key, screen_tally>::const_iterator> kept_screens(screen_album& album) {
+  bound_screens(album);
+  std::vector<std::map<screen_key, screen_tally>::const_iterator> kept;
+  std::uint64_t bytes = 0;
+  for (auto entry = album.screens.cbegin(); entry != album.screens.cend(); ++entry) {
+    bytes += entry->second.page_bytes;
+    if (kept.size() == most_screens || bytes > most_screen_bytes) break;
+    kept.push_back(entry);
+  }
+  return kept;
 }
 
 std::string encode_result(const worker_result& result) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -147,6 +148,66 @@ struct chain_tally {
   run_ref example;
 };
 
+// A screen that runs showed at a wait for a key (for the web pages): the
+// runs that showed it (each once), the run to name for it and which of that
+// run's screens it was, where that run waited, the lines that wrote it (the
+// first most_screen_lines in file and line order, over all runs), and the
+// players it was shown to (shown_for bits).
+struct screen_tally {
+  std::uint64_t runs = 0;
+  run_ref example;
+  std::uint32_t example_index = 0;
+  script_place wait;                // line 0: the pause that ends the run
+  std::vector<script_place> lines;
+  std::uint8_t players = 0;
+  std::uint64_t page_bytes = 0;     // the estimate of its page (screen_page_bytes), made when it is added
+};
+
+// At most this many screens are kept, and their pages at most this many bytes (by estimate) ...
+inline constexpr std::size_t most_screens = 2000;
+inline constexpr std::uint64_t most_screen_bytes = 8u << 20;
+// ... at most this many distinct screens are counted ...
+inline constexpr std::size_t most_counted_screens = 100000;
+// ... and at most this many lines are kept of each screen, and waits of runs that differ only in the player.
+inline constexpr std::size_t most_screen_lines = 64;
+inline constexpr std::size_t most_variant_waits = 20000;
+
+using screen_key = std::pair<std::uint64_t, std::string>;  // the hash of the screen's cells, its cells
+// A wait of a run: its seed, a hash of the rest of the run's identity up to
+// the wait without what sets the player's sex or class (its other settings,
+// its answers by then), and its place among the run's waits.
+using screen_wait_key = std::tuple<std::uint32_t, std::uint64_t, std::uint32_t>;
+
+// The screens the runs showed, bounded by their content alone, so that the
+// same ones are kept however the runs were shared out among processes: in
+// the order of their hashes, as many as most_screens and most_screen_bytes
+// allow, with the first one past the bound (which a process must keep so
+// that the union of what processes kept bounds the same way). Beside them
+// the hashes of the screens seen (the lowest most_counted_screens + 1), and
+// for waits of runs that differ only in the player's sex or class, the
+// screen each kind of player saw there (the lowest most_variant_waits keys).
+struct screen_album {
+  std::map<screen_key, screen_tally> screens;
+  std::uint64_t bytes = 0;  // the estimated bytes of their pages
+  std::set<std::uint64_t> seen;
+  std::map<screen_wait_key, std::map<std::uint8_t, std::uint64_t>> variants;  // shown_for bits: the screen's hash
+};
+
+// The estimated bytes of a screen's page, from its cells.
+std::uint64_t screen_page_bytes(const std::string& cells);
+
+// Takes in what runs found of a screen; the album is bounded again when it has grown.
+void add_screen(screen_album& album, const screen_key& key, const screen_tally& screen);
+
+// Notes the screen (its hash) that a kind of player (shown_for bits) saw at a wait.
+void add_screen_variant(screen_album& album, const screen_wait_key& wait, std::uint8_t player, std::uint64_t hash);
+
+// Bounds the album now.
+void bound_screens(screen_album& album);
+
+// The screens within the bound (bounded first), in the order of their hashes.
+std::vector<std::map<screen_key, screen_tally>::const_iterator> kept_screens(screen_album& album);
+
 using place_key = std::tuple<std::string, std::uint32_t>;
 using condition_key = std::tuple<std::string, std::uint32_t, std::uint32_t>;             // file, line, depth
 using problem_key = std::tuple<std::string, std::uint32_t, std::string>;              // file, line, text
@@ -172,6 +233,7 @@ struct explore_tally {
   std::map<stretch_key, stretch_tally> stretches;             // the long ones
   screen_stretch longest;
   run_ref longest_run;
+  screen_album screens;   // kept only when the runs' output is read (web pages)
 };
 
 // The name of a row of the change spans; a USER row under the name the header gave it, if any.
