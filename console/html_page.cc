@@ -135,6 +135,8 @@ void show_colour(html_page& page) {
 
 }  // namespace
 
+std::string html_colour(int colour) { return css_colour(pc_colours[static_cast<std::size_t>(colour & 15)].rgb); }
+
 std::string_view html_style_sheet() {
   static const std::string css = make_style_sheet();
   return css;

@@ -36,6 +36,9 @@ struct html_page {
 // The page's style sheet.
 std::string_view html_style_sheet();
 
+// The CSS colour ("#RRGGBB") of a PC colour, 0 to 15, in the pages' palette.
+std::string html_colour(int colour);
+
 // The bytes as text of a page: HTML's special characters as references,
 // printable ASCII and the UTF-8 characters a terminal shows as they are,
 // every other byte (control bytes and stray UTF-8) as U+FFFD.

@@ -17,6 +17,20 @@ namespace {
 // decodes a piece on its stack).
 constexpr std::size_t feed_piece = 4096;
 
+// At most this many screens are known by what led to them; then the model starts afresh.
+constexpr std::size_t most_known_screens = 4096;
+
+constexpr std::uint64_t hash_start = 14695981039346656037ull;
+
+// FNV-1a, 64 bits, going on from `hash`.
+std::uint64_t hash_more(std::uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
 // The PC colour of each of the terminal's 16 indexed colours (SGR 30..37: 0..7, 90..97: 8..15).
 constexpr std::array<int, 16> make_pc_of_index() {
   std::array<int, 16> table{};
@@ -60,12 +74,20 @@ void feed(VTerm* vt, std::string_view bytes) {
   }
 }
 
-// The screen the model shows now, as cells.
+// The screen the model shows now, as cells. The output only writes at the
+// cursor and moves it on (to the right, to the next line, home with a clear
+// of the screen): no row below the cursor's holds anything.
 screen_cells snapshot(VTerm* vt) {
   VTermScreen* screen = vterm_obtain_screen(vt);
+  VTermPos cursor{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
   screen_cells cells;
   std::array<char, 2 * terminal_columns> row{};
   for (int r = 0; r < terminal_rows; ++r) {
+    if (r > cursor.row) {
+      cells.push_back('\0');
+      continue;
+    }
     int length = 0;
     for (int c = 0; c < terminal_columns; ++c) {
       VTermScreenCell cell{};
@@ -113,14 +135,7 @@ std::vector<std::vector<screen_cell>> screen_rows_of(const screen_cells& cells) 
   return rows;
 }
 
-std::uint64_t screen_hash(std::string_view cells) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : cells) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
+std::uint64_t screen_hash(std::string_view cells) { return hash_more(hash_start, cells); }
 
 terminal_model::terminal_model() {
   vt = vterm_new(terminal_rows, terminal_columns);
@@ -145,16 +160,28 @@ std::vector<run_screen> read_screens(terminal_model& model, std::string_view out
   }
   if (pen.blink == 1) start += "\x1b[5m";
   feed(vt, start);
+  // What led to each screen is hashed as it goes; the model is fed only when
+  // it must show a screen it did not show before.
+  std::uint64_t led = hash_more(hash_start, start);
+  std::size_t hashed = 0;
 
   std::size_t fed = 0;
   std::size_t step = 0;        // the first step that may still have written into a screen
   std::size_t screen_start = 0;
   for (std::size_t k = 0; k < waits.size(); ++k) {
     const std::size_t wait = std::min(waits[k], output.size());
-    feed(vt, output.substr(fed, wait - fed));
-    fed = wait;
+    led = hash_more(led, output.substr(hashed, wait - hashed));
+    hashed = wait;
     run_screen& screen = screens.emplace_back();
-    screen.cells = snapshot(vt);
+    if (const auto known = model.known.find(led); known != model.known.end()) {
+      screen.cells = known->second;
+    } else {
+      feed(vt, output.substr(fed, wait - fed));
+      fed = wait;
+      screen.cells = snapshot(vt);
+      if (model.known.size() >= most_known_screens) model.known.clear();
+      model.known.emplace(led, screen.cells);
+    }
     screen.index = static_cast<std::uint32_t>(k);
     screen.decisions = decisions;
     // The steps whose output lies in this screen's part of the output: from

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -40,9 +41,13 @@ std::vector<std::vector<screen_cell>> screen_rows_of(const screen_cells& cells);
 // The hash of a screen's cells (FNV-1a, 64 bits): the same in every process.
 std::uint64_t screen_hash(std::string_view cells);
 
-// The terminal model that reads the runs of one process, made once.
+// The terminal model that reads the runs of one process, made once, with
+// the screens it showed last by a hash of all that led to each (the output
+// of a run up to the wait, from its start): many runs begin alike, and a
+// screen met again needs no reading.
 struct terminal_model {
   VTerm* vt = nullptr;
+  std::unordered_map<std::uint64_t, screen_cells> known;
   terminal_model();
   ~terminal_model();
   terminal_model(const terminal_model&) = delete;

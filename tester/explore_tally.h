@@ -165,7 +165,7 @@ struct screen_tally {
 
 // At most this many screens are kept, and their pages at most this many bytes (by estimate) ...
 inline constexpr std::size_t most_screens = 2000;
-inline constexpr std::uint64_t most_screen_bytes = 8u << 20;
+inline constexpr std::uint64_t most_screen_bytes = 6u << 20;
 // ... at most this many distinct screens are counted ...
 inline constexpr std::size_t most_counted_screens = 100000;
 // ... and at most this many lines are kept of each screen, and waits of runs that differ only in the player.

@@ -22,6 +22,7 @@
 #include "tester/explore_report.h"
 #include "tester/explore_run.h"
 #include "tester/explore_settings.h"
+#include "tester/explore_site.h"
 #include "tester/explore_tree.h"
 #include "tester/start_up.h"
 #include "tester/syntax_precheck.h"
@@ -271,6 +272,9 @@ explore_result run_explorer(const explore_request& request) {
       return failure(2, program + ": cannot write the lcov file " + request.lcov_file + ": " + std::strerror(error));
     }
   }
+  if (!request.html_dir.empty()) {
+    if (std::string error = site_folder_error(request.html_dir); !error.empty()) return failure(2, program + ": " + error);
+  }
 
   exploration waves;
   explore_job& job = waves.job;
@@ -278,6 +282,7 @@ explore_result run_explorer(const explore_request& request) {
   job.file_name = script.file_name;
   job.settings = request.settings;
   job.max_steps = request.max_steps;
+  job.read_screens = !request.html_dir.empty();
 
   explore_facts& facts = result.facts;
   facts.program = program;
@@ -408,6 +413,12 @@ explore_result run_explorer(const explore_request& request) {
   result.exit_code = tally.problems.empty() ? 0 : 1;
   if (!request.lcov_file.empty()) {
     if (std::string error = write_lcov(request.lcov_file, result.scripts, tally); !error.empty()) {
+      result.exit_code = 2;
+      result.message = program + ": " + error;
+    }
+  }
+  if (!request.html_dir.empty() && result.exit_code != 2) {
+    if (std::string error = write_explore_site(request.html_dir, facts, tally, result.scripts); !error.empty()) {
       result.exit_code = 2;
       result.message = program + ": " + error;
     }

@@ -27,6 +27,7 @@ struct explore_request {
   std::vector<player_setting> settings;
   std::vector<std::string> set_lists;  // the --set values as given
   std::string lcov_file;               // empty: none
+  std::string html_dir;                // the folder of the web pages; empty: none
   bool verbose = false;                // the report lists every line
   unsigned workers = 0;                // 0: one per online core (or ZYNTEST_WORKERS)
 };

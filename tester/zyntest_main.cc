@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     explore.settings = own.settings;
     explore.set_lists = own.set_lists;
     explore.lcov_file = own.lcov_file;
+    explore.html_dir = own.html_dir;
     explore.verbose = own.verbose;
     if (explore.script.empty()) return report_bad_usage("zyntest", "--explore needs a script");
     if (std::string error = output_over_script(explore.script, {{"--lcov", explore.lcov_file}}); !error.empty()) {

@@ -18,6 +18,7 @@ constexpr own_option own_options[] = {
     {"seeds", true, false},
     {"max-steps", true, false},
     {"lcov", true, false},
+    {"html", true, false},
     {"verbose", false, false},
     {"lsp", false, false},
 };
@@ -45,6 +46,7 @@ std::string check_explore_options(const zyntest_options& options) {
     if (options.seeds) return "option '--seeds' needs --explore";
     if (options.verbose) return "option '--verbose' needs --explore";
     if (!options.lcov_file.empty()) return "option '--lcov' needs --explore";
+    if (!options.html_dir.empty()) return "option '--html' needs --explore";
     return "";
   }
   if (options.seed && options.seeds) return "options '--seed' and '--seeds' cannot be combined";
@@ -136,6 +138,12 @@ zyntest_options read_zyntest_options(const std::vector<given_option>& given) {
         result.error = "option '--lcov' requires a file name";
       } else {
         result.lcov_file = value;
+      }
+    } else if (option.name == "html") {
+      if (value.empty()) {
+        result.error = "option '--html' requires a folder name";
+      } else {
+        result.html_dir = value;
       }
     }
   }

@@ -28,6 +28,7 @@ struct zyntest_options {
   std::optional<std::uint64_t> max_steps;  // --max-steps=S
   bool verbose = false;                    // --verbose (with --explore)
   std::string lcov_file;                   // --lcov=FILE; empty: none
+  std::string html_dir;                    // --html=DIR; empty: none
   std::string error;                       // why an option's value is wrong; empty when all are fine
 };
 
