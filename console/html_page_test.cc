@@ -94,6 +94,36 @@ TEST(html_page, style_sheet_has_the_palette_and_a_blink_that_respects_reduced_mo
   EXPECT_EQ(css.find("animation", 0), css.find("animation", motion)) << "an animation outside the media query";
 }
 
+// Coloured text inside other markup: the bytes as glyphs, escaped; the span
+// closed before the markup goes on; a row that does not wrap runs on.
+TEST(html_page, coloured_text_inside_markup) {
+  EXPECT_EQ(html_text_of_bytes(std::string("<a href=\"x\">&\x01\xDB\x00", 16)),
+            "&lt;a href=\"x\"&gt;&amp;\u263A\u2588 ");
+  const std::string path = make_temp_dir() + "/page.html";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  html_page page;
+  html_page_begin(page, fd, path, "t", ".more{color:red}\n");
+  page.wrap = false;
+  const std::string ninety(90, 'x');
+  html_page_markup(page, "<td>");
+  html_colour_begin(page);
+  html_page_text(page, "a");
+  html_page_set_colour(page, 4, false);
+  html_page_text(page, ninety);
+  html_colour_end(page);
+  html_page_markup(page, "</td><td>");
+  html_colour_begin(page);
+  html_page_text(page, "b");
+  html_colour_end(page);
+  html_page_markup(page, "</td>\n");
+  html_page_end(page);
+  close(fd);
+  const std::string text = read_file(path);
+  EXPECT_NE(text.find(".more{color:red}\n</style>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<td>a<span class=\"c4\">" + ninety + "</span></td><td>b</td>\n"), std::string::npos) << text;
+}
+
 struct name_case {
   const char* name;
   std::string bytes;

@@ -55,6 +55,9 @@ TEST(zyntest_options, explore_values_and_combinations) {
       {"verbose", {{"explore", std::nullopt}, {"verbose", std::nullopt}}, ""},
       {"verbose alone", {{"verbose", std::nullopt}}, "option '--verbose' needs --explore"},
       {"lcov alone", {{"lcov", "x"}}, "option '--lcov' needs --explore"},
+      {"pages", {{"explore", std::nullopt}, {"html", "report"}}, ""},
+      {"empty pages folder", {{"explore", std::nullopt}, {"html", ""}}, "option '--html' requires a folder name"},
+      {"pages alone", {{"html", "report"}}, "option '--html' needs --explore"},
       {"seed and seeds", {{"explore", std::nullopt}, {"seed", "1"}, {"seeds", "1-2"}},
        "options '--seed' and '--seeds' cannot be combined"},
       {"replay", {{"explore", std::nullopt}, {"replay", "Y"}}, "options '--replay' and '--explore' cannot be combined"},
@@ -67,11 +70,12 @@ TEST(zyntest_options, explore_values_and_combinations) {
   const zyntest_options plain = read_zyntest_options({{"explore", std::nullopt}});
   EXPECT_EQ(plain.explore, 10000u);
   const zyntest_options full = read_zyntest_options(
-      {{"explore", "250"}, {"seeds", "3-9"}, {"max-steps", "500"}, {"lcov", "out.info"}});
+      {{"explore", "250"}, {"seeds", "3-9"}, {"max-steps", "500"}, {"lcov", "out.info"}, {"html", "pages"}});
   EXPECT_EQ(full.explore, 250u);
   EXPECT_EQ(full.seeds, std::make_pair(3u, 9u));
   EXPECT_EQ(full.max_steps, 500u);
   EXPECT_EQ(full.lcov_file, "out.info");
+  EXPECT_EQ(full.html_dir, "pages");
 }
 
 }  // namespace
