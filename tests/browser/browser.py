@@ -6,7 +6,8 @@ The browser is found as $CHROMIUM, else `chromium` on PATH; tidy as $TIDY,
 else `tidy` on PATH.
 
 Screenshots are read with png_pixels(): PNG decoded with zlib alone (8-bit
-RGB or RGBA, not interlaced, as Chromium writes them).
+RGB or RGBA, not interlaced, as Chromium writes them); screen_geometry finds
+the cells of a screen in them, and VGA holds the colours the cells must show.
 """
 
 import os
@@ -103,6 +104,61 @@ def tidy_findings(page, warnings=True):
     if done.returncode >= (1 if warnings else 2):
         return done.stderr.decode(errors="replace") or "tidy ended with status %d" % done.returncode
     return ""
+
+
+# The standard VGA text palette, by PC colour number.
+VGA = [
+    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
+    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
+    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
+    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
+]
+
+class screen_geometry:
+    """Where the screen's cells are in a screenshot, read off two white
+    calibration rows of full blocks at known screen rows, `columns` cells
+    wide, starting at the screen's column `first_column`."""
+
+    def __init__(self, picture, first_row, last_row, columns=80, first_column=0):
+        white = VGA[15]
+        bands = []  # (top, bottom, left, right) of each run of white rows
+        for y in range(picture.height):
+            xs = [x for x in range(0, picture.width, 2) if picture.pixel(x, y) == white]
+            if len(xs) < 300:
+                continue
+            if bands and bands[-1][1] == y - 1:
+                top, _, left, right = bands[-1]
+                bands[-1] = (top, y, min(left, xs[0]), max(right, xs[-1]))
+            else:
+                bands.append((y, y, xs[0], xs[-1]))
+        if len(bands) != 2:
+            raise AssertionError("expected two white calibration rows, found %d" % len(bands))
+        (top, _, _, _), (last_top, _, _, _) = bands
+        # Across the middle of the first row: the blocks from the first run
+        # of white as wide as a few pixels (a glyph's stroke before them is
+        # thinner) to the last white pixel.
+        middle = (top + bands[0][1]) // 2
+        lit = [picture.pixel(x, middle) == white for x in range(picture.width)]
+        left = next(x for x in range(picture.width - 5) if all(lit[x:x + 5]))
+        right = max(x for x in range(picture.width) if lit[x])
+        self.cell_width = (right + 1 - left) / float(columns)
+        self.left = left - first_column * self.cell_width
+        self.row_height = (last_top - top) / float(last_row - first_row)
+        self.top = top - first_row * self.row_height
+
+    def centre(self, row, column):
+        return (int(self.left + (column + 0.5) * self.cell_width), int(self.top + (row + 0.5) * self.row_height))
+
+    def cell_pixels(self, picture, row, column):
+        x0 = int(self.left + column * self.cell_width) + 1
+        y0 = int(self.top + row * self.row_height) + 1
+        return [picture.pixel(x, y) for y in range(y0, int(y0 + self.row_height) - 2)
+                for x in range(x0, int(x0 + self.cell_width) - 2)]
+
+
+def near(pixel, colour, tolerance=6):
+    """True when each channel of the pixel is within the tolerance of the colour's."""
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
 
 class Picture:

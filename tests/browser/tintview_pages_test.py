@@ -18,14 +18,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 
-# The standard VGA text palette, by PC colour number.
-VGA = [
-    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
-    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
-    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
-    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
-]
+VGA = browser.VGA
 BLACK = 0
+screen_geometry = browser.screen_geometry
+near = browser.near
 
 # Each basic code character with the colour it selects.
 CODES = [("1", 1), ("2", 2), ("3", 3), ("4", 4), ("5", 5), ("6", 6), ("7", 7), ("8", 8), ("9", 9),
@@ -89,45 +85,6 @@ def colour_fixture():
 def write_dos_file(path, lines):
     with open(path, "wb") as f:
         f.write(b"".join(line + b"\r\n" for line in lines))
-
-
-class screen_geometry:
-    """Where the screen's cells are in a screenshot, read off two white
-    calibration rows of full blocks at known screen rows."""
-
-    def __init__(self, picture, first_row, last_row):
-        white = VGA[15]
-        bands = []  # (top, bottom, left, right) of each run of white rows
-        for y in range(picture.height):
-            xs = [x for x in range(0, picture.width, 2) if picture.pixel(x, y) == white]
-            if len(xs) < 300:
-                continue
-            if bands and bands[-1][1] == y - 1:
-                top, _, left, right = bands[-1]
-                bands[-1] = (top, y, min(left, xs[0]), max(right, xs[-1]))
-            else:
-                bands.append((y, y, xs[0], xs[-1]))
-        if len(bands) != 2:
-            raise AssertionError("expected two white calibration rows, found %d" % len(bands))
-        (top, _, left, _), (last_top, _, _, _) = bands
-        right = max(x for x in range(picture.width) if picture.pixel(x, (top + bands[0][1]) // 2) == white)
-        self.left = left
-        self.cell_width = (right + 1 - left) / 80.0
-        self.row_height = (last_top - top) / float(last_row - first_row)
-        self.top = top - first_row * self.row_height
-
-    def centre(self, row, column):
-        return (int(self.left + (column + 0.5) * self.cell_width), int(self.top + (row + 0.5) * self.row_height))
-
-    def cell_pixels(self, picture, row, column):
-        x0 = int(self.left + column * self.cell_width) + 1
-        y0 = int(self.top + row * self.row_height) + 1
-        return [picture.pixel(x, y) for y in range(y0, int(y0 + self.row_height) - 2)
-                for x in range(x0, int(x0 + self.cell_width) - 2)]
-
-
-def near(pixel, colour, tolerance=6):
-    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
 
 class tintview_pages(unittest.TestCase):
