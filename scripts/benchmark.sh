@@ -28,7 +28,7 @@ if ! [[ $pairs =~ ^[0-9]+$ ]] || [ "$pairs" -lt 5 ]; then
 fi
 size_runs=3  # runs per input size in the memory rows (medians)
 
-bash scripts/install-missing.sh cmake g++ make nlohmann-json3-dev mawk time libbenchmark-dev util-linux
+bash scripts/install-missing.sh cmake g++ make nlohmann-json3-dev libvterm-dev mawk time libbenchmark-dev util-linux
 
 build=build/bench
 inputs=$build/inputs
@@ -465,6 +465,32 @@ explore_goal_rows() {
   done
 }
 explore_goal_rows
+
+# explore_html_rows: the default exploration (no option but --seed) of each
+# example with its web pages (--html), on two cores as above, against the
+# goal of well under a second (at most 250 ms), after a check that the pages
+# were written whole; then the same exploration with pages against it
+# without them, paired: what reading the screens through libvterm and
+# writing the pages costs.
+html_dir=$inputs/explore-html
+explore_html_cmd() { cmd=(env ZYNTEST_WORKERS=2 taskset -c 0,1 "$build/zyntest" --explore --seed=1 --html="$html_dir" "$1"); }
+explore_plain_cmd() { cmd=(env ZYNTEST_WORKERS=2 taskset -c 0,1 "$build/zyntest" --explore --seed=1 "$1"); }
+explore_html_rows() {
+  local file screens
+  echo
+  printf "$row_format" "zyntest --explore --html, 2 cores" "time" "" "" "goal"
+  for file in examples/tavern.zyn examples/demo.zyn; do
+    rm -rf "$html_dir"
+    run_us explore_html_cmd "$file"
+    [[ $(tail -c 20 "$html_dir/index.html") == *"</html>"* && -f "$html_dir/screen-1.html" ]] ||
+      fail "zyntest --explore --html did not write the pages of $file"
+    screens=$(find "$html_dir" -name 'screen-*.html' | wc -l)
+    time_row "$(basename "$file"), $screens screens" 250 explore_html_cmd "$file"
+  done
+  printf "$row_format" "ratio (A / B)" "A" "B" "A/B" "goal"
+  pair_row "--explore --html / --explore" - explore_html_cmd explore_plain_cmd examples/tavern.zyn
+}
+explore_html_rows
 
 # Against the build before a change: the time of 30,000 runs of tavern.zyn in
 # one worker, paired; runs per second per core stay within 10 % of that

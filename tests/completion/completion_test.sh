@@ -102,6 +102,9 @@ expect "zyntest --check demo.zyn T" "TAVERN.ZYN"
 expect "zyntest --color " "-x.zyn Old.Zyn TAVERN.ZYN demo.zyn sub"
 expect "zyntest --report=" "-x.zyn Old.Zyn TAVERN.ZYN demo.zyn notes.txt sub"
 expect "zyntest --lcov n" "notes.txt"
+# The folder of the web pages: folders alone.
+expect "zyntest --html=" "sub"
+expect "zyntest --html s" "sub"
 expect "zyntest -- -" "-x.zyn"
 expect "tintview n" "notes.txt"
 
