@@ -120,14 +120,14 @@ for name in GOLD= MARRIED= USER1= VARIABLE5= FEMALE=; do
   [[ " $names " == *" $name "* ]] || fail "--set does not offer $name: $names"
 done
 
-# Every option that --help names is offered, and zsh has a spec for it.
+# Every option that --help names is offered, and zsh has an _arguments entry for it.
 for program in zyntest tintview; do
   path=$zyntest
   [ "$program" = tintview ] && path=$tintview
   offered=" $(complete_line "$program --") "
   while read -r option; do
     [[ $offered == *" $option "* || $offered == *" $option= "* ]] || fail "$program does not offer $option"
-    grep -qE "^  '(\([^)]*\))?\*?$option[=[]" "$made/zsh/_$program" || fail "_$program has no spec for $option"
+    grep -qE "^  '(\([^)]*\))?\*?$option[=[]" "$made/zsh/_$program" || fail "_$program has no _arguments entry for $option"
   done < <("$path" --help | grep -oE '^  --[a-z-]+' | sed 's/^  //')
 done
 
