@@ -56,6 +56,8 @@ expect_field Architecture "^${arch}$"
 expect_field Maintainer '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$'
 expect_field Section '^utils$'
 expect_field Depends '(^|, )libc6( \(>= [0-9.]+\))?(,|$)'
+# zyntest reads the screens of its explored runs through libvterm.
+expect_field Depends '(^|, )libvterm0( \(>= [^)]+\))?(,|$)'
 # A short description on the first line, a long one on the lines after it.
 description=$(dpkg-deb -f "$deb" Description)
 summary=$(head -n 1 <<<"$description")
