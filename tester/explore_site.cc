@@ -68,7 +68,7 @@ std::string site_style() {
          "td.count{text-align:right}\n"
          "tr.hit td.runs{color:" + html_colour(10) + "}\n"
          "tr.missed td.n,tr.missed td.runs{background:" + html_colour(4) + ";color:" + html_colour(15) + "}\n"
-         "tr.gap td,.missed{color:" + html_colour(12) + "}\n"
+         "tr.gap td,.untaken{color:" + html_colour(12) + "}\n"
          ".taken{color:" + html_colour(10) + "}\n"
          "tr.condition td{font-family:inherit;font-size:14px}\n"
          ".lines{margin:0.2em 0 0.7em 1.5em}\n"
@@ -88,6 +88,7 @@ struct page_out {
 // A screen as its pages name it: its number, its cells, its tally.
 struct site_screen {
   std::size_t number = 0;
+  std::uint64_t hash = 0;
   const screen_cells* cells = nullptr;
   const screen_tally* tally = nullptr;
 };
@@ -196,7 +197,7 @@ std::string players_shown(std::uint8_t players) {
 void number_screens(site& s, screen_album& album) {
   for (std::size_t k = 0; k < s.scripts.size(); ++k) s.script_pages.emplace(s.scripts[k].path, k + 1);
   const auto kept = kept_screens(album);
-  for (const auto& entry : kept) s.screens.push_back({0, &entry->first.second, &entry->second});
+  for (const auto& entry : kept) s.screens.push_back({0, entry->first.first, &entry->first.second, &entry->second});
   std::sort(s.screens.begin(), s.screens.end(), [](const site_screen& a, const site_screen& b) {
     if (preferred(a.tally->example, b.tally->example)) return true;
     if (preferred(b.tally->example, a.tally->example)) return false;
@@ -205,7 +206,7 @@ void number_screens(site& s, screen_album& album) {
   for (std::size_t k = 0; k < s.screens.size(); ++k) {
     site_screen& screen = s.screens[k];
     screen.number = k + 1;
-    s.screen_numbers[screen_hash(*screen.cells)] = screen.number;
+    s.screen_numbers[screen.hash] = screen.number;
     for (const script_place& place : screen.tally->lines) s.screens_of_line[{place.file, place.line}].push_back(screen.number);
   }
   s.seen = album.seen.size();
@@ -263,15 +264,18 @@ void write_screen(page_out& out, const screen_cells& cells) {
   put(out, "</pre>\n");
 }
 
-// The first row of a screen with text in it, for the list of screens.
+// The text a screen ends with above its prompt, for the list of screens: the
+// last row with text but one (the prompt's), or the only one.
 std::string screen_preview(const screen_cells& cells) {
+  std::vector<std::string> texts;
   for (const std::vector<screen_cell>& row : screen_rows_of(cells)) {
     std::string text;
     for (const screen_cell& cell : row) text.push_back(static_cast<char>(cell.glyph));
     const std::size_t first = text.find_first_not_of(' ');
-    if (first != std::string::npos) return script_text(text.substr(first));
+    if (first != std::string::npos) texts.push_back(text.substr(first));
   }
-  return "(an empty screen)";
+  if (texts.empty()) return "(an empty screen)";
+  return script_text(texts[texts.size() >= 2 ? texts.size() - 2 : 0]);
 }
 
 // Where a screen's run waited: "at FILE:LINE (its text)", or at the pause that ends the run.
@@ -449,7 +453,7 @@ void write_condition_row(site& s, page_out& out, const condition_tally& conditio
       row += "<br>\n<span class=\"taken\">" + std::string(outcome_taken_text(outcome)) + " in " +
              runs_text(condition.taken[outcome]) + "</span>: " + command_code(s, condition.example[outcome].run);
     } else {
-      row += "<br>\n<span class=\"missed\">" + std::string(outcome_missed_text(outcome)) + ": " +
+      row += "<br>\n<span class=\"untaken\">" + std::string(outcome_missed_text(outcome)) + ": " +
              script_text(condition.why[outcome]) +
              (condition.tried[outcome].empty() ? "" : " (tried " + script_text(tried_text(condition.tried[outcome])) + ")") +
              "</span>";
@@ -550,10 +554,10 @@ void write_screen_list(site& s) {
   put(out, "<h1>Screens of " + name_text(s.facts.script) + "</h1>\n" + navigation(s));
   put(out, "<p>Every screen the runs showed at a wait for a key, once, as a terminal of 80 by 25 showed it.</p>\n");
   if (s.screens.empty()) put(out, "<p>No run waited for a key.</p>\n");
-  if (!s.screens.empty()) put(out, "<table>\n<tr><th>screen</th><th>runs</th><th>shown</th><th>first text</th></tr>\n");
+  if (!s.screens.empty()) put(out, "<table>\n<tr><th>screen</th><th>runs</th><th>shown at</th><th>the text above its prompt</th></tr>\n");
   for (const site_screen& screen : s.screens) {
-    put(out, "<tr><td>" + screen_link(screen.number) + "</td><td class=\"runs\">" + number_text(screen.tally->runs) +
-                 "</td><td>" + (screen.tally->wait.line == 0 ? "at the end" : place_link(s, screen.tally->wait.file, screen.tally->wait.line)) +
+    put(out, "<tr><td>" + screen_link(screen.number) + "</td><td class=\"count\">" + number_text(screen.tally->runs) +
+                 "</td><td>" + (screen.tally->wait.line == 0 ? "the end" : place_link(s, screen.tally->wait.file, screen.tally->wait.line)) +
                  "</td><td><code>" + screen_preview(*screen.cells) + "</code></td></tr>\n");
   }
   if (!s.screens.empty()) put(out, "</table>\n");
