@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import unittest
 import zlib
 
 # Flags for a browser that must not reach the network, nor keep anything.
@@ -159,6 +160,40 @@ class screen_geometry:
 def near(pixel, colour, tolerance=6):
     """True when each channel of the pixel is within the tolerance of the colour's."""
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+# Each basic code character with the colour it selects.
+CODES = [("1", 1), ("2", 2), ("3", 3), ("4", 4), ("5", 5), ("6", 6), ("7", 7), ("8", 8), ("9", 9),
+         ("0", 10), ("!", 11), ("@", 12), ("#", 13), ("$", 14), ("%", 15)]
+
+BLOCK = b"\xdb"  # code page 437's full block: a cell filled with its colour
+
+# The title a script in a page would set if it ran, and lines of markup that would run one.
+RAN = "script ran"
+MARKUP_LINES = [
+    b"<script>document.title='" + RAN.encode() + b"'</script> & <b>bold</b>",
+    b"<img src=x onerror=\"document.title='" + RAN.encode() + b"'\"> &amp; &lt;",
+]
+
+
+def write_dos_file(path, lines):
+    """Writes the lines (bytes) as a DOS text file: each ended by CR LF."""
+    with open(path, "wb") as f:
+        f.write(b"".join(line + b"\r\n" for line in lines))
+
+
+class scratch_test(unittest.TestCase):
+    """A test with a scratch folder of its own, `self.dir`, removed afterwards."""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory(prefix="zyn-pages-")
+        self.dir = self.scratch.name
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
 
 
 class Picture:

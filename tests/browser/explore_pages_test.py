@@ -15,32 +15,17 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 
-VGA = browser.VGA
 BLACK = 0
-near = browser.near
 
-# Each basic code character with the colour it selects.
-CODES = [("1", 1), ("2", 2), ("3", 3), ("4", 4), ("5", 5), ("6", 6), ("7", 7), ("8", 8), ("9", 9),
-         ("0", 10), ("!", 11), ("@", 12), ("#", 13), ("$", 14), ("%", 15)]
-
-BLOCK = b"\xdb"  # code page 437's full block: a cell filled with its colour
 # A white row as wide as a screen row with the blank a text line ends with.
-CALIBRATION = b"`%" + BLOCK * 79
+CALIBRATION = b"`%" + browser.BLOCK * 79
 # The blinking codes of script text, and a steady code between them.
-BLINKING = b"`r" + BLOCK * 2 + b"`)" + BLOCK * 2 + b"`$" + BLOCK * 2 + b"`y" + BLOCK * 2
-
-# The title a script in a page would set if it ran.
-RAN = "script ran"
-MARKUP_LINES = [
-    b"<script>document.title='" + RAN.encode() + b"'</script> & <b>bold</b>",
-    b"<img src=x onerror=\"document.title='" + RAN.encode() + b"'\"> &amp; &lt;",
-]
+BLINKING = b"`r" + browser.BLOCK * 2 + b"`)" + browser.BLOCK * 2 + b"`$" + browser.BLOCK * 2 + b"`y" + browser.BLOCK * 2
 
 # A script with a problem (a label that is missing), a condition, a draw, a
 # clear of the screen and a line that no run reaches.
@@ -56,9 +41,9 @@ def colour_fixture():
     lines = [CALIBRATION]
     screen = {}
     source = {}
-    for code, colour in CODES:
+    for code, colour in browser.CODES:
         line = len(lines) + 1
-        lines.append(b"`" + code.encode() + BLOCK * 4 + b" WM#")
+        lines.append(b"`" + code.encode() + browser.BLOCK * 4 + b" WM#")
         for k in range(4):
             screen[(line - 1, k)] = colour
             source[(line, 2 + k)] = colour
@@ -73,11 +58,6 @@ def colour_fixture():
     return lines, screen, source
 
 
-def write_dos_file(path, lines):
-    with open(path, "wb") as f:
-        f.write(b"".join(line + b"\r\n" for line in lines))
-
-
 def href_targets(page):
     """The links of a page: (file, fragment or None) of each href."""
     with open(page, encoding="utf-8") as f:
@@ -89,18 +69,11 @@ def href_targets(page):
     return targets
 
 
-class explore_pages(unittest.TestCase):
+class explore_pages(browser.scratch_test):
     def setUp(self):
+        super().setUp()
         self.zyntest = os.environ["ZYNTEST"]
         self.examples = os.environ["EXAMPLES"]
-        self.scratch = tempfile.TemporaryDirectory(prefix="zyn-explore-pages-")
-        self.dir = self.scratch.name
-
-    def tearDown(self):
-        self.scratch.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
 
     def explore(self, script, pages, *options, workers="1"):
         """zyntest --explore --html=PAGES [OPTIONS] SCRIPT in the scratch folder; the folder of the pages."""
@@ -120,7 +93,7 @@ class explore_pages(unittest.TestCase):
     def sites(self):
         """The pages of the colour fixture, of the script with problems, and of both examples."""
         lines, _, _ = colour_fixture()
-        write_dos_file(self.path("colours.zyn"), lines)
+        browser.write_dos_file(self.path("colours.zyn"), lines)
         with open(self.path("problems.zyn"), "wb") as f:
             f.write(PROBLEMS)
         return [self.explore("colours.zyn", "colours"), self.explore("problems.zyn", "problems"),
@@ -132,7 +105,7 @@ class explore_pages(unittest.TestCase):
 
     def test_colours_are_where_the_codes_put_them(self):
         lines, screen_cells, source_cells = colour_fixture()
-        write_dos_file(self.path("colours.zyn"), lines)
+        browser.write_dos_file(self.path("colours.zyn"), lines)
         site = self.explore("colours.zyn", "colours")
         last_row = len(lines) - 4  # the second calibration row, on the screen and (from line 1) in the source
 
@@ -143,15 +116,15 @@ class explore_pages(unittest.TestCase):
         geometry = browser.screen_geometry(picture, 0, last_row, columns=79)
         for (row, column), colour in sorted(screen_cells.items()):
             x, y = geometry.centre(row, column)
-            self.assertTrue(near(picture.pixel(x, y), VGA[colour]),
+            self.assertTrue(browser.near(picture.pixel(x, y), browser.VGA[colour]),
                             "screen row %d column %d at (%d, %d): %s, expected colour %d %s" %
-                            (row, column, x, y, picture.pixel(x, y), colour, VGA[colour]))
+                            (row, column, x, y, picture.pixel(x, y), colour, browser.VGA[colour]))
         # The letters after each row's blocks: their pixels are the row's colour, over black.
-        for index, (_, colour) in enumerate(CODES):
+        for index, (_, colour) in enumerate(browser.CODES):
             for column in (5, 6, 7):
                 lit = [p for p in geometry.cell_pixels(picture, index + 1, column) if sum(p) > 60]
                 self.assertTrue(lit, "screen row %d column %d is empty" % (index + 1, column))
-                self.assertTrue(near(max(lit, key=sum), VGA[colour], 40), "screen row %d column %d" % (index + 1, column))
+                self.assertTrue(browser.near(max(lit, key=sum), browser.VGA[colour], 40), "screen row %d column %d" % (index + 1, column))
 
         # The source: each code shown in the colour it sets, the text after it too.
         shot = self.path("source.png")
@@ -160,18 +133,18 @@ class explore_pages(unittest.TestCase):
         geometry = browser.screen_geometry(picture, 1, last_row + 1, columns=79, first_column=2)
         for (line, column), colour in sorted(source_cells.items()):
             x, y = geometry.centre(line, column)
-            self.assertTrue(near(picture.pixel(x, y), VGA[colour]),
+            self.assertTrue(browser.near(picture.pixel(x, y), browser.VGA[colour]),
                             "source line %d column %d at (%d, %d): %s, expected colour %d %s" %
-                            (line, column, x, y, picture.pixel(x, y), colour, VGA[colour]))
+                            (line, column, x, y, picture.pixel(x, y), colour, browser.VGA[colour]))
         # The line no run reached (the last, after the line that marks its
         # range) has its count on red; a line that runs reached on black.
         never = len(lines)
         for line, row, colour in [(never - 1, never - 1, BLACK), (never, never + 1, 4)]:
             y = geometry.centre(row, 0)[1]
             x = int(geometry.left - 4)
-            self.assertTrue(near(picture.pixel(x, y), VGA[colour]),
+            self.assertTrue(browser.near(picture.pixel(x, y), browser.VGA[colour]),
                             "the count of line %d at (%d, %d): %s, expected %s" % (line, x, y, picture.pixel(x, y),
-                                                                                  VGA[colour]))
+                                                                                  browser.VGA[colour]))
 
     def test_every_link_leads_to_a_page_and_a_place_that_exist(self):
         for site in self.sites():
@@ -195,13 +168,13 @@ class explore_pages(unittest.TestCase):
 
     def test_markup_in_a_script_is_text_and_no_script_runs(self):
         name = "odd <&> \u00e9.zyn"
-        write_dos_file(self.path(name), MARKUP_LINES + [b"@IF@ GOLD<0 <b>x</b>", b"@MORE@"])
+        browser.write_dos_file(self.path(name), browser.MARKUP_LINES + [b"@IF@ GOLD<0 <b>x</b>", b"@MORE@"])
         site = self.explore(name, "markup")
         for page in ["index.html", "script-1.html", "screens.html", "screen-1.html"]:
             dom = browser.dump_dom(os.path.join(site, page))
             title = re.search(r"<title>(.*?)</title>", dom, re.S)
             self.assertIsNotNone(title, dom)
-            self.assertNotIn(RAN, title.group(1), page)
+            self.assertNotIn(browser.RAN, title.group(1), page)
             self.assertIn("odd &lt;&amp;&gt; \u00e9.zyn", title.group(1), page)
             for element in ("<script", "<img", "<b>"):
                 self.assertNotIn(element, dom, page)
@@ -213,7 +186,7 @@ class explore_pages(unittest.TestCase):
 
     def test_every_page_passes_tidy_without_a_warning(self):
         name = "odd <&> \u00e9.zyn"
-        write_dos_file(self.path(name), MARKUP_LINES + [bytes(b for b in range(256) if b not in (10, 13, 26)), b"@MORE@"])
+        browser.write_dos_file(self.path(name), browser.MARKUP_LINES + [bytes(b for b in range(256) if b not in (10, 13, 26)), b"@MORE@"])
         for site in self.sites() + [self.explore(name, "markup")]:
             for page in self.pages_of(site):
                 self.assertEqual(browser.tidy_findings(page), "", page)

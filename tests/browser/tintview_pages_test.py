@@ -12,7 +12,6 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -23,19 +22,13 @@ BLACK = 0
 screen_geometry = browser.screen_geometry
 near = browser.near
 
-# Each basic code character with the colour it selects.
-CODES = [("1", 1), ("2", 2), ("3", 3), ("4", 4), ("5", 5), ("6", 6), ("7", 7), ("8", 8), ("9", 9),
-         ("0", 10), ("!", 11), ("@", 12), ("#", 13), ("$", 14), ("%", 15)]
+CODES = browser.CODES
+BLOCK = browser.BLOCK
 
-BLOCK = b"\xdb"  # code page 437's full block: a cell filled with its colour
 CALIBRATION = b"`%" + BLOCK * 80  # a white row as wide as the screen
 
-# The title a script in the page would set if it ran.
-RAN = "script ran"
-MARKUP_LINES = [
-    b"<script>document.title='" + RAN.encode() + b"'</script> & <b>bold</b>",
-    b"<img src=x onerror=\"document.title='" + RAN.encode() + b"'\"> &amp; &lt;",
-]
+RAN = browser.RAN
+MARKUP_LINES = browser.MARKUP_LINES
 
 
 def colour_fixture():
@@ -82,23 +75,11 @@ def colour_fixture():
     return lines, cells
 
 
-def write_dos_file(path, lines):
-    with open(path, "wb") as f:
-        f.write(b"".join(line + b"\r\n" for line in lines))
-
-
-class tintview_pages(unittest.TestCase):
+class tintview_pages(browser.scratch_test):
     def setUp(self):
+        super().setUp()
         self.tintview = os.environ["TINTVIEW"]
         self.coded_page = os.environ["CODED_PAGE"]
-        self.scratch = tempfile.TemporaryDirectory(prefix="zyn-pages-")
-        self.dir = self.scratch.name
-
-    def tearDown(self):
-        self.scratch.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
 
     def tintview_page(self, argument, page, cwd=None):
         """Runs tintview --html=PAGE ARGUMENT in the folder; the page's path."""
@@ -112,7 +93,7 @@ class tintview_pages(unittest.TestCase):
     def news_page(self):
         """The colour fixture as the board's news file, shown as a page."""
         lines, cells = colour_fixture()
-        write_dos_file(self.path("LOGNOW.TXT"), lines)
+        browser.write_dos_file(self.path("LOGNOW.TXT"), lines)
         return self.tintview_page("lognow.txt", "news.html"), lines, cells
 
     def test_colours_are_where_the_codes_put_them(self):
@@ -162,7 +143,7 @@ class tintview_pages(unittest.TestCase):
 
     def test_blinking_text_blinks_unless_the_reader_prefers_reduced_motion(self):
         source = self.path("blink.txt")
-        write_dos_file(source, [CALIBRATION,
+        browser.write_dos_file(source, [CALIBRATION,
                                 b"`r" + BLOCK * 2 + b"`)" + BLOCK * 2 + b"`$" + BLOCK * 2 + b"`y" + BLOCK * 2,
                                 CALIBRATION])
         page = self.path("blink.html")
@@ -204,15 +185,15 @@ class tintview_pages(unittest.TestCase):
 
     def test_every_page_passes_tidy_without_a_warning(self):
         pages = [self.news_page()[0]]
-        write_dos_file(self.path("empty.txt"), [])
+        browser.write_dos_file(self.path("empty.txt"), [])
         pages.append(self.tintview_page("empty.txt", "empty.html"))
         # Every byte but the line ends and the end of file, with every code.
         every_byte = bytes(b for b in range(256) if b not in (10, 13, 26))
         # A name with HTML's characters and bytes that are no UTF-8 for the title.
         odd_name = os.fsdecode(b"odd <&> \xe9.txt")
-        write_dos_file(self.path(odd_name), [every_byte, b"`" + b"`".join(c.encode() for c, _ in CODES) + b"x"])
+        browser.write_dos_file(self.path(odd_name), [every_byte, b"`" + b"`".join(c.encode() for c, _ in CODES) + b"x"])
         pages.append(self.tintview_page(odd_name, "bytes.html"))
-        write_dos_file(self.path("blink.txt"), [b"`rblink`$steady`yblink"])
+        browser.write_dos_file(self.path("blink.txt"), [b"`rblink`$steady`yblink"])
         with open(self.path("blink.html"), "wb") as out:
             subprocess.run([self.coded_page, self.path("blink.txt")], stdout=out, check=True, timeout=60)
         pages.append(self.path("blink.html"))
