@@ -124,7 +124,8 @@ class explore_pages(browser.scratch_test):
             for column in (5, 6, 7):
                 lit = [p for p in geometry.cell_pixels(picture, index + 1, column) if sum(p) > 60]
                 self.assertTrue(lit, "screen row %d column %d is empty" % (index + 1, column))
-                self.assertTrue(browser.near(max(lit, key=sum), browser.VGA[colour], 40), "screen row %d column %d" % (index + 1, column))
+                self.assertTrue(browser.near(max(lit, key=sum), browser.VGA[colour], 40),
+                                "screen row %d column %d" % (index + 1, column))
 
         # The source: each code shown in the colour it sets, the text after it too.
         shot = self.path("source.png")
@@ -186,7 +187,8 @@ class explore_pages(browser.scratch_test):
 
     def test_every_page_passes_tidy_without_a_warning(self):
         name = "odd <&> \u00e9.zyn"
-        browser.write_dos_file(self.path(name), browser.MARKUP_LINES + [bytes(b for b in range(256) if b not in (10, 13, 26)), b"@MORE@"])
+        every_byte = bytes(b for b in range(256) if b not in (10, 13, 26))
+        browser.write_dos_file(self.path(name), browser.MARKUP_LINES + [every_byte, b"@MORE@"])
         for site in self.sites() + [self.explore(name, "markup")]:
             for page in self.pages_of(site):
                 self.assertEqual(browser.tidy_findings(page), "", page)
