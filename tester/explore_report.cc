@@ -19,7 +19,6 @@ std::string right(const std::string& text, std::size_t width) {
   return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
 }
 
-
 std::string place_text(const script_place& place) {
   return place.line == 0 ? "the start of " + place.file : place.file + ":" + std::to_string(place.line);
 }

@@ -111,9 +111,14 @@ struct site {
 
 void put(page_out& out, std::string_view markup) { html_page_markup(out.page, markup); }
 
+// Creates (or empties) a file of the folder for writing; a link in its place is not followed.
+int create_in(int dir_fd, const char* name) {
+  return ::openat(dir_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
 void open_page(site& s, page_out& out, const std::string& name, const std::string& title) {
   out.path = s.dir + "/" + name;
-  const int fd = ::openat(s.dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = create_in(s.dir_fd, name.c_str());
   if (fd < 0) end_with_runtime_error(errno, "cannot write", out.path);
   out.fd.own(fd);
   s.written.push_back(name);
@@ -151,13 +156,16 @@ std::string screen_link(std::size_t number) {
   return "<a href=\"" + screen_page(number) + "\">" + std::to_string(number) + "</a>";
 }
 
-// The navigation at the top of every page.
-std::string navigation(const site& s) {
+// A link for the navigation, after the ones before it.
+std::string nav_link(const std::string& page, const std::string& text) {
+  return " · <a href=\"" + page + "\">" + text + "</a>";
+}
+
+// The navigation at the top of every page, with the links of the page's own after the others.
+std::string navigation(const site& s, const std::string& own = "") {
   std::string nav = "<p><a href=\"index.html\">Summary</a>";
-  for (const script_lines& script : s.scripts) {
-    nav += " · <a href=\"" + script_page(s.script_pages.at(script.path)) + "\">" + name_text(script.path) + "</a>";
-  }
-  return nav + " · <a href=\"screens.html\">Screens</a></p>\n";
+  for (const script_lines& script : s.scripts) nav += nav_link(script_page(s.script_pages.at(script.path)), name_text(script.path));
+  return nav + nav_link("screens.html", "Screens") + own + "</p>\n";
 }
 
 // How a kind of player is named where the screens of a wait differ: by the
@@ -170,8 +178,7 @@ std::string player_words(std::uint8_t kind, bool by_sex, bool by_class) {
     words += (words.empty() ? "" : " ") + std::string(name);
   }
   if (!by_class) words += " player";
-  return ((words[0] == 'a' || words[0] == 'e' || words[0] == 'i' || words[0] == 'o' || words[0] == 'u') ? "an " : "a ") +
-         words;
+  return "a " + words;
 }
 
 // The players a screen was shown to: "male, female; death knight".
@@ -207,7 +214,9 @@ void number_screens(site& s, screen_album& album) {
     site_screen& screen = s.screens[k];
     screen.number = k + 1;
     s.screen_numbers[screen.hash] = screen.number;
-    for (const script_place& place : screen.tally->lines) s.screens_of_line[{place.file, place.line}].push_back(screen.number);
+    for (const script_place& place : screen.tally->lines) {
+      s.screens_of_line[{place.file, place.line}].push_back(screen.number);
+    }
   }
   s.seen = album.seen.size();
 
@@ -478,9 +487,9 @@ void write_script_page(site& s, const script_lines& script) {
     if (!hit && (line == 1 || script.runs[line - 1] > 0)) {
       std::size_t last = line;
       while (last + 1 < script.texts.size() && script.runs[last + 1] == 0) ++last;
-      put(out, "<tr class=\"gap\"><td></td><td></td><td colspan=\"2\">" +
-                   (last == line ? "line " + std::to_string(line) : "lines " + std::to_string(line) + "-" + std::to_string(last)) +
-                   ": not reached</td></tr>\n");
+      const std::string lines = last == line ? "line " + std::to_string(line)
+                                             : "lines " + std::to_string(line) + "-" + std::to_string(last);
+      put(out, "<tr class=\"gap\"><td></td><td></td><td colspan=\"2\">" + lines + ": not reached</td></tr>\n");
     }
     put(out, "<tr id=\"L" + std::to_string(line) + "\" class=\"" + (hit ? "hit" : "missed") + "\"><td class=\"n\">" +
                  std::to_string(line) + "</td><td class=\"runs\">" + (hit ? number_text(script.runs[line]) : "-") +
@@ -491,7 +500,9 @@ void write_script_page(site& s, const script_lines& script) {
     if (shots != s.screens_of_line.end()) {
       const std::vector<std::size_t>& numbers = shots->second;
       std::string links;
-      for (std::size_t k = 0; k < numbers.size() && k < most_line_links; ++k) links += (k == 0 ? "" : " ") + screen_link(numbers[k]);
+      for (std::size_t k = 0; k < numbers.size() && k < most_line_links; ++k) {
+        links += (k == 0 ? "" : " ") + screen_link(numbers[k]);
+      }
       if (numbers.size() > most_line_links) links += " and " + number_text(numbers.size() - most_line_links) + " more";
       put(out, links);
     }
@@ -512,10 +523,11 @@ void write_screen_page(site& s, const site_screen& screen) {
   const screen_tally& t = *screen.tally;
   page_out out;
   open_page(s, out, screen_page(screen.number), "Screen " + std::to_string(screen.number) + " of " + s.facts.script);
-  std::string nav = navigation(s);
-  nav.insert(nav.size() - 5, std::string(screen.number > 1 ? " · <a href=\"" + screen_page(screen.number - 1) + "\">previous</a>" : "") +
-                                 (screen.number < s.screens.size() ? " · <a href=\"" + screen_page(screen.number + 1) + "\">next</a>" : ""));
-  put(out, "<h1>Screen " + std::to_string(screen.number) + " of " + number_text(s.screens.size()) + "</h1>\n" + nav);
+  std::string own;
+  if (screen.number > 1) own += nav_link(screen_page(screen.number - 1), "previous");
+  if (screen.number < s.screens.size()) own += nav_link(screen_page(screen.number + 1), "next");
+  put(out, "<h1>Screen " + std::to_string(screen.number) + " of " + number_text(s.screens.size()) + "</h1>\n" +
+               navigation(s, own));
   put(out, "<p>Shown " + wait_text(s, t) + ", in " + runs_text(t.runs) + " (players: " + players_shown(t.players) +
                ").</p>\n");
   const auto groups = s.variants.find(screen.number);
@@ -554,11 +566,14 @@ void write_screen_list(site& s) {
   put(out, "<h1>Screens of " + name_text(s.facts.script) + "</h1>\n" + navigation(s));
   put(out, "<p>Every screen the runs showed at a wait for a key, once, as a terminal of 80 by 25 showed it.</p>\n");
   if (s.screens.empty()) put(out, "<p>No run waited for a key.</p>\n");
-  if (!s.screens.empty()) put(out, "<table>\n<tr><th>screen</th><th>runs</th><th>shown at</th><th>the text above its prompt</th></tr>\n");
+  if (!s.screens.empty()) {
+    put(out, "<table>\n<tr><th>screen</th><th>runs</th><th>shown at</th><th>the text above its prompt</th></tr>\n");
+  }
   for (const site_screen& screen : s.screens) {
+    const script_place& wait = screen.tally->wait;
     put(out, "<tr><td>" + screen_link(screen.number) + "</td><td class=\"count\">" + number_text(screen.tally->runs) +
-                 "</td><td>" + (screen.tally->wait.line == 0 ? "the end" : place_link(s, screen.tally->wait.file, screen.tally->wait.line)) +
-                 "</td><td><code>" + screen_preview(*screen.cells) + "</code></td></tr>\n");
+                 "</td><td>" + (wait.line == 0 ? "the end" : place_link(s, wait.file, wait.line)) + "</td><td><code>" +
+                 screen_preview(*screen.cells) + "</code></td></tr>\n");
   }
   if (!s.screens.empty()) put(out, "</table>\n");
   close_page(out);
@@ -594,7 +609,7 @@ void write_marker(site& s, const std::vector<std::string>& pages) {
   std::string text(marker_head);
   for (const std::string& page : pages) text += page + "\n";
   const std::string path = s.dir + "/" + site_marker;
-  const int fd = ::openat(s.dir_fd, site_marker, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = create_in(s.dir_fd, site_marker);
   if (fd < 0) end_with_runtime_error(errno, "cannot write", path);
   owned_fd held;
   held.own(fd);
