@@ -581,7 +581,11 @@ void write_screen_list(site& s) {
 
 // --- the folder ----------------------------------------------------------------
 
-// The pages the folder's marker names (ours alone); nullopt when the folder holds none.
+// A marker is at most this long (it names a few thousand pages).
+constexpr std::size_t most_marker_bytes = 1u << 20;
+
+// The pages the folder's marker names (names of our pages alone); `marked`
+// tells whether the folder holds a marker at all.
 std::vector<std::string> marked_pages(int dir_fd, bool& marked) {
   std::vector<std::string> pages;
   marked = false;
@@ -593,8 +597,10 @@ std::vector<std::string> marked_pages(int dir_fd, bool& marked) {
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return pages;
   std::string text;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  if (text.rfind(marker_head, 0) != 0) return pages;
+  for (ssize_t n; text.size() <= most_marker_bytes && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (text.size() > most_marker_bytes || text.rfind(marker_head, 0) != 0) return pages;
   marked = true;
   for (std::size_t at = marker_head.size(); at < text.size();) {
     const std::size_t end = text.find('\n', at);
