@@ -224,7 +224,10 @@ void receive_bytes(lsp_server& server, std::string_view bytes) {
       respond_error(server, nullptr, parse_error, "the message is no JSON");
       continue;
     }
-    if (message.is_object() && message.value("method", "") == "$/cancelRequest") {
+    // A method that is no string is refused when the message is handled.
+    const bool cancel = message.is_object() && message.contains("method") && message["method"].is_string() &&
+                        message["method"].get<std::string>() == "$/cancelRequest";
+    if (cancel) {
       // A request still queued is answered as cancelled and taken out; one handled already stays answered.
       const json params = message.value("params", json::object());
       if (!params.is_object() || !params.contains("id")) continue;

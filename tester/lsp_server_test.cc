@@ -110,6 +110,13 @@ TEST(lsp_server, keeps_the_lifecycle_and_answers_each_fault_with_its_error) {
   EXPECT_EQ(parse[0]["error"]["code"], parse_error);
   EXPECT_TRUE(parse[0]["id"].is_null());
   EXPECT_EQ(client.exchange_bytes(framed("[1,2]"))[0]["error"]["code"], invalid_request);
+  // A method that is no string is refused, whatever it holds.
+  for (const char* method : {R"({"a":1})", "[]", "7", "null"}) {
+    const std::vector<json> refused =
+        client.exchange_bytes(framed(std::string(R"({"jsonrpc":"2.0","id":9,"method":)") + method + "}"));
+    ASSERT_EQ(refused.size(), 1u) << method;
+    EXPECT_EQ(refused[0]["error"]["code"], invalid_request) << method;
+  }
   EXPECT_EQ(client.call("initialize", json::object())["error"]["code"], invalid_request);
   EXPECT_TRUE(client.call("shutdown", nullptr)["result"].is_null());
   EXPECT_EQ(client.call("textDocument/hover", client.at("T.ZYN", 0, 0))["error"]["code"], invalid_request);
