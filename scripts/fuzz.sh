@@ -8,9 +8,9 @@
 #                                        a long campaign: 2 processes per
 #                                        target, 25 million runs each
 #   scripts/fuzz.sh --time 30 news keys  only the named targets
-#   scripts/fuzz.sh script:2:2000000 check:2:2000000 news:2:3000000 text:2:30000000 keys:2:12000000 report:2:1000000
-#                                        the long campaign of 10^8 runs on 8
-#                                        cores: TARGET:PROCESSES:RUNS each
+#   scripts/fuzz.sh text:2:30000000 keys:2:10000000 news:2:3000000 script:2:3000000 check:4:500000 report:2:1000000 lsp:3:1500000
+#                                        the long campaign of 10^8 runs on 17
+#                                        processes: TARGET:PROCESSES:RUNS each
 #
 # A finding (a crash, a sanitizer report, a broken property, a leak, a hang
 # over 10 seconds) fails the run; its input is kept under
