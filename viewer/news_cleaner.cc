@@ -27,6 +27,7 @@
 #include "console/colour_writer.h"
 #include "console/file_system.h"
 #include "console/files.h"
+#include "console/owned_fd.h"
 #include "console/strings.h"
 #include "console/terminal.h"
 
@@ -53,17 +54,14 @@ struct cleaning_hold {
   std::string news_lock;   // the lock bases, with the news file's directory
   std::string temp_lock;
   std::string temp;        // the temporary file, once this clean made it
-  int temp_fd = -1;        // its descriptor while it is being written
+  owned_fd temp_fd;        // its descriptor while it is being written
   bool news_locked = false;
   bool temp_locked = false;
   file_identity news_lock_id;  // the locks as this clean made them
   file_identity temp_lock_id;
 
-  cleaning_hold() = default;
-  cleaning_hold(const cleaning_hold&) = delete;
-  cleaning_hold& operator=(const cleaning_hold&) = delete;
   ~cleaning_hold() {
-    if (temp_fd >= 0) fs_close(temp_fd);
+    temp_fd.drop();
     if (!temp.empty()) fs_unlink(temp);
     if (news_locked && lock_may_be_ours(news_lock, news_lock_id)) fs_unlink(lock_name(news_lock));
     if (temp_locked && lock_may_be_ours(temp_lock, temp_lock_id)) fs_unlink(lock_name(temp_lock));
@@ -166,7 +164,7 @@ int create_temp(cleaning_hold& hold, const std::string& temp, mode_t mode) {
   const int fd = fs_open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) end_with_runtime_error(errno, "cannot create", temp);
   hold.temp = temp;
-  hold.temp_fd = fd;
+  hold.temp_fd.own(fd);
   // The cleaned file takes the news file's permissions (the create used 0600
   // so that nobody else could open it in between).
   if (fs_fchmod(fd, mode) != 0) end_with_runtime_error(errno, "cannot set the permissions of", temp);
@@ -198,8 +196,8 @@ struct stat write_cleaned_copy(cleaning_hold& hold, const std::string& news, con
   close_text(in);
 
   if (fs_fsync(out) != 0) end_with_runtime_error(errno, "cannot flush", temp);
-  hold.temp_fd = -1;  // closed here, whatever the close says
-  if (fs_close(out) != 0) end_with_runtime_error(errno, "cannot close", temp);
+  // Closed here, whatever the close says.
+  if (fs_close(hold.temp_fd.release()) != 0) end_with_runtime_error(errno, "cannot close", temp);
   return info;
 }
 
