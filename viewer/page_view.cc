@@ -12,24 +12,13 @@
 #include "console/colour_codes.h"
 #include "console/file_system.h"
 #include "console/html_page.h"
+#include "console/owned_fd.h"
 #include "console/safe_text.h"
 #include "console/files.h"
 #include "console/terminal.h"
 #include "viewer/news_cleaner.h"
 
 namespace {
-
-// The page's output file while it is open; closed quietly when the run ends
-// early.
-struct page_output {
-  int fd = -1;
-  page_output() = default;
-  page_output(const page_output&) = delete;
-  page_output& operator=(const page_output&) = delete;
-  ~page_output() {
-    if (fd >= 0) fs_close(fd);
-  }
-};
 
 // True when the descriptor is a regular file.
 bool regular_file(int fd) {
@@ -65,18 +54,19 @@ tintview_result page_steps(const std::string& argument, const std::string& outpu
   const std::string name = find_file_case(argument);
   if (!file_exists(name)) return {2, "tintview: " + terminal_safe(argument) + ": " + why_not_shown(name)};
 
-  page_output file;
-  // Opened without emptying it, so that a page that would overwrite the file
-  // to show is refused before anything of it is lost.
+  // The page's output file while it is open; closed quietly when the run
+  // ends early. Opened without emptying it, so that a page that would
+  // overwrite the file to show is refused before anything of it is lost.
+  owned_fd file;
   if (!output.empty()) {
-    file.fd = fs_open(output, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (file.fd < 0) end_with_runtime_error(errno, "cannot create", output);
+    file.own(fs_open(output, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (file.get() < 0) end_with_runtime_error(errno, "cannot create", output);
   }
-  const int out_fd = output.empty() ? STDOUT_FILENO : file.fd;
+  const int out_fd = output.empty() ? STDOUT_FILENO : file.get();
   const std::string out_name = output.empty() ? "standard output" : output;
   if (holds_file(out_fd, name)) return {2, "tintview: " + terminal_safe(out_name) + " is the file to show; the page would overwrite it"};
   // A page given as a device or a pipe (/dev/stdout) is written as it is.
-  if (!output.empty() && regular_file(file.fd) && fs_ftruncate(file.fd, 0) != 0) {
+  if (!output.empty() && regular_file(out_fd) && fs_ftruncate(out_fd, 0) != 0) {
     end_with_runtime_error(errno, "cannot write to", output);
   }
 
@@ -88,11 +78,8 @@ tintview_result page_steps(const std::string& argument, const std::string& outpu
   html_page_begin(page, out_fd, out_name, argument);
   html_page_coded_file(page, name, basic_codes);
   html_page_end(page);
-  if (!output.empty()) {
-    const int fd = file.fd;
-    file.fd = -1;  // closed here, whatever the close says
-    if (fs_close(fd) != 0) end_with_runtime_error(errno, "cannot close", output);
-  }
+  // Closed here, whatever the close says.
+  if (!output.empty() && fs_close(file.release()) != 0) end_with_runtime_error(errno, "cannot close", output);
   return {0, ""};
 }
 
