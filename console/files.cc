@@ -208,19 +208,8 @@ std::string last_component(std::string_view path) {
 
 namespace {
 
-// file_exists on the disk.
-bool file_exists_on_disk(const std::string& name) {
-  const int saved = errno;
-  bool exists = false;
-  const int fd = fs_open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    struct stat info {};
-    exists = fs_fstat(fd, info) == 0 && S_ISREG(info.st_mode);
-    fs_close(fd);
-  }
-  errno = saved;
-  return exists;
-}
+// file_exists on the disk: the file has no reason not to be read.
+bool file_exists_on_disk(const std::string& name) { return unreadable_reason(name).empty(); }
 
 // The files the snapshot serves without the disk that are in the directory
 // (as directory_of gives it), by their last components.
