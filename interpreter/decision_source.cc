@@ -104,6 +104,9 @@ std::vector<decision_taken> decisions_of(const decision_record& record, std::siz
 }
 
 bool decided_before(const decision_record& record, std::uint64_t state, const std::string& answer) {
+  // A state met for the first time (most are) is told by the states alone,
+  // without reading the answers back.
+  if (std::find(record.states.begin(), record.states.end(), state) == record.states.end()) return false;
   record_reader reader{record};
   const decision_place* place = nullptr;
   std::string earlier;

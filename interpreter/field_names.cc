@@ -70,6 +70,17 @@ const std::vector<condition_name>& names() {
   return table;
 }
 
+// The items joined by ", ", the last two by `last_joiner` (" and ", " or ").
+template <typename Text>
+std::string listed(const std::vector<Text>& items, std::string_view last_joiner) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? last_joiner : std::string_view(", ");
+    text += items[i];
+  }
+  return text;
+}
+
 }  // namespace
 
 std::span<const condition_name> condition_names() { return names(); }
@@ -103,9 +114,7 @@ std::optional<name_elsewhere> known_elsewhere(std::string_view word) {
     }
   }
   name_elsewhere elsewhere;
-  for (std::size_t i = 0; i < places.size(); ++i) {
-    elsewhere.places += (i == 0 ? "" : i + 1 == places.size() ? " and " : ", ") + places[i];
-  }
+  elsewhere.places = listed(places, " and ");
   if (entry->field != field_id::none) {
     for (const attribute_word& other : attribute_words()) {
       if (other.field != entry->field || other.condition != condition_reading::value) continue;
@@ -119,9 +128,5 @@ std::string elsewhere_text(const name_elsewhere& elsewhere) {
   std::string text = "it is a name of " + elsewhere.places + ", which conditions do not know";
   if (elsewhere.instead.empty()) return text + "; they cannot read it";
   if (elsewhere.instead.size() == 1) return text + "; conditions call it " + std::string(elsewhere.instead[0]);
-  text += "; conditions use ";
-  for (std::size_t i = 0; i < elsewhere.instead.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == elsewhere.instead.size() ? " or " : ", ") + std::string(elsewhere.instead[i]);
-  }
-  return text + " instead";
+  return text + "; conditions use " + listed(elsewhere.instead, " or ") + " instead";
 }

@@ -20,7 +20,7 @@ struct run_request {
   std::uint64_t max_steps = 0;   // a bound on the steps of the run; 0: none
   std::uint64_t max_quiet_steps = 0;  // a bound on the steps since the last wait for a key; 0: none
   run_trace* trace = nullptr;    // where the steps are traced; null: not traced
-  run_watch* watch = nullptr;    // who watches the run (its bound on steps without a wait stops it); null: nobody
+  run_watch* watch = nullptr;    // who watches the run; null: nobody
   std::vector<std::pair<std::size_t, std::int32_t>> preset_variables;  // script variables (0..4) set at the start
 };
 

@@ -9,6 +9,7 @@
 #include "interpreter/conditions.h"
 #include "interpreter/line_rules.h"
 #include "interpreter/run_loop_state.h"
+#include "interpreter/text_substitution.h"
 
 namespace {
 
@@ -93,8 +94,6 @@ void note_output(run_watch& watch, const run_loop_state& loop) {
   }
 }
 
-bool is_pronoun_macro(char c) { return c == 's' || c == 'o' || c == '[' || c == ']' || c == '<' || c == '>'; }
-
 }  // namespace
 
 void watch_start_run(run_watch& watch, const run_loop_state& loop) {
@@ -175,7 +174,7 @@ std::uint8_t text_varies(std::string_view line) {
        at = line.find('`', at + 1)) {
     if (is_pronoun_macro(line[at + 1])) varies |= varies_by_sex;
   }
-  if (upper_case(std::string(line)).find("@*@CLASS@*@") != std::string::npos) varies |= varies_by_class;
+  if (upper_case(line).find("@*@CLASS@*@") != std::string::npos) varies |= varies_by_class;
   return varies;
 }
 

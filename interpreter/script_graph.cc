@@ -732,10 +732,6 @@ std::uint8_t node_state(const script_graph& graph, std::uint32_t id) {
   return static_cast<std::uint8_t>((id - fan_node(graph, 0, 0)) % capture_states);
 }
 
-void node_successors(const script_graph& graph, std::uint32_t id, std::vector<std::uint32_t>& out) {
-  successors_of(graph, id, nullptr, out);
-}
-
 void walk_successors(const script_graph& graph, const graph_walk& walk, std::uint32_t id,
                      std::vector<std::uint32_t>& out) {
   successors_of(graph, id, walk.mended.empty() ? nullptr : &walk.mended, out);
@@ -776,8 +772,6 @@ graph_walk walk_graph(const script_graph& graph, std::uint8_t start_states) {
 
 graph_walk walk_graph(const script_graph& graph, const graph_entries& entries, const std::vector<std::uint32_t>& mended) {
   graph_walk walk;
-  walk.step_count = static_cast<std::uint32_t>(graph.steps.size());
-  walk.fan_count = static_cast<std::uint32_t>(graph.draws.size());
   walk.mended = mended;
   walk.reached.assign(graph.steps.size(), 0);
   walk.fan_reached.assign(graph.draws.size(), 0);
@@ -884,9 +878,9 @@ void spread_backwards(const script_graph& graph, const graph_walk& walk, std::ve
 }
 
 bool node_reached(const graph_walk& walk, std::uint32_t id) {
-  const std::uint32_t steps = walk.step_count * bits_per_step;
+  const auto steps = static_cast<std::uint32_t>(walk.reached.size()) * bits_per_step;
   if (id < steps) return (walk.reached[id / bits_per_step] & (1u << (id % bits_per_step))) != 0;
-  const std::uint32_t fans = walk.fan_count * capture_states;
+  const auto fans = static_cast<std::uint32_t>(walk.fan_reached.size()) * capture_states;
   if (id < steps + fans) {
     return (walk.fan_reached[(id - steps) / capture_states] & (1u << ((id - steps) % capture_states))) != 0;
   }
@@ -1055,7 +1049,7 @@ std::vector<open_capture> unclosed_captures(const script_graph& graph, const gra
     std::fill(seen.begin(), seen.end(), false);
     for (std::uint32_t s = 0; s < graph.steps.size(); ++s) {
       if ((graph.steps[s].effects & opens) == 0 || walk.reached[s] == 0) continue;
-      if (std::binary_search(walk.mended.begin(), walk.mended.end(), s)) continue;
+      if (is_mended(&walk.mended, s)) continue;
       for (std::uint8_t state = 0; state < capture_states; ++state) {
         if ((state & capture) == 0) continue;
         for (bool chaining : {false, true}) {

@@ -280,9 +280,6 @@ std::uint8_t terminal_state(const script_graph& graph, std::uint32_t id);
 // The capture state of any node.
 std::uint8_t node_state(const script_graph& graph, std::uint32_t id);
 
-// The nodes the run can go to from the node, as ids.
-void node_successors(const script_graph& graph, std::uint32_t id, std::vector<std::uint32_t>& out);
-
 // Where the run enters a script: at its first line, or (the jump right after
 // a chain of another script) after the line a search for a label finds, or
 // after a draw's line; each in some capture states (bits of the states).
@@ -320,8 +317,6 @@ struct graph_walk {
   std::uint8_t onward_relay_states = 0;
   std::vector<std::uint32_t> starts;       // the nodes the walk started at
   std::vector<std::uint32_t> mended;       // the steps whose openings of a capture the walk took as doing nothing
-  std::uint32_t step_count = 0;            // of the graph walked
-  std::uint32_t fan_count = 0;
 };
 
 // Walks the graph from its first line, entered in each capture state of the mask.

@@ -388,3 +388,10 @@ bool ends_in_continuation(std::string_view text) {
 }
 
 bool is_macro_code(char code) { return macro_codes().find(code) != std::string_view::npos; }
+
+bool is_pronoun_macro(char code) {
+  for (const macro_entry& macro : macros) {
+    if (macro.code == code) return !macro.word_of_sex.empty();
+  }
+  return false;
+}

@@ -30,6 +30,10 @@ std::string trim_leading_blanks(std::string_view text);
 // True when a backtick and the character make a macro ("`n", "`s", ...).
 bool is_macro_code(char code);
 
+// True when a backtick and the character make a pronoun macro, whose word
+// depends on the player's sex ("`s", "`o", "`[", "`]", "`<", "`>").
+bool is_pronoun_macro(char code);
+
 // True when the first "`l" of the text (its macros replaced) is its last two
 // characters: the line continues on the same screen line.
 bool ends_in_continuation(std::string_view text);
