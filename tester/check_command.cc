@@ -128,16 +128,20 @@ void find_onward_switches(check_run& run) {
   for (checked_script& script : run.scripts) script.first_jump = last_jump_on(script.graph, 1);
 }
 
+// Adds more states to the states; true when that added any.
+bool add_states(std::uint8_t& states, std::uint8_t more) {
+  const auto grown = static_cast<std::uint8_t>(states | more);
+  const bool added = grown != states;
+  states = grown;
+  return added;
+}
+
 // Adds the states to the entry at the key; true when that added any.
 template <typename Key>
 bool add_entry(std::vector<std::pair<Key, std::uint8_t>>& entries, Key key, std::uint8_t states) {
   if (states == 0) return false;
   for (auto& [k, s] : entries) {
-    if (k != key) continue;
-    const auto grown = static_cast<std::uint8_t>(s | states);
-    const bool added = grown != s;
-    s = grown;
-    return added;
+    if (k == key) return add_states(s, states);
   }
   entries.emplace_back(key, states);
   return true;
@@ -259,13 +263,6 @@ void add_chain_entry_labels(check_run& run) {
       chain.labels = entry_labels_of(script.graph, script.graph.jumps[chain.jump], run.scripts[chain.target].graph);
     }
   }
-}
-
-bool add_states(std::uint8_t& states, std::uint8_t more) {
-  const auto grown = static_cast<std::uint8_t>(states | more);
-  const bool added = grown != states;
-  states = grown;
-  return added;
 }
 
 // Hands a switch to the target over: entered at its first line, at its
