@@ -21,6 +21,7 @@
 #include "fuzz/fuzz_support.h"
 #include "interpreter/run_state.h"
 #include "tester/check_command.h"
+#include "tester/check_lines.h"
 #include "tester/syntax_precheck.h"
 
 namespace {
@@ -29,7 +30,7 @@ namespace {
 std::vector<std::size_t> line_lengths(const std::string& path) {
   std::vector<std::size_t> lengths;
   text_reader reader;
-  if (!open_text(reader, path, 65536)) return lengths;
+  if (!open_text(reader, path, check_line_limit)) return lengths;
   std::string spill;
   do {
     lengths.push_back(read_text_line_view(reader, spill).size());

@@ -76,10 +76,28 @@ bool add_unique(std::vector<std::uint32_t>& items, std::uint32_t item) {
   return true;
 }
 
+// The graph's jumps and chains stand in the order of their steps, and so of
+// their lines: the first of them on a line or after it, found by halving.
+template <typename Items>
+std::uint32_t first_from_line(const script_graph& graph, const Items& items, std::uint32_t line) {
+  const auto at = std::partition_point(items.begin(), items.end(),
+                                       [&](const auto& item) { return graph.steps[item.step].line < line; });
+  return static_cast<std::uint32_t>(at - items.begin());
+}
+
+// The last jump on the line, an index of the graph's jumps; none for none.
+std::uint32_t last_jump_on(const script_graph& graph, std::uint32_t line) {
+  const std::uint32_t after = first_from_line(graph, graph.jumps, line + 1);
+  if (after == 0 || graph.steps[graph.jumps[after - 1].step].line != line) return none;
+  return after - 1;
+}
+
 // The found chain of the line, an index of the script's chains; none for none.
 std::uint32_t found_chain_at(const checked_script& script, std::uint32_t line) {
-  for (std::uint32_t c = 0; c < script.chains.size(); ++c) {
-    if (script.chains[c].target != none && script.graph.steps[script.graph.chains[c].step].line == line) return c;
+  const script_graph& graph = script.graph;
+  for (std::uint32_t c = first_from_line(graph, graph.chains, line);
+       c < script.chains.size() && graph.steps[graph.chains[c].step].line == line; ++c) {
+    if (script.chains[c].target != none) return c;
   }
   return none;
 }
@@ -107,11 +125,15 @@ void find_onward_switches(check_run& run) {
       }
     }
   }
-  for (checked_script& script : run.scripts) {
-    for (std::uint32_t j = 0; j < script.graph.jumps.size(); ++j) {
-      if (script.graph.steps[script.graph.jumps[j].step].line == 1) script.first_jump = j;
-    }
-  }
+  for (checked_script& script : run.scripts) script.first_jump = last_jump_on(script.graph, 1);
+}
+
+// Adds more states to the states; true when that added any.
+bool add_states(std::uint8_t& states, std::uint8_t more) {
+  const auto grown = static_cast<std::uint8_t>(states | more);
+  const bool added = grown != states;
+  states = grown;
+  return added;
 }
 
 // Adds the states to the entry at the key; true when that added any.
@@ -119,11 +141,7 @@ template <typename Key>
 bool add_entry(std::vector<std::pair<Key, std::uint8_t>>& entries, Key key, std::uint8_t states) {
   if (states == 0) return false;
   for (auto& [k, s] : entries) {
-    if (k != key) continue;
-    const auto grown = static_cast<std::uint8_t>(s | states);
-    const bool added = grown != s;
-    s = grown;
-    return added;
+    if (k == key) return add_states(s, states);
   }
   entries.emplace_back(key, states);
   return true;
@@ -208,10 +226,7 @@ void find_chains(check_run& run, std::uint32_t at) {
     script_chain& chain = script.graph.chains[c];
     const std::string path = find_file_case(chain.path);
     chain.found = file_exists(path);
-    const std::uint32_t line = script.graph.steps[chain.step].line;
-    for (std::uint32_t j = 0; j < script.graph.jumps.size(); ++j) {
-      if (script.graph.steps[script.graph.jumps[j].step].line == line + 1) run.scripts[at].chains[c].jump = j;
-    }
+    run.scripts[at].chains[c].jump = last_jump_on(script.graph, script.graph.steps[chain.step].line + 1);
     if (chain.found) {
       const std::uint32_t target = add_script(run, path, path, false, run.scripts[at].graph.directory);
       run.scripts[at].chains[c].target = target;
@@ -248,13 +263,6 @@ void add_chain_entry_labels(check_run& run) {
       chain.labels = entry_labels_of(script.graph, script.graph.jumps[chain.jump], run.scripts[chain.target].graph);
     }
   }
-}
-
-bool add_states(std::uint8_t& states, std::uint8_t more) {
-  const auto grown = static_cast<std::uint8_t>(states | more);
-  const bool added = grown != states;
-  states = grown;
-  return added;
 }
 
 // Hands a switch to the target over: entered at its first line, at its

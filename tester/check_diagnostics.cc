@@ -74,16 +74,6 @@ std::string caret_lines(std::string_view source, std::uint32_t column, bool colo
   return shown + "\n" + marks + "\n";
 }
 
-std::string count_line(const std::vector<diagnostic>& diagnostics) {
-  int errors = 0;
-  int warnings = 0;
-  for (const diagnostic& item : diagnostics) {
-    if (item.level == severity::error) ++errors;
-    if (item.level == severity::warning) ++warnings;
-  }
-  return count_line(errors, warnings);
-}
-
 std::string count_line(int errors, int warnings) {
   return plural(errors, "error") + ", " + plural(warnings, "warning");
 }

@@ -51,10 +51,7 @@ std::string note_line(const diagnostic_note& note, std::string_view file_name, b
 std::string caret_lines(std::string_view source, std::uint32_t column, bool colour, std::uint32_t range_first = 0,
                         std::uint32_t range_last = 0);
 
-// "1 error, 2 warnings": errors and warnings counted, notes not.
-std::string count_line(const std::vector<diagnostic>& diagnostics);
-
-// The same line from the counts.
+// "1 error, 2 warnings": the errors and warnings counted (notes are not).
 std::string count_line(int errors, int warnings);
 
 // The text between double quotes, its bytes shown terminal-safe (script text

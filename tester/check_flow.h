@@ -58,7 +58,6 @@ struct flow_report {
   // The labels some jump names and no line is, by their text without leading
   // and trailing blanks: a line that differs from one only in blanks is reported.
   std::vector<std::uint32_t> missing;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> random_jumps;  // (range's draws, jump index) of the draws, by draws
   std::vector<bool> found_last;               // per step: the last line of its group is one a reached jump finds
   std::uint32_t next_group = 0;               // the first step of the next line group to look at
   std::uint32_t run_start = 0;                // the first line of the lines never reached being gathered; 0 for none

@@ -207,14 +207,14 @@ void find_wiped_text(const script_graph& graph, const graph_walk& walk, screen_r
   std::vector<std::uint32_t> passed;
   for (std::uint32_t s = 0; s < graph.steps.size(); ++s) {
     if (walk.reached[s] == 0) continue;
+    const screen_effect effect = effect_of(graph, s, false);
+    if (effect.writes == 0 || effect.waits || effect.clears) continue;
     bool writes = false;
     bool all_wiped = true;
     std::uint32_t first_node = 0;
     for (std::uint32_t bit = 0; bit < 8; ++bit) {
       const std::uint32_t id = s * 8 + bit;
       if (!node_reached(walk, id) || capturing_node(graph, id)) continue;
-      const screen_effect effect = effect_of(graph, s, false);
-      if (effect.writes == 0 || effect.waits || effect.clears) continue;
       if (!writes) first_node = id;
       writes = true;
       all_wiped = all_wiped && clears[id];

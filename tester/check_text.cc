@@ -71,13 +71,19 @@ const std::array<run_state, 2>& widest_players() {
   return players;
 }
 
-// What the player reads of a text: its transforms for each of the widest
-// players, then what the colour writer shows; the two when they differ.
+// What the player reads of a text: its transforms for the player (a copy,
+// which the macros may change), then what the colour writer shows.
+std::string shown_for(run_state player, std::string_view text) {
+  std::string shown = shown_text(substitute_variables(player, expand_macros(player, text)));
+  if (shown.substr(0, continue_mark.size()) == continue_mark) shown.erase(0, continue_mark.size());
+  return shown;
+}
+
+// What the widest players read of a text; the two when they differ.
 std::vector<std::string> read_as(std::string_view text) {
   std::vector<std::string> readings;
-  for (run_state player : widest_players()) {
-    std::string shown = shown_text(substitute_variables(player, expand_macros(player, text)));
-    if (shown.substr(0, continue_mark.size()) == continue_mark) shown.erase(0, continue_mark.size());
+  for (const run_state& player : widest_players()) {
+    std::string shown = shown_for(player, text);
     if (std::find(readings.begin(), readings.end(), shown) == readings.end()) readings.push_back(std::move(shown));
   }
   return readings;
@@ -191,11 +197,7 @@ std::size_t widest_shown_width(std::string_view text) {
   }
   const std::string trimmed = trim_trailing_blanks(text);
   std::size_t widest = 0;
-  for (run_state player : widest_players()) {
-    std::string shown = shown_text(substitute_variables(player, expand_macros(player, trimmed)));
-    if (shown.substr(0, continue_mark.size()) == continue_mark) shown.erase(0, continue_mark.size());
-    widest = std::max(widest, shown.size());
-  }
+  for (const run_state& player : widest_players()) widest = std::max(widest, shown_for(player, trimmed).size());
   return widest;
 }
 
