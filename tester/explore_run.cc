@@ -232,11 +232,15 @@ screen_colours current_colours() {
   return {c.foreground, c.blink, c.shown_foreground, c.shown_blink};
 }
 
-run_state explore_start(const explore_job& job, std::uint32_t seed, const std::string& settings) {
-  run_state run;
+std::vector<player_setting> run_settings(const explore_job& job, const std::string& settings) {
   std::vector<player_setting> all = job.settings;
   if (!settings.empty()) read_player_settings(settings, all);
-  start_test_run(run, seed, all);
+  return all;
+}
+
+run_state explore_start(const explore_job& job, std::uint32_t seed, const std::string& settings) {
+  run_state run;
+  start_test_run(run, seed, run_settings(job, settings));
   return run;
 }
 
@@ -289,13 +293,7 @@ played_run play_path(const explore_job& job, const run_state& start, const explo
   request.capture_file = job.capture_file;
   request.scratch_capture = true;
   request.capture_memory = job.capture_memory;
-  if (path.settings.empty()) {
-    request.preset_variables = preset_variables(job.settings);
-  } else {
-    std::vector<player_setting> all = job.settings;
-    read_player_settings(path.settings, all);
-    request.preset_variables = preset_variables(all);
-  }
+  request.preset_variables = preset_variables(run_settings(job, path.settings));
   request.watch = &watch;
   request.max_quiet_steps = job.max_steps;
   request.max_steps = job.max_steps * total_step_factor;
