@@ -14,10 +14,6 @@
 
 namespace {
 
-// The fields that no real player has below 0.
-constexpr field_id never_negative[] = {field_id::gold, field_id::bank, field_id::gems, field_id::experience,
-                                       field_id::hit_points};
-
 // The flag fields whose summary rows show as flag words instead.
 constexpr field_id flag_rows[] = {field_id::sex, field_id::seth_violet, field_id::bard_song, field_id::horse,
                                   field_id::seen_master, field_id::seen_dragon};
@@ -70,7 +66,7 @@ struct run_problems {
 
 // The values at the end that no real player can have, and the wraps on the way.
 void find_value_problems(const run_state& start, const run_state& run, const run_watch& watch, run_problems& found) {
-  for (field_id field : never_negative) {
+  for (field_id field : never_negative_fields) {
     const std::int32_t now = field_value(run, field).value_or(0);
     const field_change* change = last_change(watch, field);
     if (now >= 0 || change == nullptr) continue;
@@ -111,7 +107,7 @@ void tally_changes(explore_tally& tally, const run_state& start, const run_state
     if (!number_rows[row]) continue;
     const summary_change& change = changes[row];
     const field_id field = change.row->field;
-    bool out_of_range = change.new_value < 0 && holds(never_negative, field);
+    bool out_of_range = change.new_value < 0 && never_negative(field);
     for (const field_change& wrap : watch.wraps) out_of_range = out_of_range || wrap.field == field;
     add_change(tally, row, change.difference, change.changed, ref, out_of_range);
   }
