@@ -357,19 +357,17 @@ played_run play_path(const explore_job& job, const run_state& start, const explo
   add_ending(tally, kind, detail, ref);
   tally_changes(tally, start, run, watch, request.preset_variables, ref);
   add_stretch(tally, watch.longest, false, ref);
-  std::set<stretch_key> long_ones;
+  // The run counts once for the places of its long stretches, with the longest between them.
+  std::map<stretch_key, const screen_stretch*> long_ones;
   for (const screen_stretch& stretch : watch.long_stretches) {
     // A run stopped at a bound ends in the middle of what it writes: its last stretch is no screen.
     if (bounded && stretch.at_end) continue;
     const stretch_key key{stretch.from.file, stretch.from.line, stretch.to.file, stretch.to.line};
-    stretch_tally& kept = tally.stretches[key];
-    if (long_ones.insert(key).second) ++kept.runs;
-    if (stretch.lines > kept.lines || (stretch.lines == kept.lines && preferred(ref, kept.example))) {
-      kept.lines = stretch.lines;
-      kept.example = ref;
-    }
+    const auto [entry, fresh] = long_ones.try_emplace(key, &stretch);
+    if (!fresh && stretch.lines > entry->second->lines) entry->second = &stretch;
     add_stretch(tally, stretch, false, ref);
   }
+  for (const auto& [key, stretch] : long_ones) add_stretch(tally, *stretch, true, ref);
   played_run played;
   played.decisions = decisions_of(run.decisions.taken);
   tally_questions(tally, played.decisions, kind, last, watch, ref);
