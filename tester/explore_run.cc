@@ -255,10 +255,7 @@ void add_findings(explore_tally& tally, const run_watch& watch, const watch_find
     for (std::size_t line = 0; line < findings.variants[file].size(); ++line) {
       const variant_tally& found = findings.variants[file][line];
       if (found.shown == 0 && found.varies == 0) continue;
-      variant_tally& kept = tally.variants[{watch.coverage.files[file], static_cast<std::uint32_t>(line)}];
-      kept.varies |= found.varies;
-      kept.shown |= found.shown;
-      keep_first(kept.example, found.example);
+      add_variant(tally, {watch.coverage.files[file], static_cast<std::uint32_t>(line)}, found);
     }
   }
 }

@@ -245,6 +245,9 @@ void add_coverage(explore_tally& tally, const line_coverage& coverage);
 // Takes in what runs found at a condition place (its counts and the runs it names).
 void add_condition(explore_tally& tally, const condition_key& key, const condition_tally& condition);
 
+// Takes in what runs found at a text line that depends on the player (for whom it was shown, the run it names).
+void add_variant(explore_tally& tally, const place_key& key, const variant_tally& variant);
+
 // Counts an ending.
 void add_ending(explore_tally& tally, ending_kind kind, const std::string& detail, const run_ref& run);
 
