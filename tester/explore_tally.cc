@@ -99,10 +99,6 @@ std::vector<script_place> read_places(byte_reader& r) {
   return places;
 }
 
-bool place_before(const script_place& a, const script_place& b) {
-  return std::tie(a.file, a.line) < std::tie(b.file, b.line);
-}
-
 void write_screens(byte_writer& w, const screen_album& album) {
   w.number(album.screens.size());
   for (const auto& [key, screen] : album.screens) {
@@ -372,6 +368,10 @@ std::string change_row_name(const explore_tally& tally, std::size_t row) {
     return name.empty() ? variable : name + " (" + variable + ")";
   }
   return "VARIABLE" + std::to_string(row - summary - user_rows + 1);
+}
+
+bool place_before(const script_place& a, const script_place& b) {
+  return std::tie(a.file, a.line) < std::tie(b.file, b.line);
 }
 
 bool preferred(const run_ref& a, const run_ref& b) {

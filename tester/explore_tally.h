@@ -148,6 +148,9 @@ struct chain_tally {
   run_ref example;
 };
 
+// True when place `a` comes before `b` in file and line order.
+bool place_before(const script_place& a, const script_place& b);
+
 // A screen that runs showed at a wait for a key (for the web pages): the
 // runs that showed it (each once), the run to name for it and which of that
 // run's screens it was, where that run waited, the lines that wrote it (the
