@@ -87,8 +87,7 @@ void not_reached_section(std::string& out, const explore_tally& tally, const std
         ++line;
         continue;
       }
-      std::size_t last = line;
-      while (last + 1 < script.texts.size() && script.runs[last + 1] == 0) ++last;
+      const std::size_t last = last_unreached(script, line);
       section += "  " + shown(script.path) + ": " +
                  (last == line ? "line " + std::to_string(line)
                                : "lines " + std::to_string(line) + "-" + std::to_string(last)) +
@@ -157,9 +156,7 @@ void changes_section(std::string& out, const explore_facts& facts, const explore
 void coverage_section(std::string& out, const explore_tally& tally, const std::vector<script_lines>& scripts) {
   out += "\nCoverage (runs that ran each line; under a condition, the runs of its outcomes)\n";
   for (const script_lines& script : scripts) {
-    std::size_t reached = 0;
-    for (std::size_t line = 1; line < script.texts.size(); ++line) reached += script.runs[line] > 0 ? 1 : 0;
-    out += "  " + shown(script.path) + ": " + std::to_string(reached) + " of " +
+    out += "  " + shown(script.path) + ": " + std::to_string(lines_reached(script)) + " of " +
            count_text(script.texts.size() - 1, "line", "lines") + " reached\n";
     auto condition = tally.conditions.lower_bound({script.path, 0, 0});
     for (std::size_t line = 1; line < script.texts.size(); ++line) {
@@ -223,13 +220,22 @@ const std::string* line_text(const std::vector<script_lines>& scripts, const std
   return nullptr;
 }
 
+std::size_t lines_reached(const script_lines& script) {
+  std::size_t reached = 0;
+  for (std::size_t line = 1; line < script.texts.size(); ++line) reached += script.runs[line] > 0 ? 1 : 0;
+  return reached;
+}
+
+std::size_t last_unreached(const script_lines& script, std::size_t line) {
+  while (line + 1 < script.texts.size() && script.runs[line + 1] == 0) ++line;
+  return line;
+}
+
 summary_figures report_figures(const explore_tally& tally, const std::vector<script_lines>& scripts) {
   summary_figures f;
   for (const script_lines& script : scripts) {
-    for (std::size_t line = 1; line < script.texts.size(); ++line) {
-      ++f.lines;
-      if (script.runs[line] > 0) ++f.lines_reached;
-    }
+    if (script.texts.size() > 1) f.lines += script.texts.size() - 1;
+    f.lines_reached += lines_reached(script);
   }
   for (const auto& [key, condition] : tally.conditions) {
     for (std::size_t k = 0; k < 2; ++k) {

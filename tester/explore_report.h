@@ -44,6 +44,12 @@ struct summary_figures {
   bool all_reachable = true;  // every line reached, every outcome taken or never possible
 };
 
+// The lines of the script that some run reached.
+std::size_t lines_reached(const script_lines& script);
+
+// The last line of the stretch of lines that no run reached from `line` on (a line no run reached).
+std::size_t last_unreached(const script_lines& script, std::size_t line);
+
 summary_figures report_figures(const explore_tally& tally, const std::vector<script_lines>& scripts);
 
 // The summary's lines after its figures: the budget spent, or not every

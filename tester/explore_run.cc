@@ -14,10 +14,6 @@
 
 namespace {
 
-// The fields that no real player has below 0.
-constexpr field_id never_negative[] = {field_id::gold, field_id::bank, field_id::gems, field_id::experience,
-                                       field_id::hit_points};
-
 // The flag fields whose summary rows show as flag words instead.
 constexpr field_id flag_rows[] = {field_id::sex, field_id::seth_violet, field_id::bard_song, field_id::horse,
                                   field_id::seen_master, field_id::seen_dragon};
@@ -70,7 +66,7 @@ struct run_problems {
 
 // The values at the end that no real player can have, and the wraps on the way.
 void find_value_problems(const run_state& start, const run_state& run, const run_watch& watch, run_problems& found) {
-  for (field_id field : never_negative) {
+  for (field_id field : never_negative_fields) {
     const std::int32_t now = field_value(run, field).value_or(0);
     const field_change* change = last_change(watch, field);
     if (now >= 0 || change == nullptr) continue;
@@ -111,7 +107,7 @@ void tally_changes(explore_tally& tally, const run_state& start, const run_state
     if (!number_rows[row]) continue;
     const summary_change& change = changes[row];
     const field_id field = change.row->field;
-    bool out_of_range = change.new_value < 0 && holds(never_negative, field);
+    bool out_of_range = change.new_value < 0 && never_negative(field);
     for (const field_change& wrap : watch.wraps) out_of_range = out_of_range || wrap.field == field;
     add_change(tally, row, change.difference, change.changed, ref, out_of_range);
   }
@@ -232,11 +228,15 @@ screen_colours current_colours() {
   return {c.foreground, c.blink, c.shown_foreground, c.shown_blink};
 }
 
-run_state explore_start(const explore_job& job, std::uint32_t seed, const std::string& settings) {
-  run_state run;
+std::vector<player_setting> run_settings(const explore_job& job, const std::string& settings) {
   std::vector<player_setting> all = job.settings;
   if (!settings.empty()) read_player_settings(settings, all);
-  start_test_run(run, seed, all);
+  return all;
+}
+
+run_state explore_start(const explore_job& job, std::uint32_t seed, const std::string& settings) {
+  run_state run;
+  start_test_run(run, seed, run_settings(job, settings));
   return run;
 }
 
@@ -255,10 +255,7 @@ void add_findings(explore_tally& tally, const run_watch& watch, const watch_find
     for (std::size_t line = 0; line < findings.variants[file].size(); ++line) {
       const variant_tally& found = findings.variants[file][line];
       if (found.shown == 0 && found.varies == 0) continue;
-      variant_tally& kept = tally.variants[{watch.coverage.files[file], static_cast<std::uint32_t>(line)}];
-      kept.varies |= found.varies;
-      kept.shown |= found.shown;
-      keep_first(kept.example, found.example);
+      add_variant(tally, {watch.coverage.files[file], static_cast<std::uint32_t>(line)}, found);
     }
   }
 }
@@ -289,13 +286,7 @@ played_run play_path(const explore_job& job, const run_state& start, const explo
   request.capture_file = job.capture_file;
   request.scratch_capture = true;
   request.capture_memory = job.capture_memory;
-  if (path.settings.empty()) {
-    request.preset_variables = preset_variables(job.settings);
-  } else {
-    std::vector<player_setting> all = job.settings;
-    read_player_settings(path.settings, all);
-    request.preset_variables = preset_variables(all);
-  }
+  request.preset_variables = preset_variables(run_settings(job, path.settings));
   request.watch = &watch;
   request.max_quiet_steps = job.max_steps;
   request.max_steps = job.max_steps * total_step_factor;
@@ -363,19 +354,17 @@ played_run play_path(const explore_job& job, const run_state& start, const explo
   add_ending(tally, kind, detail, ref);
   tally_changes(tally, start, run, watch, request.preset_variables, ref);
   add_stretch(tally, watch.longest, false, ref);
-  std::set<stretch_key> long_ones;
+  // The run counts once for the places of its long stretches, with the longest between them.
+  std::map<stretch_key, const screen_stretch*> long_ones;
   for (const screen_stretch& stretch : watch.long_stretches) {
     // A run stopped at a bound ends in the middle of what it writes: its last stretch is no screen.
     if (bounded && stretch.at_end) continue;
     const stretch_key key{stretch.from.file, stretch.from.line, stretch.to.file, stretch.to.line};
-    stretch_tally& kept = tally.stretches[key];
-    if (long_ones.insert(key).second) ++kept.runs;
-    if (stretch.lines > kept.lines || (stretch.lines == kept.lines && preferred(ref, kept.example))) {
-      kept.lines = stretch.lines;
-      kept.example = ref;
-    }
+    const auto [entry, fresh] = long_ones.try_emplace(key, &stretch);
+    if (!fresh && stretch.lines > entry->second->lines) entry->second = &stretch;
     add_stretch(tally, stretch, false, ref);
   }
+  for (const auto& [key, stretch] : long_ones) add_stretch(tally, *stretch, true, ref);
   played_run played;
   played.decisions = decisions_of(run.decisions.taken);
   tally_questions(tally, played.decisions, kind, last, watch, ref);

@@ -44,6 +44,10 @@ struct explore_job {
 // The colours of the console now.
 screen_colours current_colours();
 
+// The settings of a run's player: the job's, then the list given (a --set
+// list; empty for none).
+std::vector<player_setting> run_settings(const explore_job& job, const std::string& settings);
+
 // The start of every run of the seed with the settings (a --set list given
 // after those of the job; empty for none): its test player, and the snapshot.
 run_state explore_start(const explore_job& job, std::uint32_t seed, const std::string& settings = "");

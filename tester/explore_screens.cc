@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <set>
-#include <tuple>
 
 #include "console/cp437.h"
 #include "console/pc_colours.h"
@@ -224,9 +223,7 @@ void tally_screens(screen_album& album, const std::vector<run_screen>& screens, 
       const auto& lines = watch.text_lines[file];
       varies = varies || (line < lines.size() && lines[line].varies != 0);
     }
-    std::sort(found.lines.begin(), found.lines.end(), [](const script_place& a, const script_place& b) {
-      return std::tie(a.file, a.line) < std::tie(b.file, b.line);
-    });
+    std::sort(found.lines.begin(), found.lines.end(), place_before);
     if (found.lines.size() > most_screen_lines) found.lines.resize(most_screen_lines);
     found.players = run.player;
     add_screen(album, {hash, screen.cells}, found);

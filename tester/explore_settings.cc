@@ -154,11 +154,6 @@ void solve_operand(const condition_model& model, std::string_view operand, field
 
 std::string_view word_of(const condition_tally& condition) { return condition_word(condition.text); }
 
-bool never_negative(field_id field) {
-  return field == field_id::gold || field == field_id::bank || field == field_id::gems ||
-         field == field_id::experience || field == field_id::hit_points;
-}
-
 // At most this many runs follow the margin of one try.
 constexpr std::size_t most_follows = 8;
 
@@ -188,6 +183,11 @@ std::optional<std::int64_t> follow_margin(const outcome_try& attempt, std::int64
 }
 
 }  // namespace
+
+bool never_negative(field_id field) {
+  return std::find(std::begin(never_negative_fields), std::end(never_negative_fields), field) !=
+         std::end(never_negative_fields);
+}
 
 bool outcome_with(const condition_tally& condition, const std::array<std::int32_t, most_condition_reads>& values) {
   condition_model model;
@@ -297,10 +297,7 @@ bool plausible_settings(const std::string& list) {
     const field_range range = range_of(range_model(), field);
     if (value == range.lowest || value == range.highest) return false;
     if (field == field_id::level && (value < 1 || value > 12)) return false;
-    if (value < 0 && (field == field_id::gold || field == field_id::bank || field == field_id::gems ||
-                      field == field_id::experience || field == field_id::hit_points)) {
-      return false;
-    }
+    if (value < 0 && never_negative(field)) return false;
   }
   return true;
 }

@@ -26,6 +26,13 @@
 #include "interpreter/run_state.h"
 #include "tester/explore_tally.h"
 
+// The fields that no real player has below 0.
+inline constexpr field_id never_negative_fields[] = {field_id::gold, field_id::bank, field_id::gems,
+                                                     field_id::experience, field_id::hit_points};
+
+// True for a field of never_negative_fields.
+bool never_negative(field_id field);
+
 // The outcome of the condition when the fields it reads hold the values
 // (values[k] for reads[k]).
 bool outcome_with(const condition_tally& condition, const std::array<std::int32_t, most_condition_reads>& values);

@@ -326,10 +326,8 @@ void write_summary(site& s, page_out& out, const summary_figures& f) {
   }
   put(out, "</ul>\n<h2>Scripts</h2>\n<ul>\n");
   for (const script_lines& script : s.scripts) {
-    std::size_t reached = 0;
-    for (std::size_t line = 1; line < script.texts.size(); ++line) reached += script.runs[line] > 0 ? 1 : 0;
     put(out, "<li><a href=\"" + script_page(s.script_pages.at(script.path)) + "\">" + name_text(script.path) +
-                 "</a>: " + number_text(reached) + " of " + count_text(script.texts.size() - 1, "line", "lines") +
+                 "</a>: " + number_text(lines_reached(script)) + " of " + count_text(script.texts.size() - 1, "line", "lines") +
                  " reached</li>\n");
   }
   put(out, "</ul>\n");
@@ -364,8 +362,7 @@ void write_not_reached(site& s, page_out& out) {
         ++line;
         continue;
       }
-      std::size_t last = line;
-      while (last + 1 < script.texts.size() && script.runs[last + 1] == 0) ++last;
+      const std::size_t last = last_unreached(script, line);
       section += "<p>" + place_link(s, script.path, static_cast<std::uint32_t>(line)) +
                  (last == line ? "" : " to line " + std::to_string(last)) + "</p>\n<pre class=\"listing\">";
       for (std::size_t k = line; k <= last; ++k) section += script_text(script.texts[k]) + "\n";
@@ -475,9 +472,8 @@ void write_script_page(site& s, const script_lines& script) {
   page_out out;
   open_page(s, out, script_page(s.script_pages.at(script.path)), script.path);
   out.page.wrap = false;
-  std::size_t reached = 0;
-  for (std::size_t line = 1; line < script.texts.size(); ++line) reached += script.runs[line] > 0 ? 1 : 0;
-  put(out, "<h1>" + name_text(script.path) + "</h1>\n" + navigation(s) + "<p>" + number_text(reached) + " of " +
+  put(out, "<h1>" + name_text(script.path) + "</h1>\n" + navigation(s) + "<p>" +
+               number_text(lines_reached(script)) + " of " +
                count_text(script.texts.size() - 1, "line", "lines") +
                " reached; under a condition, the runs of its outcomes</p>\n");
   put(out, "<table class=\"source\">\n<tr><th>line</th><th>runs</th><th>text</th><th>screens</th></tr>\n");
@@ -485,8 +481,7 @@ void write_script_page(site& s, const script_lines& script) {
   for (std::size_t line = 1; line < script.texts.size(); ++line) {
     const bool hit = script.runs[line] > 0;
     if (!hit && (line == 1 || script.runs[line - 1] > 0)) {
-      std::size_t last = line;
-      while (last + 1 < script.texts.size() && script.runs[last + 1] == 0) ++last;
+      const std::size_t last = last_unreached(script, line);
       const std::string lines = last == line ? "line " + std::to_string(line)
                                              : "lines " + std::to_string(line) + "-" + std::to_string(last);
       put(out, "<tr class=\"gap\"><td></td><td></td><td colspan=\"2\">" + lines + ": not reached</td></tr>\n");

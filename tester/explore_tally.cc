@@ -59,6 +59,12 @@ void take_longest(explore_tally& tally, const screen_stretch& stretch, const run
   }
 }
 
+// Adds runs per line into others.
+void add_counts(std::vector<std::uint64_t>& counts, const std::vector<std::uint64_t>& add) {
+  if (counts.size() < add.size()) counts.resize(add.size(), 0);
+  for (std::size_t line = 0; line < add.size(); ++line) counts[line] += add[line];
+}
+
 void take_condition(condition_tally& kept, const condition_tally& from) {
   if (kept.runs == 0 && kept.text.empty()) {
     kept.text = from.text;
@@ -91,10 +97,6 @@ std::vector<script_place> read_places(byte_reader& r) {
   std::vector<script_place> places;
   for (std::uint64_t k = r.count(); k > 0 && r.ok; --k) places.push_back(r.place());
   return places;
-}
-
-bool place_before(const script_place& a, const script_place& b) {
-  return std::tie(a.file, a.line) < std::tie(b.file, b.line);
 }
 
 void write_screens(byte_writer& w, const screen_album& album) {
@@ -368,6 +370,10 @@ std::string change_row_name(const explore_tally& tally, std::size_t row) {
   return "VARIABLE" + std::to_string(row - summary - user_rows + 1);
 }
 
+bool place_before(const script_place& a, const script_place& b) {
+  return std::tie(a.file, a.line) < std::tie(b.file, b.line);
+}
+
 bool preferred(const run_ref& a, const run_ref& b) {
   constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
   if (a.order == none || b.order == none) return b.order == none && a.order != none;
@@ -385,15 +391,19 @@ void keep_first(place_example& kept, const place_example& candidate) {
 
 void add_coverage(explore_tally& tally, const line_coverage& coverage) {
   for (std::size_t k = 0; k < coverage.files.size(); ++k) {
-    std::vector<std::uint64_t>& counts = tally.coverage[coverage.files[k]];
-    const std::vector<std::uint64_t>& add = coverage.counts[k];
-    if (counts.size() < add.size()) counts.resize(add.size(), 0);
-    for (std::size_t line = 0; line < add.size(); ++line) counts[line] += add[line];
+    add_counts(tally.coverage[coverage.files[k]], coverage.counts[k]);
   }
 }
 
 void add_condition(explore_tally& tally, const condition_key& key, const condition_tally& condition) {
   take_condition(tally.conditions[key], condition);
+}
+
+void add_variant(explore_tally& tally, const place_key& key, const variant_tally& variant) {
+  variant_tally& kept = tally.variants[key];
+  kept.varies |= variant.varies;
+  kept.shown |= variant.shown;
+  keep_first(kept.example, variant.example);
 }
 
 void add_ending(explore_tally& tally, ending_kind kind, const std::string& detail, const run_ref& run) {
@@ -427,18 +437,9 @@ void add_stretch(explore_tally& tally, const screen_stretch& stretch, bool is_lo
 
 void merge_tally(explore_tally& into, const explore_tally& from) {
   into.runs += from.runs;
-  for (const auto& [file, add] : from.coverage) {
-    std::vector<std::uint64_t>& counts = into.coverage[file];
-    if (counts.size() < add.size()) counts.resize(add.size(), 0);
-    for (std::size_t line = 0; line < add.size(); ++line) counts[line] += add[line];
-  }
+  for (const auto& [file, add] : from.coverage) add_counts(into.coverage[file], add);
   for (const auto& [key, c] : from.conditions) add_condition(into, key, c);
-  for (const auto& [key, v] : from.variants) {
-    variant_tally& kept = into.variants[key];
-    kept.varies |= v.varies;
-    kept.shown |= v.shown;
-    keep_first(kept.example, v.example);
-  }
+  for (const auto& [key, v] : from.variants) add_variant(into, key, v);
   for (const auto& [key, e] : from.endings) {
     ending_tally& kept = into.endings[key];
     kept.runs += e.runs;

@@ -148,6 +148,9 @@ struct chain_tally {
   run_ref example;
 };
 
+// True when place `a` comes before `b` in file and line order.
+bool place_before(const script_place& a, const script_place& b);
+
 // A screen that runs showed at a wait for a key (for the web pages): the
 // runs that showed it (each once), the run to name for it and which of that
 // run's screens it was, where that run waited, the lines that wrote it (the
@@ -244,6 +247,9 @@ void add_coverage(explore_tally& tally, const line_coverage& coverage);
 
 // Takes in what runs found at a condition place (its counts and the runs it names).
 void add_condition(explore_tally& tally, const condition_key& key, const condition_tally& condition);
+
+// Takes in what runs found at a text line that depends on the player (for whom it was shown, the run it names).
+void add_variant(explore_tally& tally, const place_key& key, const variant_tally& variant);
 
 // Counts an ending.
 void add_ending(explore_tally& tally, ending_kind kind, const std::string& detail, const run_ref& run);

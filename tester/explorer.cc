@@ -83,9 +83,7 @@ struct exploration {
     if (found != starts.end()) return found->second;
     if (starts.size() >= kept_starts) starts.clear();
     run_state start = explore_start(job, seed, settings);
-    std::vector<player_setting> all = job.settings;
-    read_player_settings(settings, all);
-    for (const auto& [index, value] : preset_variables(all)) start.variables[index] = value;
+    for (const auto& [index, value] : preset_variables(run_settings(job, settings))) start.variables[index] = value;
     return starts.emplace(std::make_pair(seed, settings), std::move(start)).first->second;
   }
 
