@@ -46,13 +46,6 @@ json initialize_result(lsp_server& server, const json& params) {
   if (!chosen && clangd_style) choose(capabilities["offsetEncoding"]);
   server.encoding = chosen == "utf-8" ? position_encoding::utf8 : position_encoding::utf16;
   const std::string encoding = server.encoding == position_encoding::utf8 ? "utf-8" : "utf-16";
-  if (const auto text = capabilities.find("textDocument"); text != capabilities.end() && text->is_object()) {
-    const json completion = text->value("completion", json::object());
-    if (completion.is_object()) {
-      const json item = completion.value("completionItem", json::object());
-      server.snippets = item.is_object() && item.value("snippetSupport", false);
-    }
-  }
   // The workspace's folders: where workspace symbols are looked for.
   if (const auto folders = params.find("workspaceFolders"); folders != params.end() && folders->is_array()) {
     for (const json& folder : *folders) {

@@ -66,7 +66,6 @@ struct lsp_server {
   std::chrono::steady_clock::duration last_check{};  // how long the latest check took
   std::string output;                           // framed messages to send
   int exit_status = -1;                         // set by "exit"
-  bool snippets = false;                        // the client takes snippet completions
 };
 
 // The error a handler ends with: a JSON-RPC error code and its message.
