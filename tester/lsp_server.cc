@@ -286,12 +286,12 @@ open_document& requested_document(lsp_server& server, const json& params) {
 
 const script_view& view_of(open_document& open) {
   if (open.view_revision == open.document.revision) return open.view;
-  open.bytes.clear();
-  open.bytes.reserve(open.document.lines.size());
-  for (const std::string& line : open.document.lines) open.bytes.push_back(script_bytes(line));
+  std::vector<std::string> bytes;
+  bytes.reserve(open.document.lines.size());
+  for (const std::string& line : open.document.lines) bytes.push_back(script_bytes(line));
   // The last line of a text that ends with a line end holds nothing: the file has no line there.
-  if (open.bytes.size() > 1 && open.bytes.back().empty()) open.bytes.pop_back();
-  open.view = view_script(open.bytes, directory_of(open.document.path));
+  if (bytes.size() > 1 && bytes.back().empty()) bytes.pop_back();
+  open.view = view_script(bytes, directory_of(open.document.path));
   open.view_revision = open.document.revision;
   return open.view;
 }

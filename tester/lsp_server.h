@@ -45,7 +45,6 @@ struct open_document {
   text_document document;
   std::uint64_t view_revision = UINT64_MAX;  // the revision the view was made of
   script_view view;
-  std::vector<std::string> bytes;            // the lines as script bytes, for that revision
   std::vector<lsp_finding> findings;         // the latest diagnostics
   std::uint64_t findings_revision = UINT64_MAX;
   bool published = false;                    // the findings were sent
