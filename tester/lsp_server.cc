@@ -359,8 +359,7 @@ void publish_diagnostics(lsp_server& server) {
     json list = json::array();
     for (const lsp_finding& finding : open.findings) list.push_back(diagnostic_json(server, open, finding));
     const std::string text = list.dump();
-    if (open.published && text == open.published_text) continue;
-    open.published = true;
+    if (text == open.published_text) continue;  // a list's text is never empty: the first is always sent
     open.published_text = text;
     send_notification(server, "textDocument/publishDiagnostics",
                       {{"uri", uri}, {"version", open.document.version}, {"diagnostics", std::move(list)}});

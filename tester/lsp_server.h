@@ -47,8 +47,7 @@ struct open_document {
   script_view view;
   std::vector<lsp_finding> findings;         // the latest diagnostics
   std::uint64_t findings_revision = UINT64_MAX;
-  bool published = false;                    // the findings were sent
-  std::string published_text;                // what was sent last (not sent again when the same)
+  std::string published_text;                // what was sent last, empty before the first (not sent again when the same)
 };
 
 enum class server_phase { starting, running, shutting_down, exited };
