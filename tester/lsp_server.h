@@ -124,6 +124,10 @@ nlohmann::json range_json(const lsp_server& server, const text_document& documen
 std::pair<std::uint32_t, std::uint32_t> place_of(const lsp_server& server, const text_document& document,
                                                  const nlohmann::json& position);
 
+// The script the chain finds, as the run looks for it (the editor's open
+// scripts count as files); empty when it finds none.
+std::string chained_script(lsp_server& server, const chain_site& chain);
+
 // The request handlers of the features: each takes the params and gives the
 // result, or throws lsp_error.
 nlohmann::json hover_request(lsp_server& server, const nlohmann::json& params);
