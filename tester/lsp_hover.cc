@@ -18,10 +18,6 @@ namespace {
 
 std::string code_block(const std::string& text) { return "```zyn\n" + text + "\n```"; }
 
-std::string code_span(const std::string& text) {
-  return text.find('`') == std::string::npos ? "`" + text + "`" : "`` " + text + " ``";
-}
-
 // A keyword's entry of the language reference: syntax, text and an example.
 std::string keyword_text(const keyword_test& test) {
   const command_reference* entry = find_command(built_in_reference(), test.keyword);

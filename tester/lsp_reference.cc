@@ -76,11 +76,6 @@ std::vector<std::string> words_of(std::string_view line) {
   return words;
 }
 
-std::string code_span(const std::string& text) {
-  if (text.find('`') == std::string::npos) return "`" + text + "`";
-  return "`` " + text + " ``";
-}
-
 // A group of words under one macro as Markdown.
 std::string render_group(std::string_view macro, const std::vector<std::string>& args) {
   std::string joined;
@@ -318,6 +313,11 @@ void read_item(reading& r, std::string_view rest, bool column_list) {
 }
 
 }  // namespace
+
+std::string code_span(const std::string& text) {
+  if (text.find('`') == std::string::npos) return "`" + text + "`";
+  return "`` " + text + " ``";
+}
 
 std::string markdown_of(std::string_view line) {
   if (line.empty()) return "";

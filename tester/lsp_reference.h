@@ -46,5 +46,8 @@ const command_reference* find_command(const language_reference& reference, std::
 // The entry of a name in the list of the section; null when there is none.
 const name_reference* find_name(const language_reference& reference, std::string_view section, std::string_view name);
 
+// The text as a Markdown code span (set off by double backticks when it holds one).
+std::string code_span(const std::string& text);
+
 // One line of mdoc text or macros as Markdown.
 std::string markdown_of(std::string_view line);
