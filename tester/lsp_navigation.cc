@@ -105,10 +105,6 @@ json units_range(std::uint32_t line, std::uint32_t first, std::uint32_t end) {
   return {{"start", {{"line", line}, {"character", first}}}, {"end", {{"line", line}, {"character", end}}}};
 }  // Function: the places the run jumps to
 
-bool is_script_name(std::string_view name) {
-  return name.size() > 4 && upper_case(name.substr(name.size() - 4)) == ".ZYN";
-}
-
 // The lines of a script file as the run reads them.
 std::vector<std::string> read_script_lines(const std::string& path) {
   std::vector<std::string> lines;

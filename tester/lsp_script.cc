@@ -83,6 +83,10 @@ std::string_view trimmed_blanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+bool is_script_name(std::string_view name) {
+  return name.size() > 4 && upper_case(name.substr(name.size() - 4)) == ".ZYN";
+}
+
 bool is_label_line(std::string_view text) { return starts_with_keyword(upper_case(text.substr(0, 2)), label_keyword); }
 
 const jump_site* jump_at(const script_view& view, std::uint32_t line, std::uint32_t column) {
