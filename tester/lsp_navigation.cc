@@ -98,12 +98,13 @@ rename_target rename_target_of(lsp_server& server, const json& params) {
   return {open, view, line, column, label};
 }
 
+// The symbol kind of a label line: Function, the places the run jumps to.
 json symbol_kind_of_label() { return 12; }
 
 // A range on one line, in the protocol's units already.
 json units_range(std::uint32_t line, std::uint32_t first, std::uint32_t end) {
   return {{"start", {{"line", line}, {"character", first}}}, {"end", {{"line", line}, {"character", end}}}};
-}  // Function: the places the run jumps to
+}
 
 // The lines of a script file as the run reads them.
 std::vector<std::string> read_script_lines(const std::string& path) {
