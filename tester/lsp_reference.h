@@ -13,7 +13,6 @@ struct command_reference {
   std::vector<std::string> syntax;    // a line for each keyword: "@GOTO@ label"
   std::string text;                   // what it does (Markdown)
   std::string example;                // a script line that uses it; empty when the page has none
-  bool example_from_list = false;     // the example is the command's line in the page's list of examples
 };
 
 // An entry of one of the page's lists of names (flag words, operand names,
