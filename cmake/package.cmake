@@ -36,10 +36,7 @@ include(CPack)
 # The package's documents: the licence as a machine-readable copyright file
 # and the package's changelog, gzipped, where Debian looks for them.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
-                   COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${PROJECT_BINARY_DIR}/debian/changelog
-                           ${PROJECT_BINARY_DIR}/debian/changelog.gz
-                   DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog VERBATIM)
+zyn_gzip(${PROJECT_BINARY_DIR}/debian/changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz)
 add_custom_target(zyn_package_documents ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
         DESTINATION ${zyn_doc_dir})

@@ -51,12 +51,6 @@ std::string suggested_name(const std::string& message) {
   return end == std::string::npos ? "" : message.substr(start, end - start);
 }
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 void did_you_mean(action_maker& maker, const lsp_finding& finding) {
   const std::string name = suggested_name(finding.message);
   if (name.empty()) return;
@@ -75,16 +69,19 @@ void stray_blanks(action_maker& maker, const lsp_finding& finding) {
   const std::uint32_t line = finding.line + 1;
   if (line > maker.view.lines.size()) return;
   const std::string& text = maker.view.lines[line - 1];
-  const std::string core(trimmed(upper_case(text)));
+  const std::string core(trimmed_blanks(upper_case(text)));
   json edits = json::array();
   for (const jump_site& jump : maker.view.jumps) {
     if (jump.keyword->id != keyword_id::goto_) continue;
     const std::string_view operand = std::string_view(maker.view.lines[jump.line - 1]).substr(jump.operand_column);
-    if (trimmed(upper_case(operand)) != core || upper_case(operand) == upper_case(text) || trimmed(operand) == operand) continue;
-    edits.push_back(maker.edit(jump.line - 1, jump.operand_column, jump.end_column, std::string(trimmed(operand))));
+    if (trimmed_blanks(upper_case(operand)) != core || upper_case(operand) == upper_case(text) ||
+        trimmed_blanks(operand) == operand) {
+      continue;
+    }
+    edits.push_back(maker.edit(jump.line - 1, jump.operand_column, jump.end_column, std::string(trimmed_blanks(operand))));
   }
-  if (trimmed(text) != std::string_view(text)) {
-    edits.push_back(maker.edit(finding.line, 0, static_cast<std::uint32_t>(text.size()), std::string(trimmed(text))));
+  if (trimmed_blanks(text) != std::string_view(text)) {
+    edits.push_back(maker.edit(finding.line, 0, static_cast<std::uint32_t>(text.size()), std::string(trimmed_blanks(text))));
   }
   if (!edits.empty()) maker.add("Remove the stray blanks", finding, std::move(edits), true);
 }

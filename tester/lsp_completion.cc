@@ -134,7 +134,7 @@ void complete_scripts(completion_place& place, const std::string& directory) {
   if (fs_list_directory(directory.empty() ? "." : directory, names) == 0) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-      if (name.size() > 4 && upper_case(name.substr(name.size() - 4)) == ".ZYN" && seen.insert(upper_case(name)).second) {
+      if (is_script_name(name) && seen.insert(upper_case(name)).second) {
         place.add(bytes_as_text(name), kind_file, "script");
       }
     }

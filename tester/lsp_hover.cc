@@ -4,8 +4,6 @@
 
 #include "console/colour_codes.h"
 #include "console/colour_writer.h"
-#include "console/file_snapshot.h"
-#include "console/files.h"
 #include "console/strings.h"
 #include "interpreter/attributes.h"
 #include "tester/check_lines.h"
@@ -19,10 +17,6 @@ using json = nlohmann::json;
 namespace {
 
 std::string code_block(const std::string& text) { return "```zyn\n" + text + "\n```"; }
-
-std::string code_span(const std::string& text) {
-  return text.find('`') == std::string::npos ? "`" + text + "`" : "`` " + text + " ``";
-}
 
 // A keyword's entry of the language reference: syntax, text and an example.
 std::string keyword_text(const keyword_test& test) {
@@ -122,10 +116,8 @@ std::string piece_text(lsp_server& server, const script_view& view, std::uint32_
     case piece_kind::file_name: {
       const chain_site* chain = chain_at(view, line, piece.column);
       if (chain == nullptr) return "";
-      const file_snapshot_scope snapshot;
-      for (auto& [uri, open] : server.documents) preload_snapshot_file(open.document.path, "");
-      const std::string path = find_file_case(chain->path);
-      if (file_exists(path)) return "Chains to " + code_span(bytes_as_text(path)) + ".";
+      const std::string path = chained_script(server, *chain);
+      if (!path.empty()) return "Chains to " + code_span(bytes_as_text(path)) + ".";
       return "The run finds no script " + code_span(bytes_as_text(chain->path)) + ": the chain is dropped and the script goes on.";
     }
     case piece_kind::name:

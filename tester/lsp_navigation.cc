@@ -58,15 +58,6 @@ std::vector<label_place> places_of(const script_view& view, const std::vector<st
   return places;
 }
 
-// The script the chain finds, as the run looks for it (the editor's open
-// scripts count as files); empty when it finds none.
-std::string chained_script(lsp_server& server, const chain_site& chain) {
-  const file_snapshot_scope snapshot;
-  for (auto& [uri, open] : server.documents) preload_snapshot_file(open.document.path, "");
-  const std::string path = find_file_case(chain.path);
-  return file_exists(path) ? path : "";
-}
-
 std::string uri_of_script(lsp_server& server, const std::string& path) {
   for (const auto& [uri, open] : server.documents) {
     if (open.document.path == path) return uri;
@@ -107,15 +98,12 @@ rename_target rename_target_of(lsp_server& server, const json& params) {
   return {open, view, line, column, label};
 }
 
+// The symbol kind of a label line: Function, the places the run jumps to.
 json symbol_kind_of_label() { return 12; }
 
 // A range on one line, in the protocol's units already.
 json units_range(std::uint32_t line, std::uint32_t first, std::uint32_t end) {
   return {{"start", {{"line", line}, {"character", first}}}, {"end", {{"line", line}, {"character", end}}}};
-}  // Function: the places the run jumps to
-
-bool is_script_name(std::string_view name) {
-  return name.size() > 4 && upper_case(name.substr(name.size() - 4)) == ".ZYN";
 }
 
 // The lines of a script file as the run reads them.
@@ -131,6 +119,13 @@ std::vector<std::string> read_script_lines(const std::string& path) {
 }
 
 }  // namespace
+
+std::string chained_script(lsp_server& server, const chain_site& chain) {
+  const file_snapshot_scope snapshot;
+  for (auto& [uri, open] : server.documents) preload_snapshot_file(open.document.path, "");
+  const std::string path = find_file_case(chain.path);
+  return file_exists(path) ? path : "";
+}
 
 json definition_request(lsp_server& server, const json& params) {
   open_document& open = requested_document(server, params);

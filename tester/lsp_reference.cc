@@ -76,11 +76,6 @@ std::vector<std::string> words_of(std::string_view line) {
   return words;
 }
 
-std::string code_span(const std::string& text) {
-  if (text.find('`') == std::string::npos) return "`" + text + "`";
-  return "`` " + text + " ``";
-}
-
 // A group of words under one macro as Markdown.
 std::string render_group(std::string_view macro, const std::vector<std::string>& args) {
   std::string joined;
@@ -319,6 +314,11 @@ void read_item(reading& r, std::string_view rest, bool column_list) {
 
 }  // namespace
 
+std::string code_span(const std::string& text) {
+  if (text.find('`') == std::string::npos) return "`" + text + "`";
+  return "`` " + text + " ``";
+}
+
 std::string markdown_of(std::string_view line) {
   if (line.empty()) return "";
   if (line[0] != '.') return unescape(line);
@@ -389,14 +389,15 @@ language_reference read_reference(std::string_view page) {
   // The example of a command: its line in the page's list of one line of
   // each command; else a literal of its own entry or a line of the examples.
   for (command_reference& entry : r.reference.commands) {
+    bool from_list = false;  // the example is already a line of that list
     for (const name_reference& line : r.reference.names) {
       if (line.section != example_section || line.names.empty()) continue;
       const std::string upper = upper_case(line.names.front());
       for (const std::string& keyword : entry.keywords) {
         if (upper.substr(0, keyword.size()) == keyword && (upper.size() == keyword.size() || upper[keyword.size()] == ' ' || keyword == "@#")) {
-          if (entry.example.empty() || entry.example_from_list == false) {
+          if (entry.example.empty() || !from_list) {
             entry.example = line.names.front();
-            entry.example_from_list = true;
+            from_list = true;
           }
         }
       }

@@ -13,7 +13,6 @@ struct command_reference {
   std::vector<std::string> syntax;    // a line for each keyword: "@GOTO@ label"
   std::string text;                   // what it does (Markdown)
   std::string example;                // a script line that uses it; empty when the page has none
-  bool example_from_list = false;     // the example is the command's line in the page's list of examples
 };
 
 // An entry of one of the page's lists of names (flag words, operand names,
@@ -45,6 +44,9 @@ const command_reference* find_command(const language_reference& reference, std::
 
 // The entry of a name in the list of the section; null when there is none.
 const name_reference* find_name(const language_reference& reference, std::string_view section, std::string_view name);
+
+// The text as a Markdown code span (set off by double backticks when it holds one).
+std::string code_span(const std::string& text);
 
 // One line of mdoc text or macros as Markdown.
 std::string markdown_of(std::string_view line);

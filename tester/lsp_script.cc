@@ -32,12 +32,6 @@ std::pair<std::uint32_t, std::uint32_t> keyword_columns(const script_view& view,
   return {static_cast<std::uint32_t>(keyword), static_cast<std::uint32_t>(operand)};
 }
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The targets of every jump, in order.
 std::vector<std::vector<std::uint32_t>> all_targets(const script_view& view) {
   std::vector<std::vector<std::uint32_t>> targets;
@@ -83,6 +77,16 @@ script_view view_script(const std::vector<std::string>& lines, const std::string
   return view;
 }
 
+std::string_view trimmed_blanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool is_script_name(std::string_view name) {
+  return name.size() > 4 && upper_case(name.substr(name.size() - 4)) == ".ZYN";
+}
+
 bool is_label_line(std::string_view text) { return starts_with_keyword(upper_case(text.substr(0, 2)), label_keyword); }
 
 const jump_site* jump_at(const script_view& view, std::uint32_t line, std::uint32_t column) {
@@ -111,10 +115,10 @@ std::vector<const jump_site*> jumps_to_line(const script_view& view, std::uint32
 
 std::vector<std::uint32_t> lines_differing_in_blanks(const script_view& view, std::string_view label) {
   std::vector<std::uint32_t> lines;
-  const std::string_view core = trimmed(label);
+  const std::string_view core = trimmed_blanks(label);
   for (std::uint32_t i = 0; i < view.lines.size(); ++i) {
     const std::string upper = upper_case(view.lines[i]);
-    if (upper != label && trimmed(upper) == core && !core.empty()) lines.push_back(i + 1);
+    if (upper != label && trimmed_blanks(upper) == core && !core.empty()) lines.push_back(i + 1);
   }
   return lines;
 }

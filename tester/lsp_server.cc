@@ -46,13 +46,6 @@ json initialize_result(lsp_server& server, const json& params) {
   if (!chosen && clangd_style) choose(capabilities["offsetEncoding"]);
   server.encoding = chosen == "utf-8" ? position_encoding::utf8 : position_encoding::utf16;
   const std::string encoding = server.encoding == position_encoding::utf8 ? "utf-8" : "utf-16";
-  if (const auto text = capabilities.find("textDocument"); text != capabilities.end() && text->is_object()) {
-    const json completion = text->value("completion", json::object());
-    if (completion.is_object()) {
-      const json item = completion.value("completionItem", json::object());
-      server.snippets = item.is_object() && item.value("snippetSupport", false);
-    }
-  }
   // The workspace's folders: where workspace symbols are looked for.
   if (const auto folders = params.find("workspaceFolders"); folders != params.end() && folders->is_array()) {
     for (const json& folder : *folders) {
@@ -293,12 +286,12 @@ open_document& requested_document(lsp_server& server, const json& params) {
 
 const script_view& view_of(open_document& open) {
   if (open.view_revision == open.document.revision) return open.view;
-  open.bytes.clear();
-  open.bytes.reserve(open.document.lines.size());
-  for (const std::string& line : open.document.lines) open.bytes.push_back(script_bytes(line));
+  std::vector<std::string> bytes;
+  bytes.reserve(open.document.lines.size());
+  for (const std::string& line : open.document.lines) bytes.push_back(script_bytes(line));
   // The last line of a text that ends with a line end holds nothing: the file has no line there.
-  if (open.bytes.size() > 1 && open.bytes.back().empty()) open.bytes.pop_back();
-  open.view = view_script(open.bytes, directory_of(open.document.path));
+  if (bytes.size() > 1 && bytes.back().empty()) bytes.pop_back();
+  open.view = view_script(bytes, directory_of(open.document.path));
   open.view_revision = open.document.revision;
   return open.view;
 }
@@ -366,8 +359,7 @@ void publish_diagnostics(lsp_server& server) {
     json list = json::array();
     for (const lsp_finding& finding : open.findings) list.push_back(diagnostic_json(server, open, finding));
     const std::string text = list.dump();
-    if (open.published && text == open.published_text) continue;
-    open.published = true;
+    if (text == open.published_text) continue;  // a list's text is never empty: the first is always sent
     open.published_text = text;
     send_notification(server, "textDocument/publishDiagnostics",
                       {{"uri", uri}, {"version", open.document.version}, {"diagnostics", std::move(list)}});

@@ -45,11 +45,9 @@ struct open_document {
   text_document document;
   std::uint64_t view_revision = UINT64_MAX;  // the revision the view was made of
   script_view view;
-  std::vector<std::string> bytes;            // the lines as script bytes, for that revision
   std::vector<lsp_finding> findings;         // the latest diagnostics
   std::uint64_t findings_revision = UINT64_MAX;
-  bool published = false;                    // the findings were sent
-  std::string published_text;                // what was sent last (not sent again when the same)
+  std::string published_text;                // what was sent last, empty before the first (not sent again when the same)
 };
 
 enum class server_phase { starting, running, shutting_down, exited };
@@ -66,7 +64,6 @@ struct lsp_server {
   std::chrono::steady_clock::duration last_check{};  // how long the latest check took
   std::string output;                           // framed messages to send
   int exit_status = -1;                         // set by "exit"
-  bool snippets = false;                        // the client takes snippet completions
 };
 
 // The error a handler ends with: a JSON-RPC error code and its message.
@@ -126,6 +123,10 @@ nlohmann::json range_json(const lsp_server& server, const text_document& documen
 // The script place (line from 0, column in bytes) of a protocol position.
 std::pair<std::uint32_t, std::uint32_t> place_of(const lsp_server& server, const text_document& document,
                                                  const nlohmann::json& position);
+
+// The script the chain finds, as the run looks for it (the editor's open
+// scripts count as files); empty when it finds none.
+std::string chained_script(lsp_server& server, const chain_site& chain);
 
 // The request handlers of the features: each takes the params and gives the
 // result, or throws lsp_error.
