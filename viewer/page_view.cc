@@ -7,13 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "console/colour_codes.h"
 #include "console/file_system.h"
 #include "console/html_page.h"
 #include "console/owned_fd.h"
-#include "console/safe_text.h"
 #include "console/files.h"
 #include "console/terminal.h"
 #include "viewer/news_cleaner.h"
@@ -38,21 +36,10 @@ bool holds_file(int fd, const std::string& name) {
   return same;
 }
 
-// Why the file named cannot be shown: the system's reason it cannot be
-// opened, or what it is instead of a regular file.
-std::string why_not_shown(const std::string& name) {
-  const int fd = fs_open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::strerror(errno);
-  struct stat info {};
-  const bool directory = fs_fstat(fd, info) == 0 && S_ISDIR(info.st_mode);
-  fs_close(fd);
-  return directory ? std::strerror(EISDIR) : "not a regular file";
-}
-
 // The steps; a failure ends the program from inside.
 tintview_result page_steps(const std::string& argument, const std::string& output) {
   const std::string name = find_file_case(argument);
-  if (!file_exists(name)) return {2, "tintview: " + terminal_safe(argument) + ": " + why_not_shown(name)};
+  if (!file_exists(name)) return {2, "tintview: " + argument + ": " + unreadable_reason(name)};
 
   // The page's output file while it is open; closed quietly when the run
   // ends early. Opened without emptying it, so that a page that would
@@ -64,7 +51,7 @@ tintview_result page_steps(const std::string& argument, const std::string& outpu
   }
   const int out_fd = output.empty() ? STDOUT_FILENO : file.get();
   const std::string out_name = output.empty() ? "standard output" : output;
-  if (holds_file(out_fd, name)) return {2, "tintview: " + terminal_safe(out_name) + " is the file to show; the page would overwrite it"};
+  if (holds_file(out_fd, name)) return {2, "tintview: " + out_name + " is the file to show; the page would overwrite it"};
   // A page given as a device or a pipe (/dev/stdout) is written as it is.
   if (!output.empty() && regular_file(out_fd) && fs_ftruncate(out_fd, 0) != 0) {
     end_with_runtime_error(errno, "cannot write to", output);

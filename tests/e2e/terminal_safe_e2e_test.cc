@@ -221,6 +221,17 @@ TEST(terminal_safe_e2e, runtime_errors_show_the_path_and_the_entry_as_glyphs) {
     EXPECT_EQ(first_control(replayed.errors, locale.utf8), "") << locale.name;
     EXPECT_NE(replayed.errors.find("replay entry 1 \"" + locale.title_change + "\" does not fit"), std::string::npos)
         << replayed.errors;
+
+    // tintview's page names the file it cannot show, and a page that would
+    // overwrite the file, each as the terminal shows it, once.
+    const std::string file = std::string(locale.name) + c1_controls + ".txt";
+    const piped_run missing = run_in(folder, locale, TINTVIEW_BIN, {"--html", file});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.errors, std::string("tintview: ") + locale.name + locale.c1_controls + ".txt: No such file or directory\n");
+    folder.write(file, "`2hi\r\n");
+    const piped_run itself = run_in(folder, locale, TINTVIEW_BIN, {"--html=" + file, file});
+    EXPECT_EQ(itself.status, 2);
+    EXPECT_EQ(itself.errors, std::string("tintview: ") + locale.name + locale.c1_controls + ".txt is the file to show; the page would overwrite it\n");
   }
 }
 
