@@ -119,7 +119,7 @@ std::vector<std::string> seed_lines(const run_state& run, const zyntest_request&
   std::vector<std::string> lines = {program + ": the seed was " + std::to_string(flow.seed) +
                                     "; repeat this run exactly with:"};
   const std::string command = repeat_command(program, flow.seed, request.set_lists, replay_list(run.decisions.taken),
-                                             request.script.value_or(""));
+                                             request.script.value_or(""), request.max_steps);
   for (const std::string& line : command_lines(command, seed_line_width)) lines.push_back("  " + line);
   return lines;
 }

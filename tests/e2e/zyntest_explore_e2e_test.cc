@@ -198,6 +198,10 @@ TEST(zyntest_explore_e2e, every_run_is_bounded) {
             std::string::npos)
       << quiet.errors;
   EXPECT_LT(quiet.output.size(), 10000u);
+  // Unseeded, the command that repeats it carries the bound, so that it stops as well.
+  const piped_run unseeded = run_in(folder, std::string(ZYNTEST_BIN) + " --color=never --max-steps=500 q.zyn");
+  EXPECT_EQ(unseeded.status, 1) << unseeded.errors;
+  EXPECT_NE(unseeded.errors.find(" --max-steps=500 q.zyn\n"), std::string::npos) << unseeded.errors;
 }
 
 // The scripts are read into one copy that every worker shares, or, when a
