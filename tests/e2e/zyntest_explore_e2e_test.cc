@@ -269,7 +269,10 @@ TEST(zyntest_explore_e2e, ctrl_c_ends_the_workers_and_leaves_no_scratch_folder) 
   } rows[] = {
       {"SIGINT to the group", "timeout --preserve-status -s INT 1 " + explore, "status=130", ""},
       {"SIGTERM to the parent", "timeout --foreground --preserve-status -s TERM 1 " + explore, "status=143", ""},
-      {"a worker killed", "(" + explore + " & sleep 1; kill -KILL $(pgrep -P $! | head -n 1); wait $!)", "status=2",
+      // A worker is looked for until one is there (at most 10 seconds), so that a slow start is no hang.
+      {"a worker killed",
+       "(" + explore + " & p=$!; sleep 1; n=0; until w=$(pgrep -P $p | head -n 1) && [ -n \"$w\" ] || [ $n -ge 100 ]; "
+       "do n=$((n + 1)); sleep 0.1; done; kill -KILL $w; wait $p)", "status=2",
        "zyntest: a worker of the exploration failed\n"},
   };
   for (const auto& row : rows) {
