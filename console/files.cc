@@ -559,3 +559,11 @@ int write_fully(int fd, std::string_view bytes, std::size_t* stored) {
   if (stored != nullptr) *stored = done;
   return error;
 }
+
+void take_back_written(int fd, std::size_t stored) {
+  struct stat info {};
+  if (stored == 0 || fs_fstat(fd, info) != 0 || !S_ISREG(info.st_mode) || info.st_size < static_cast<off_t>(stored)) {
+    return;
+  }
+  fs_ftruncate(fd, info.st_size - static_cast<off_t>(stored));
+}

@@ -144,6 +144,11 @@ void close_text(text_reader& reader);
 // `stored`, when given, receives how many bytes were written.
 int write_fully(int fd, std::string_view bytes, std::size_t* stored = nullptr);
 
+// Cuts the last `stored` bytes off a regular file: the part of a piece that
+// landed before its write failed, so that the file ends with a whole piece.
+// Failures go unreported, as the failed write itself is reported.
+void take_back_written(int fd, std::size_t stored);
+
 // Elapsed timer ticks of 1/18.2 second since an arbitrary start (the seam's
 // steady clock).
 std::int64_t timer_ticks();

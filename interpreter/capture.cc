@@ -178,15 +178,6 @@ void release_writer(capture_writer& writer) {
   close_writer(writer);
 }
 
-// Takes back the last `stored` bytes of the file: the part of a piece that
-// landed before its write failed. Failures here go unreported, since the
-// failed write is reported anyway.
-void take_back(const capture_writer& writer, std::size_t stored) {
-  struct stat info {};
-  if (fs_fstat(writer.fd.get(), info) != 0 || info.st_size < static_cast<off_t>(stored)) return;
-  fs_ftruncate(writer.fd.get(), info.st_size - static_cast<off_t>(stored));
-}
-
 // Writes the bytes with as few write() calls as the system allows. A piece
 // that lands only in part (a disk filling up) is taken back, so that the file
 // holds every piece written before the failure and no torn one.
@@ -202,7 +193,7 @@ void write_bytes(run_loop_state& loop, const std::string& bytes) {
   std::size_t stored = 0;
   const int error = write_fully(writer.fd.get(), bytes, &stored);
   if (error != 0) {
-    if (stored > 0) take_back(writer, stored);
+    take_back_written(writer.fd.get(), stored);
     end_with_runtime_error(error, "cannot write to", writer.path);
   }
   loop.run.capture_bytes += bytes.size();

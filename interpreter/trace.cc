@@ -2,12 +2,10 @@
 #include "interpreter/trace.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "console/file_system.h"
 #include "console/files.h"
 #include "console/program_end.h"
 #include "console/safe_text.h"
@@ -56,13 +54,8 @@ void trace_flush(run_trace& trace) {
   trace.buffer.clear();
   if (error != 0) {
     // The buffer holds whole lines: the part of it that landed is taken back
-    // from a trace file, which then ends with a whole line (a failure here
-    // goes unreported, as the failed write is reported anyway).
-    struct stat info {};
-    if (trace.owns_fd && stored > 0 && fs_fstat(trace.fd, info) == 0 && S_ISREG(info.st_mode) &&
-        info.st_size >= static_cast<off_t>(stored)) {
-      fs_ftruncate(trace.fd, info.st_size - static_cast<off_t>(stored));
-    }
+    // from a trace file, which then ends with a whole line.
+    if (trace.owns_fd) take_back_written(trace.fd, stored);
     end_with_runtime_error(error, "cannot write to", trace.path);
   }
 }
