@@ -179,6 +179,12 @@ std::string repeat_char(int count, char c) {
 
 std::string blanks(int count) { return repeat_char(count, ' '); }
 
+std::string_view trimmed_blanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 bool is_colour_code_character(char c) {
   return (c >= '0' && c <= '9') || c == '!' || c == '@' || c == '#' || c == '$' || c == '%' ||
          c == ')';

@@ -66,6 +66,9 @@ std::string upper_case(std::string_view text);
 // `count` blanks (none for 0 or less, 255 at most).
 std::string blanks(int count);
 
+// The text without the blanks (character 32) at its start and end.
+std::string_view trimmed_blanks(std::string_view text);
+
 // `count` copies of the character (none for 0 or less, 255 at most).
 std::string repeat_char(int count, char c);
 

@@ -431,10 +431,9 @@ std::vector<std::string> label_lines(const checked_script& script) {
   std::string spill;
   do {
     const std::string_view line = read_text_line_view(reader, spill).substr(0, max_text);
-    const std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string_view::npos || line.substr(start, 2) != "@#") continue;
-    std::string text = upper_case(line.substr(start));
-    text.erase(text.find_last_not_of(' ') + 1);
+    const std::string_view label = trimmed_blanks(line);
+    if (label.substr(0, 2) != "@#") continue;
+    std::string text = upper_case(label);
     if (std::find(lines.begin(), lines.end(), text) == lines.end()) lines.push_back(std::move(text));
   } while (!text_at_end(reader));
   close_text(reader);

@@ -24,12 +24,6 @@ enum flow_rank : std::uint32_t {
   rank_extra,
 };
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return "";
-  return text.substr(start, text.find_last_not_of(' ') - start + 1);
-}
-
 void add(flow_report& report, std::uint32_t rank, std::uint64_t order, diagnostic item) {
   report.found.push_back({std::move(item), rank, order});
 }
@@ -57,7 +51,7 @@ std::uint32_t operand_column(const script_step& step) {
 // Label lines near the label (blanks trimmed), nearest first; none when a
 // line differs from it only in blanks (label-blanks tells of that one).
 std::vector<std::string> near_labels(std::string_view label, const std::vector<std::string>& lines) {
-  const std::string_view key = trimmed(label);
+  const std::string_view key = trimmed_blanks(label);
   constexpr std::string_view mark = "@#";
   std::vector<std::string_view> names;
   for (const std::string& line : lines) {
@@ -137,10 +131,10 @@ void check_jump(const flow_input& input, std::uint32_t index, std::map<std::uint
 // Orders label ids by their trimmed texts, and finds a text among them.
 struct by_trimmed_text {
   const label_table& labels;
-  bool operator()(std::uint32_t label, std::string_view text) const { return trimmed(label_at(labels, label)) < text; }
-  bool operator()(std::string_view text, std::uint32_t label) const { return text < trimmed(label_at(labels, label)); }
+  bool operator()(std::uint32_t label, std::string_view text) const { return trimmed_blanks(label_at(labels, label)) < text; }
+  bool operator()(std::string_view text, std::uint32_t label) const { return text < trimmed_blanks(label_at(labels, label)); }
   bool operator()(std::uint32_t a, std::uint32_t b) const {
-    return trimmed(label_at(labels, a)) < trimmed(label_at(labels, b));
+    return trimmed_blanks(label_at(labels, a)) < trimmed_blanks(label_at(labels, b));
   }
 };
 
@@ -609,13 +603,13 @@ void flow_diagnostics_at(flow_report& report, std::uint32_t line, std::string_vi
   while (report.next_found < report.found.size() && report.found[report.next_found].item.line <= line) {
     out.push_back(report.found[report.next_found++]);
   }
-  const std::string_view key = trimmed(text);
+  const std::string_view key = trimmed_blanks(text);
   const std::uint16_t draw = key.size() != text.size() ? draw_of_line(key) : 0;
   const bool draw_missing =
       draw != 0 && !std::binary_search(report.graph->draws.begin(), report.graph->draws.end(), draw);
   if (!report.missing.empty() || draw_missing) {
     report.upper = upper_case(text);
-    const auto [from, to] = std::equal_range(report.missing.begin(), report.missing.end(), trimmed(report.upper),
+    const auto [from, to] = std::equal_range(report.missing.begin(), report.missing.end(), trimmed_blanks(report.upper),
                                              by_trimmed_text{report.graph->labels});
     if (from != to || draw_missing) {
       add_near_lines(report, line, std::vector<std::uint32_t>(from, to), draw_missing ? draw : 0, out);

@@ -77,12 +77,6 @@ script_view view_script(const std::vector<std::string>& lines, const std::string
   return view;
 }
 
-std::string_view trimmed_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool is_script_name(std::string_view name) {
   return name.size() > 4 && upper_case(name.substr(name.size() - 4)) == ".ZYN";
 }

@@ -44,9 +44,6 @@ struct script_view {
 // (where its chains are looked for; "" for the current one).
 script_view view_script(const std::vector<std::string>& lines, const std::string& directory);
 
-// The text without the blanks at its start and end (a view of it).
-std::string_view trimmed_blanks(std::string_view text);
-
 // True when the file name is a script's: something, then ".ZYN" in any case.
 bool is_script_name(std::string_view name);
 
