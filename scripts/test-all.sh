@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 # completion files; chromium, tidy and python3 check the web pages in a real
 # browser (tests/browser); neovim, emacs-nox and elpa-eglot are the real
 # clients of the language server's tests (tests/lsp).
-bash scripts/install-missing.sh cmake g++ clang make pkg-config libgtest-dev libgmock-dev libvterm-dev \
+bash scripts/install-missing.sh cmake g++ clang make libgtest-dev libgmock-dev libvterm-dev \
   libclang-rt-14-dev nlohmann-json3-dev mandoc man-db dpkg-dev file lintian lcov libbenchmark-dev bash-completion zsh \
   chromium tidy python3 neovim emacs-nox elpa-eglot
 
