@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int bits_per_step = 8;  // capture state (4) x chaining (2)
-
 // What the bit fields of a step must hold.
 static_assert(keyword_tests().size() < no_keyword);
 static_assert(lines_comments_before_last + lines_last_comment + lines_last_found < (1u << 3));
@@ -696,18 +694,18 @@ std::uint32_t last_line_of(const script_graph& graph, std::uint32_t step) {
 }
 
 std::uint32_t node_id(const walk_node& node) {
-  return node.step * bits_per_step + static_cast<std::uint32_t>(node.state) * 2 + (node.chaining ? 1 : 0);
+  return node.step * nodes_per_step + static_cast<std::uint32_t>(node.state) * 2 + (node.chaining ? 1 : 0);
 }
 
 walk_node node_of(std::uint32_t id) {
-  return {id / bits_per_step, static_cast<std::uint8_t>((id % bits_per_step) / 2), (id % 2) != 0};
+  return {id / nodes_per_step, static_cast<std::uint8_t>((id % nodes_per_step) / 2), (id % 2) != 0};
 }
 
 std::uint32_t fan_node(const script_graph& graph, std::uint32_t index, std::uint8_t state) {
-  return static_cast<std::uint32_t>(graph.steps.size()) * bits_per_step + index * capture_states + state;
+  return static_cast<std::uint32_t>(graph.steps.size()) * nodes_per_step + index * capture_states + state;
 }
 
-bool is_step_node(const script_graph& graph, std::uint32_t id) { return id < graph.steps.size() * bits_per_step; }
+bool is_step_node(const script_graph& graph, std::uint32_t id) { return id < graph.steps.size() * nodes_per_step; }
 
 bool is_fan_node(const script_graph& graph, std::uint32_t id) {
   return !is_step_node(graph, id) && id < end_node(graph, 0);
@@ -787,8 +785,8 @@ graph_walk walk_graph(const script_graph& graph, const graph_entries& entries, c
       walk.terminal_reached[id - terminals] = true;
       return;
     }
-    std::uint8_t& bits = id >= fans ? walk.fan_reached[(id - fans) / capture_states] : walk.reached[id / bits_per_step];
-    const auto bit = static_cast<std::uint8_t>(1u << (id >= fans ? (id - fans) % capture_states : id % bits_per_step));
+    std::uint8_t& bits = id >= fans ? walk.fan_reached[(id - fans) / capture_states] : walk.reached[id / nodes_per_step];
+    const auto bit = static_cast<std::uint8_t>(1u << (id >= fans ? (id - fans) % capture_states : id % nodes_per_step));
     if ((bits & bit) != 0) return;
     bits |= bit;
     work.push_back(id);
@@ -828,8 +826,8 @@ graph_walk walk_graph(const script_graph& graph, const graph_entries& entries, c
       for (std::uint32_t to : next) take(to, id);
     };
     for (std::uint32_t s = 0; s < walk.reached.size(); ++s) {
-      for (std::uint32_t bit = 0; walk.reached[s] != 0 && bit < bits_per_step; ++bit) {
-        if ((walk.reached[s] & (1u << bit)) != 0) edges_of(s * bits_per_step + bit);
+      for (std::uint32_t bit = 0; walk.reached[s] != 0 && bit < nodes_per_step; ++bit) {
+        if ((walk.reached[s] & (1u << bit)) != 0) edges_of(s * nodes_per_step + bit);
       }
     }
     for (std::uint32_t f = 0; f < walk.fan_reached.size(); ++f) {
@@ -840,7 +838,7 @@ graph_walk walk_graph(const script_graph& graph, const graph_entries& entries, c
   };
   // An edge between steps to the next step in the same state is not kept:
   // predecessors finds it again from the step before.
-  auto kept = [&](std::uint32_t to, std::uint32_t from) { return !(to == from + bits_per_step && to < fans); };
+  auto kept = [&](std::uint32_t to, std::uint32_t from) { return !(to == from + nodes_per_step && to < fans); };
   std::size_t count = 0;
   each_edge([&](std::uint32_t to, std::uint32_t from) { count += kept(to, from) ? 1 : 0; });
   walk.reverse_edges.reserve(count);
@@ -855,12 +853,12 @@ graph_walk walk_graph(const script_graph& graph, const graph_entries& entries, c
 void predecessors(const script_graph& graph, const graph_walk& walk, std::uint32_t id, std::vector<std::uint32_t>& out) {
   out.clear();
   bool from_before = false;
-  if (is_step_node(graph, id) && id >= bits_per_step && node_reached(walk, id - bits_per_step)) {
-    walk_successors(graph, walk, id - bits_per_step, out);
+  if (is_step_node(graph, id) && id >= nodes_per_step && node_reached(walk, id - nodes_per_step)) {
+    walk_successors(graph, walk, id - nodes_per_step, out);
     from_before = std::find(out.begin(), out.end(), id) != out.end();
     out.clear();
   }
-  if (from_before) out.push_back(id - bits_per_step);
+  if (from_before) out.push_back(id - nodes_per_step);
   const auto& edges = walk.reverse_edges;
   auto first = std::lower_bound(edges.begin(), edges.end(), std::pair<std::uint32_t, std::uint32_t>{id, 0});
   for (; first != edges.end() && first->first == id; ++first) out.push_back(first->second);
@@ -878,8 +876,8 @@ void spread_backwards(const script_graph& graph, const graph_walk& walk, std::ve
 }
 
 bool node_reached(const graph_walk& walk, std::uint32_t id) {
-  const auto steps = static_cast<std::uint32_t>(walk.reached.size()) * bits_per_step;
-  if (id < steps) return (walk.reached[id / bits_per_step] & (1u << (id % bits_per_step))) != 0;
+  const auto steps = static_cast<std::uint32_t>(walk.reached.size()) * nodes_per_step;
+  if (id < steps) return (walk.reached[id / nodes_per_step] & (1u << (id % nodes_per_step))) != 0;
   const auto fans = static_cast<std::uint32_t>(walk.fan_reached.size()) * capture_states;
   if (id < steps + fans) {
     return (walk.fan_reached[(id - steps) / capture_states] & (1u << ((id - steps) % capture_states))) != 0;

@@ -267,6 +267,9 @@ struct walk_node {
   std::uint8_t state = 0;
   bool chaining = false;
 };
+// The nodes of a step: capture state (4) x chaining (2), the step's id times
+// this the first of them.
+inline constexpr std::uint32_t nodes_per_step = 8;
 std::uint32_t node_id(const walk_node& node);
 walk_node node_of(std::uint32_t id);
 // The fan node of the draw lines from the first to the index, in the state.

@@ -293,8 +293,8 @@ void check_never_ends(const flow_input& input, flow_report& report, std::vector<
     for (std::uint32_t s : loop.steps) {
       const script_step& step = graph.steps[s];
       lines.emplace_back(step.line, last_run_line(graph, s));
-      for (std::uint32_t bit = 0; bit < 8; ++bit) {
-        const std::uint32_t id = s * 8 + bit;
+      for (std::uint32_t bit = 0; bit < nodes_per_step; ++bit) {
+        const std::uint32_t id = s * nodes_per_step + bit;
         if (node_reached(walk, id) && !never[id]) leaves_otherwise = true;
       }
       if ((step.effects & effect_jump) == 0) continue;

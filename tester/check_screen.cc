@@ -58,8 +58,8 @@ template <typename Take>
 void each_reached_node(const script_graph& graph, const graph_walk& walk, Take take) {
   const std::uint32_t terminals = end_node(graph, 0);
   for (std::uint32_t id = 0; id < terminals; ++id) {
-    if (is_step_node(graph, id) && walk.reached[id / 8] == 0) {
-      id = (id / 8) * 8 + 7;
+    if (is_step_node(graph, id) && walk.reached[id / nodes_per_step] == 0) {
+      id = (id / nodes_per_step + 1) * nodes_per_step - 1;
       continue;
     }
     if (node_reached(walk, id)) take(id);
@@ -91,7 +91,7 @@ void find_crossings(const script_graph& graph, const graph_walk& walk, screen_re
   std::vector<std::uint32_t> origin(graph.steps.size() + graph.draws.size(), 0);
   std::vector<std::uint8_t> origin_count(origin.size(), 0);
   auto slot = [&](std::uint32_t id) {
-    return is_step_node(graph, id) ? id / 8 : static_cast<std::uint32_t>(graph.steps.size()) +
+    return is_step_node(graph, id) ? id / nodes_per_step : static_cast<std::uint32_t>(graph.steps.size()) +
                                                   (id - fan_node(graph, 0, 0)) / capture_states;
   };
   std::vector<std::uint32_t> work;
@@ -212,8 +212,8 @@ void find_wiped_text(const script_graph& graph, const graph_walk& walk, screen_r
     bool writes = false;
     bool all_wiped = true;
     std::uint32_t first_node = 0;
-    for (std::uint32_t bit = 0; bit < 8; ++bit) {
-      const std::uint32_t id = s * 8 + bit;
+    for (std::uint32_t bit = 0; bit < nodes_per_step; ++bit) {
+      const std::uint32_t id = s * nodes_per_step + bit;
       if (!node_reached(walk, id) || capturing_node(graph, id)) continue;
       if (!writes) first_node = id;
       writes = true;
