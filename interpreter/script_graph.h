@@ -293,6 +293,8 @@ struct graph_entries {
   std::uint8_t chaining_states = 0;
   std::vector<std::pair<std::uint32_t, std::uint8_t>> labels;  // (label id, states)
   std::vector<std::pair<std::uint16_t, std::uint8_t>> draws;   // (range, states)
+
+  bool operator==(const graph_entries&) const = default;
 };
 
 // The nodes the entries start at.

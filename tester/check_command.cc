@@ -65,11 +65,6 @@ struct check_run {
   std::unordered_map<std::string, std::uint32_t> index;  // path -> place in scripts
 };
 
-bool same_entries(const graph_entries& a, const graph_entries& b) {
-  return a.start_states == b.start_states && a.chaining_states == b.chaining_states && a.labels == b.labels &&
-         a.draws == b.draws;
-}
-
 bool add_unique(std::vector<std::uint32_t>& items, std::uint32_t item) {
   if (std::find(items.begin(), items.end(), item) != items.end()) return false;
   items.push_back(item);
@@ -318,7 +313,7 @@ void walk_scripts(check_run& run, bool mended) {
       if (used.start_states == 0 && used.chaining_states == 0 && used.labels.empty() && used.draws.empty()) {
         used.start_states = 1;
       }
-      if (done && same_entries(used, walked)) continue;
+      if (done && used == walked) continue;
       graph_walk& walk = mended ? script.mended_walk : script.walk;
       walk = walk_graph(script.graph, used, mended ? script.left_open : std::vector<std::uint32_t>{});
       walked = used;
@@ -486,7 +481,7 @@ void report_script(const check_request& request, checked_script& script, std::ui
   flow_input input;
   input.graph = &script.graph;
   input.walk = &script.walk;
-  input.mended_walk = script.left_open.empty() && same_entries(script.walked_entries, script.mended_walked_entries)
+  input.mended_walk = script.left_open.empty() && script.walked_entries == script.mended_walked_entries
                           ? &script.walk
                           : &script.mended_walk;
   input.entries = &script.walked_entries;
